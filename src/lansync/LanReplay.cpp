@@ -333,14 +333,24 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
             stored.clear();
             next = first;
         }
-        // The copies no stored record took go; the notes of those in place with them.
-        for (auto it = m_staged.cbegin(); it != m_staged.cend(); ++it) {
-            if (!stored.contains(it.key()))
+        // The copies no stored record took go, the notes of those in place with them. Copies for
+        // rows the group did not reach wait for the next one, unless the run ends here.
+        QList<qint64> settled;
+        if (failure)
+            settled = m_staged.keys();
+        else
+            for (qsizetype i = first; i < next; ++i)
+                settled << rows.at(i).rowid;
+        for (const qint64 rowid : std::as_const(settled)) {
+            const auto it = m_staged.constFind(rowid);
+            if (it == m_staged.cend())
+                continue;
+            if (!stored.contains(rowid))
                 dropStaged(*it);
             else if (!m_keptRows.contains(it->marker))
                 m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {it->marker});
+            m_staged.erase(it);
         }
-        m_staged.clear();
         for (qsizetype i = first; i < next; ++i)
             progress(QString(), int(i) + 1, -1);
         // Whatever stops the run from here on, the journal still names these photos for the next run.
@@ -456,7 +466,7 @@ qsizetype LanReplay::stagePhotos(const QList<JournalRow>& rows, qsizetype first)
     clock.start();
     qsizetype end = first;
     for (; end < rows.size() && end - first < GroupRows && (end == first || clock.elapsed() < GroupMillis); ++end)
-        if (rows.at(end).kind == ObjectKind::Image)
+        if (rows.at(end).kind == ObjectKind::Image && !m_staged.contains(rows.at(end).rowid))
             stagePhoto(rows.at(end));
     return end;
 }
@@ -553,6 +563,8 @@ QString LanReplay::copyToOffice(const QString& source, const QString& target)
                 break;
             if ((error = shareStep(target, ShareStep::Write)) != 0 || !writeWhole(out, buffer.data(), n, error))
                 break;
+            // The window stays alive while a large photo crosses a slow share.
+            progress(QString(), -1, -1);
             if (clock.elapsed() > patience) {
                 why = u"ο φάκελος δεχόταν το αρχείο τόσο αργά που η αντιγραφή σταμάτησε· ελέγξτε τη σύνδεση με τον φάκελο"_s;
                 break;
@@ -617,8 +629,8 @@ void LanReplay::settleStagedPhotos()
         }
         // The record that took the copy was stored: the copy takes its place. Whatever else its
         // run left goes, and the row, still in the journal, copies its photo again.
-        if (stored && photo.beside && officeNames(photo.name) && QFileInfo(stageFile(photo.name)).isFile()
-            && !placeStaged(photo)) {
+        const QFileInfo stage(stageFile(photo.name));
+        if (stored && photo.beside && officeNames(photo.name) && stage.isFile() && !stage.isSymLink() && !placeStaged(photo)) {
             keepUnplaced(photo);
             continue;
         }

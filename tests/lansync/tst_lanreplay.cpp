@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,6 +53,37 @@ int replayKilled(int argc, char** argv)
         return 0;
     };
     replay.Run();
+    return 0;
+}
+
+// Another station of the office in a process of its own: saves a client every 0.1 s until the
+// file named by its second argument appears, then says how many saves it made, how many failed
+// and its longest wait. Its first argument is the office's main file or server address.
+int neighbour(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    auto db = Database::Open(a.at(2));
+    int saves = 0, failed = 0;
+    qint64 longest = 0;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!QFile::exists(a.at(3))) {
+        QElapsedTimer wait;
+        wait.start();
+        try {
+            Transaction tr(*db);
+            db->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Γείτονας')"_s, {u"N%1"_s.arg(saves + failed)});
+            tr.Commit();
+            ++saves;
+        } catch (const DatabaseError& e) {
+            std::fprintf(stderr, "a neighbour's save failed: %s\n", qPrintable(e.message()));
+            ++failed;
+        }
+        longest = std::max(longest, wait.elapsed());
+        QThread::msleep(100);
+    }
+    std::printf("saves %d failed %d longest %lld\n", saves, failed, longest);
     return 0;
 }
 
@@ -212,6 +244,52 @@ private slots:
         QCOMPARE(world->journalRows(), 0);
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Φωτογράφος'"_s).toInt(), 1);
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()));
+        photosArrived();
+    }
+
+    // Another station saves every 0.1 s while large photos cross a share at some 8 MB/s that takes
+    // 2.2 s to confirm each: none of its saves fails or waits for the photos.
+    void aNeighbourSavesWhileLargePhotosCrossASlowShare_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
+    void aNeighbourSavesWhileLargePhotosCrossASlowShare()
+    {
+        QFETCH(bool, server);
+        if (server)
+            officeOnServer();
+        const QStringList names = photoScene(1, 2048);
+        const QString stop = world->officeDir.path() + u"/stop"_s;
+        QProcess station;
+        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        station.start(QCoreApplication::applicationFilePath(), {u"--neighbour"_s, officeMainPath(), stop});
+        QVERIFY(station.waitForReadyRead(60000));
+        QCOMPARE(station.readLine().trimmed(), QByteArray("ready"));
+        LanReplay r = world->replay();
+        r.OfficeShare = [](const QString&, ShareStep step) {
+            QThread::msleep(step == ShareStep::Write ? 30 : step == ShareStep::Confirm ? 2200 : 0);
+            return 0;
+        };
+        QElapsedTimer took;
+        took.start();
+        r.Run();
+        const qint64 replayed = took.elapsed();
+        WriteFileBytes(stop, "");
+        QVERIFY(station.waitForFinished(60000));
+        const QList<QByteArray> said = station.readAllStandardOutput().trimmed().split(' ');
+        QCOMPARE(said.size(), 6);
+        const int saves = said.at(1).toInt(), failed = said.at(3).toInt();
+        const qint64 longest = said.at(5).toLongLong();
+        qInfo("%d photos of 2 MiB in %lld ms; the neighbour's %d saves: %d failed, the longest wait %lld ms", int(names.size()),
+              replayed, saves + failed, failed, longest);
+        QCOMPARE(failed, 0);
+        QVERIFY2(longest <= 2000, qPrintable(QString::number(longest)));
+        QVERIFY(saves >= 10);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Γείτονας'"_s).toInt(), saves);
+        QCOMPARE(r.FailedPhotos(), QStringList());
+        QCOMPARE(world->journalRows(), 0);
         photosArrived();
     }
 
@@ -809,6 +887,8 @@ int main(int argc, char** argv)
 {
     if (argc > 9 && qstrcmp(argv[1], "--replay-killed") == 0)
         return replayKilled(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "--neighbour") == 0)
+        return neighbour(argc, argv);
     QApplication app(argc, argv);
     tst_LanReplay test;
     return QTest::qExec(&test, argc, argv);
