@@ -56,6 +56,30 @@ int replayKilled(int argc, char** argv)
     return 0;
 }
 
+// Another station's saves of a client, each timed from its start to its commit.
+struct NeighbourSaves
+{
+    int saves = 0;
+    int failed = 0;
+    qint64 longest = 0;
+
+    void save(Database& db)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        try {
+            Transaction tr(db);
+            db.Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Γείτονας')"_s, {u"N%1"_s.arg(saves + failed)});
+            tr.Commit();
+            ++saves;
+        } catch (const DatabaseError& e) {
+            std::fprintf(stderr, "a neighbour's save failed: %s\n", qPrintable(e.message()));
+            ++failed;
+        }
+        longest = std::max(longest, wait.elapsed());
+    }
+};
+
 // Another station of the office in a process of its own: saves a client every 0.1 s until the
 // file named by its second argument appears, then says how many saves it made, how many failed
 // and its longest wait. Its first argument is the office's main file or server address.
@@ -64,26 +88,14 @@ int neighbour(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     auto db = Database::Open(a.at(2));
-    int saves = 0, failed = 0;
-    qint64 longest = 0;
+    NeighbourSaves n;
     std::printf("ready\n");
     std::fflush(stdout);
     while (!QFile::exists(a.at(3))) {
-        QElapsedTimer wait;
-        wait.start();
-        try {
-            Transaction tr(*db);
-            db->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Γείτονας')"_s, {u"N%1"_s.arg(saves + failed)});
-            tr.Commit();
-            ++saves;
-        } catch (const DatabaseError& e) {
-            std::fprintf(stderr, "a neighbour's save failed: %s\n", qPrintable(e.message()));
-            ++failed;
-        }
-        longest = std::max(longest, wait.elapsed());
+        n.save(*db);
         QThread::msleep(100);
     }
-    std::printf("saves %d failed %d longest %lld\n", saves, failed, longest);
+    std::printf("saves %d failed %d longest %lld\n", n.saves, n.failed, n.longest);
     return 0;
 }
 
@@ -180,6 +192,21 @@ class tst_LanReplay : public QObject
             QVERIFY2(FileBytes(world->officePhotos() + name) == FileBytes(settings().PhotosFolder + name), qPrintable(name));
     }
 
+    // The whole scene in the office: the journal empty, the client once, every image with its photo.
+    void allArrived(const QStringList& names)
+    {
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Φωτογράφος'"_s).toInt(), 1);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()));
+        photosArrived();
+    }
+    static void onBothEngines()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
+
 private slots:
     void init()
     {
@@ -194,12 +221,7 @@ private slots:
     // A share that takes longer to confirm each photo than the server lets a transaction stay
     // silent: every photo arrives in one run, and another station saving while each crosses the
     // share waits no longer than for any other save.
-    void photosCrossASlowShareOutsideTheOfficesLock_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("folder") << false;
-        QTest::newRow("server") << true;
-    }
+    void photosCrossASlowShareOutsideTheOfficesLock_data() { onBothEngines(); }
     void photosCrossASlowShareOutsideTheOfficesLock()
     {
         QFETCH(bool, server);
@@ -213,48 +235,30 @@ private slots:
         const QStringList names = photoScene(3, 300);
         auto neighbour = Database::Open(officeMainPath());
         neighbour->SetBusyTimeout(2500);
-        int saves = 0, failed = 0;
-        qint64 longest = 0;
+        NeighbourSaves n;
         LanReplay r = world->replay();
         r.OfficeShare = [&](const QString&, ShareStep step) {
             if (step == ShareStep::Confirm)
                 QThread::msleep(700);
-            QElapsedTimer wait;
-            wait.start();
-            try {
-                Transaction tr(*neighbour);
-                neighbour->Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Γείτονας')"_s, {u"N%1"_s.arg(saves + failed)});
-                tr.Commit();
-                ++saves;
-            } catch (const DatabaseError&) {
-                ++failed;
-            }
-            longest = std::max(longest, wait.elapsed());
+            // Another station saves while the photo crosses the share.
+            n.save(*neighbour);
             return 0;
         };
         QElapsedTimer took;
         took.start();
         r.Run();
         qInfo("%d photos in %lld ms; the neighbour's %d saves: %d failed, the longest wait %lld ms", int(names.size()),
-              took.elapsed(), saves + failed, failed, longest);
+              took.elapsed(), n.saves + n.failed, n.failed, n.longest);
         QCOMPARE(r.FailedPhotos(), QStringList());
-        QCOMPARE(failed, 0);
-        QVERIFY(saves >= 4 * int(names.size()));
-        QVERIFY2(longest <= 2000, qPrintable(QString::number(longest)));
-        QCOMPARE(world->journalRows(), 0);
-        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Φωτογράφος'"_s).toInt(), 1);
-        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()));
-        photosArrived();
+        QCOMPARE(n.failed, 0);
+        QVERIFY(n.saves >= 4 * int(names.size()));
+        QVERIFY2(n.longest <= 2000, qPrintable(QString::number(n.longest)));
+        allArrived(names);
     }
 
     // Another station saves every 0.1 s while large photos cross a share at some 8 MB/s that takes
     // 2.2 s to confirm each: none of its saves fails or waits for the photos.
-    void aNeighbourSavesWhileLargePhotosCrossASlowShare_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("folder") << false;
-        QTest::newRow("server") << true;
-    }
+    void aNeighbourSavesWhileLargePhotosCrossASlowShare_data() { onBothEngines(); }
     void aNeighbourSavesWhileLargePhotosCrossASlowShare()
     {
         QFETCH(bool, server);
@@ -289,8 +293,7 @@ private slots:
         QVERIFY(saves >= 10);
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Γείτονας'"_s).toInt(), saves);
         QCOMPARE(r.FailedPhotos(), QStringList());
-        QCOMPARE(world->journalRows(), 0);
-        photosArrived();
+        allArrived(names);
     }
 
     // The replay killed at a step of a photo's copy: no office record names a photo that is not
@@ -333,10 +336,7 @@ private slots:
                      qPrintable(name));
         }
         world->run();
-        QCOMPARE(world->journalRows(), 0);
-        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Φωτογράφος'"_s).toInt(), 1);
-        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()));
-        photosArrived();
+        allArrived(names);
     }
 
     // A photo the share refuses, or takes too slowly: named with the folder and why, its image
@@ -383,9 +383,7 @@ private slots:
             return;
 
         world->run();
-        QCOMPARE(world->journalRows(), 0);
-        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()));
-        photosArrived();
+        allArrived(names);
     }
 
     // The server's connection cut in the middle of a group: the reason speaks of the connection,
