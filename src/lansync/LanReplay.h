@@ -49,9 +49,10 @@ public:
     using Progress = std::function<void(const QString& text, int value, int maximum)>;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
 
-    // Both phases, then the journal emptied; betweenPhases runs after the deletions. Raises
-    // LanReplayError at the first row that fails: the rows before it are stored in the office and
-    // gone from the journal, that row and the ones after it are still to do.
+    // Both phases, then the journal emptied but for the images whose photos could not be copied
+    // (FailedPhotos); betweenPhases runs after the deletions. Raises LanReplayError at the first
+    // row that fails: the rows before it are stored in the office and gone from the journal, that
+    // row and the ones after it are still to do.
     void Run(const std::function<void()>& betweenPhases = {});
     void ApplyDeletions();
     void ApplyUpdates();

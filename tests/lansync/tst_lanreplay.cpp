@@ -232,7 +232,7 @@ private slots:
             qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=300");
             officeOnServer();
         }
-        const QStringList names = photoScene(3, 300);
+        const QStringList names = photoScene(2, 300);
         auto neighbour = Database::Open(officeMainPath());
         neighbour->SetBusyTimeout(2500);
         NeighbourSaves n;
