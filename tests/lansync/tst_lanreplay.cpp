@@ -386,6 +386,24 @@ private slots:
         allArrived(names);
     }
 
+    // A changed photo whose copy can not take the old file's place once its record is stored: the
+    // office keeps the old photo whole, the user hears of it, and the next run puts the copy in place.
+    void aCopyThatCanNotTakeItsPlaceIsPutThereByTheNextRun()
+    {
+        const QStringList names = photoScene(1, 100);
+        {
+            LanReplay r = world->replay();
+            r.OfficeShare = [](const QString& on, ShareStep at) { return at == ShareStep::Rename && on.endsWith(u"/chg.jpg"_s) ? EACCES : 0; };
+            r.Run();
+            QCOMPARE(r.FailedPhotos().size(), 1);
+            QVERIFY2(r.FailedPhotos().constFirst().contains(u"\"chg.jpg\""_s), qPrintable(r.FailedPhotos().constFirst()));
+        }
+        QCOMPARE(FileBytes(world->officePhotos() + u"chg.jpg"_s), QByteArray("old photo"));
+        QCOMPARE(world->journalRows(), 1);
+        world->run();
+        allArrived(names);
+    }
+
     // The server's connection cut in the middle of a group: the reason speaks of the connection,
     // not of an editor's window, and the next run stores everything.
     void aReplayCutByTheServerSaysSo()
