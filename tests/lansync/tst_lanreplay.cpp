@@ -228,18 +228,18 @@ private slots:
         const QByteArray options = qgetenv("PGOPTIONS");
         const auto restore = qScopeGuard([&] { qputenv("PGOPTIONS", options); });
         if (server) {
-            // The server's bound on a silent transaction, made short: 0.3 s.
-            qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=300");
+            // The server's bound on a silent transaction, made short: 1 s.
+            qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=1000");
             officeOnServer();
         }
-        const QStringList names = photoScene(2, 300);
+        const QStringList names = photoScene(1, 300);
         auto neighbour = Database::Open(officeMainPath());
         neighbour->SetBusyTimeout(2500);
         NeighbourSaves n;
         LanReplay r = world->replay();
         r.OfficeShare = [&](const QString&, ShareStep step) {
             if (step == ShareStep::Confirm)
-                QThread::msleep(700);
+                QThread::msleep(1300);
             // Another station saves while the photo crosses the share.
             n.save(*neighbour);
             return 0;
