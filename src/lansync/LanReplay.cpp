@@ -5,12 +5,19 @@
 #include "core/SystemHelpers.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/ServerFault.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +29,21 @@ enum class Stamp { Journal, LocalRow };
 // be deleted from the office folder. Its name stands in obj_uid. Written with the deletion, so that
 // a run stopped between the commit and the file's removal still finds it.
 constexpr qint32 OfficePhotoKind = 117;
+
+// A journal row of the replay's own: a photo copied into the office's folder ahead of its image's
+// group, its name in obj_uid. obj_action says how it lies there: 1 under its own name, which no
+// office record named yet; 2 beside the file an office record names, as the name followed by
+// StageSuffix, to be put in its place once the record is stored. obj_id becomes 1 in the commit
+// that stores the record (on a server, right after it). Written before the copy begins, so that a
+// run stopped at any point finds what it left and settles it.
+constexpr qint32 StagedPhotoKind = 118;
+const QString StageSuffix = QStringLiteral(".lancopy");
+
+// A photo that could not be copied: its image stays in the journal and the replay goes on.
+struct PhotoLeft
+{
+    QString reason;
+};
 
 // The office writes of many journal rows are committed together (each row a savepoint of its own):
 // a commit on a share costs several disk syncs, a row a fraction of a millisecond. A group ends
@@ -138,7 +160,7 @@ void updateRow(Database& db, const QString& table, const QStringList& columns, Q
 
 } // namespace
 
-bool CopyPhotoFile(const QString& source, const QString& target, const std::function<void()>& between)
+bool CopyPhotoFile(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -152,8 +174,6 @@ bool CopyPhotoFile(const QString& source, const QString& target, const std::func
     for (qint64 n; (n = in.read(buffer, sizeof buffer)) > 0;) {
         if (out.write(buffer, n) != n)
             return false;
-        if (between)
-            between();
     }
     return in.error() == QFileDevice::NoError && out.commit();
 }
@@ -197,12 +217,23 @@ void LanReplay::progress(const QString& text, int value, int maximum)
 
 void LanReplay::Run(const std::function<void()>& betweenPhases)
 {
+    settleStagedPhotos();
     ApplyDeletions();
     if (betweenPhases)
         betweenPhases();
     ApplyUpdates();
-    // What is left are rows of kinds without a copy and the photos already removed.
-    m_localMain->Execute(u"DELETE FROM %1"_s.arg(m_localMain->Qualified(u"lan_sync"_s)));
+    // What is left are rows of kinds without a copy and the photos already removed; the images
+    // whose photos could not be copied stay for the next run.
+    QString sql = u"DELETE FROM %1"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
+    QVariantList kept;
+    QStringList marks;
+    for (const qint64 rowid : std::as_const(m_keptRows)) {
+        kept << rowid;
+        marks << u"?"_s;
+    }
+    if (!kept.isEmpty())
+        sql += u" WHERE rowid NOT IN (%1)"_s.arg(marks.join(u", "_s));
+    m_localMain->Execute(sql, kept);
 }
 
 QList<LanReplay::JournalRow> LanReplay::journal(const QString& where, const QVariantList& params, const QString& order)
@@ -218,15 +249,21 @@ QList<LanReplay::JournalRow> LanReplay::journal(const QString& where, const QVar
     return rows;
 }
 
-void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply)
+void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply, bool withPhotos)
 {
     const QString dropRow = u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
     const QString keepPhoto = u"INSERT INTO %1 (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
                               "VALUES (0, ?, ?, 0, 3, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
+    const QString photoStored = u"UPDATE %1 SET obj_id=1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
     qsizetype next = 0;
     while (next < rows.size()) {
         const qsizetype first = next;
+        // The group's photos lie in the office's folder before its transaction begins: the
+        // transaction holds rows only, so a slow share neither keeps the office's lock nor meets
+        // the server's bound on a silent transaction.
+        const qsizetype end = withPhotos ? stagePhotos(rows, first) : rows.size();
         QStringList photos;   // removed from the office folder once the group is stored
+        QList<qint64> stored;   // images whose staged photos their rows stored
         // On a server: the journal's writes of the rows stored, made once the group is committed. A
         // run that stops in between replays those rows again, which finds them stored.
         std::vector<std::pair<QString, QVariantList>> journalWrites;
@@ -236,7 +273,7 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
             Transaction group(m_officeMain);
             QElapsedTimer clock;
             clock.start();
-            for (; next < rows.size() && next - first < GroupRows && (next == first || clock.elapsed() < GroupMillis); ++next) {
+            for (; next < end && next - first < GroupRows && (next == first || clock.elapsed() < GroupMillis); ++next) {
                 const JournalRow& row = rows.at(next);
                 QStringList rowPhotos;
                 try {
@@ -244,17 +281,27 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                     // The deleters and copies below rely on this savepoint and open none of their own.
                     Transaction one(m_officeMain);
                     m_rowPhotos = &rowPhotos;
+                    m_photoStored = false;
                     apply(row);
                     m_rowPhotos = nullptr;
                     std::vector<std::pair<QString, QVariantList>> writes{{dropRow, {row.rowid}}};
                     for (const QString& name : std::as_const(rowPhotos))
                         writes.push_back({keepPhoto, {name, OfficePhotoKind}});
+                    if (m_photoStored)
+                        writes.push_back({photoStored, {m_staged.value(row.rowid).marker}});
                     if (!m_separate)
                         for (const auto& [sql, params] : writes)
                             m_localMain->Execute(sql, params);
                     one.Commit();
                     if (m_separate)
                         journalWrites.insert(journalWrites.end(), writes.begin(), writes.end());
+                    if (m_photoStored)
+                        stored << row.rowid;
+                } catch (const PhotoLeft& left) {
+                    m_rowPhotos = nullptr;
+                    m_failedPhotos << left.reason;
+                    m_keptRows << row.rowid;
+                    continue;
                 } catch (...) {
                     m_rowPhotos = nullptr;
                     failure = std::current_exception();
@@ -265,6 +312,11 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
             }
             // The rows before a failing one are stored all the same.
             group.Commit();
+            // A copy beside its record's file takes the file's place before the journal lets go of
+            // the row: a server's run stopped in between replays the row, and copies it again.
+            for (const qint64 rowid : std::as_const(stored))
+                if (!placeStaged(m_staged.value(rowid)))
+                    keepUnplaced(m_staged.value(rowid));
             if (!journalWrites.empty()) {
                 Transaction journalGroup(*m_localMain);
                 for (const auto& [sql, params] : journalWrites)
@@ -278,7 +330,26 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                 failed = first;
             }
             photos.clear();
+            stored.clear();
             next = first;
+        }
+        // The copies no stored record took go, the notes of those in place with them. Copies for
+        // rows the group did not reach wait for the next one, unless the run ends here.
+        QList<qint64> settled;
+        if (failure)
+            settled = m_staged.keys();
+        else
+            for (qsizetype i = first; i < next; ++i)
+                settled << rows.at(i).rowid;
+        for (const qint64 rowid : std::as_const(settled)) {
+            const auto it = m_staged.constFind(rowid);
+            if (it == m_staged.cend())
+                continue;
+            if (!stored.contains(rowid))
+                dropStaged(*it);
+            else if (!m_keptRows.contains(it->marker))
+                m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {it->marker});
+            m_staged.erase(it);
         }
         for (qsizetype i = first; i < next; ++i)
             progress(QString(), int(i) + 1, -1);
@@ -295,6 +366,14 @@ void LanReplay::throwReplayError(const JournalRow& row, std::exception_ptr failu
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const ServerFault& e) {
+        // The sync window says where the changes stayed; the editors' words about a window do not fit it.
+        if (e.reason() == ServerFault::Reason::Lost) {
+            DescribeForUser(e);
+            throw LanReplayError(row.kind, row.uid,
+                                 u"Η σύνδεση με τον διακομιστή του γραφείου διακόπηκε πριν αποθηκευτούν όλες οι αλλαγές."_s);
+        }
+        throw LanReplayError(row.kind, row.uid, DescribeForUser(e));
     } catch (const DatabaseError& e) {
         throw LanReplayError(row.kind, row.uid, DescribeForUser(e));
     } catch (const LanReplayError&) {
@@ -307,7 +386,8 @@ void LanReplay::throwReplayError(const JournalRow& row, std::exception_ptr failu
 void LanReplay::ApplyDeletions()
 {
     progress(u"Διαγραφή αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action=?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority DESC NULLS LAST, obj_order NULLS FIRST, rowid"_s);
+    const QList<JournalRow> rows = journal(u"obj_action=? AND COALESCE(obj_type, 0)<>?"_s, {qint32(ChangeAction::Deleted), StagedPhotoKind},
+                                           u"obj_priority DESC NULLS LAST, obj_order NULLS FIRST, rowid"_s);
     if (!rows.isEmpty())
         progress(QString(), -1, int(rows.size()));
     replayRows(rows, [this](const JournalRow& row) {
@@ -327,14 +407,18 @@ void LanReplay::ApplyDeletions()
 void LanReplay::ApplyUpdates()
 {
     progress(u"Ενημέρωση αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action<>?"_s, {qint32(ChangeAction::Deleted)}, u"obj_priority NULLS FIRST, obj_order NULLS FIRST, rowid"_s);
+    const QList<JournalRow> rows = journal(u"obj_action<>? AND COALESCE(obj_type, 0)<>?"_s, {qint32(ChangeAction::Deleted), StagedPhotoKind},
+                                           u"obj_priority NULLS FIRST, obj_order NULLS FIRST, rowid"_s);
     progress(QString(), -1, int(rows.size()));
-    replayRows(rows, [this](const JournalRow& row) {
-        if (row.kind == ObjectKind::EstateAdvert || row.kind == ObjectKind::RequestAdvert)
-            CopyAdvertToMain(row);
-        else if (tableOf(row.kind))
-            CopyRecordToMain(row);
-    });
+    replayRows(
+        rows,
+        [this](const JournalRow& row) {
+            if (row.kind == ObjectKind::EstateAdvert || row.kind == ObjectKind::RequestAdvert)
+                CopyAdvertToMain(row);
+            else if (tableOf(row.kind))
+                CopyRecordToMain(row);
+        },
+        true);
 }
 
 void LanReplay::removePhotoAfterCommit(const QString& name)
@@ -355,6 +439,203 @@ void LanReplay::removeOfficePhoto(const QString& name)
     // Another record may have taken the name since.
     if (!m_officeMain.Scalar(u"SELECT COUNT(*) FROM est_images WHERE img_name=?"_s, {name}).toLongLong())
         removePhotoAfterCommit(name);
+}
+
+// ---- Photos --------------------------------------------------------------------------------
+
+QString LanReplay::stageFile(const QString& name) const
+{
+    const QString file = FileInFolder(m_officePhotos, name);
+    return file.isEmpty() ? file : file + StageSuffix;
+}
+
+bool LanReplay::officeNames(const QString& name)
+{
+    return m_officeMain.Scalar(u"SELECT COUNT(*) FROM est_images WHERE img_name=?"_s, {name}).toLongLong() > 0;
+}
+
+int LanReplay::shareStep(const QString& file, ShareStep step)
+{
+    return OfficeShare ? OfficeShare(file, step) : 0;
+}
+
+qsizetype LanReplay::stagePhotos(const QList<JournalRow>& rows, qsizetype first)
+{
+    // As many rows as a group takes, or those whose copies fill the time of one.
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype end = first;
+    for (; end < rows.size() && end - first < GroupRows && (end == first || clock.elapsed() < GroupMillis); ++end)
+        if (rows.at(end).kind == ObjectKind::Image && !m_staged.contains(rows.at(end).rowid))
+            stagePhoto(rows.at(end));
+    return end;
+}
+
+void LanReplay::stagePhoto(const JournalRow& row)
+{
+    auto rs = m_localMain->OpenRecordset(u"SELECT img_name FROM %1 WHERE img_id=?"_s.arg(m_localMain->Qualified(u"est_images"_s)),
+                                        {row.id});
+    if (rs->isEOF())
+        return;
+    const QString name = NullToEmpty(rs->Fields(0)).toString();
+    const QString local = FileInFolder(m_localPhotos, name);
+    const QString office = FileInFolder(m_officePhotos, name);
+    // A name that leads out of a photo folder, or a photo missing here, is the row's copy to tell of.
+    if (name.isEmpty() || local.isEmpty() || office.isEmpty() || !QFileInfo(local).isFile())
+        return;
+    StagedPhoto photo;
+    photo.name = name;
+    // A file an office record names stays whole until the record that takes the new one is stored.
+    photo.beside = officeNames(name);
+    m_localMain->Execute(u"INSERT INTO %1 (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
+                         "VALUES (0, ?, ?, 0, ?, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s)),
+                         {name, StagedPhotoKind, photo.beside ? 2 : 1});
+    photo.marker = m_localMain->LastInsertId();
+    const QString stage = stageFile(name);
+    QString why = copyToOffice(local, stage);
+    if (why.isEmpty() && !photo.beside) {
+        int error = shareStep(office, ShareStep::Rename);
+        if (error == 0 && ::rename(QFile::encodeName(stage).constData(), QFile::encodeName(office).constData()) != 0)
+            error = errno;
+        if (error != 0) {
+            why = SystemErrorText(error);
+            QFile::remove(stage);
+        }
+    }
+    if (!why.isEmpty()) {
+        photo.failure = u"Η φωτογραφία \"%1\" δεν μπόρεσε να αντιγραφεί στον φάκελο \"%2\": %3."_s.arg(name, m_officePhotos, why);
+        m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
+        photo.marker = 0;
+    }
+    m_staged.insert(row.rowid, photo);
+}
+
+namespace {
+
+bool writeWhole(int fd, const char* data, qsizetype size, int& error)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString LanReplay::copyToOffice(const QString& source, const QString& target)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return u"δεν διαβάστηκε σε αυτόν τον υπολογιστή (%1)"_s.arg(SystemErrorText(errno));
+    struct stat info {};
+    const qint64 size = ::fstat(in, &info) == 0 ? qint64(info.st_size) : 0;
+    QDir().mkpath(m_officePhotos);
+    const QByteArray path = QFile::encodeName(target);
+    // What a stopped copy of this photo may have left; a link planted there is not followed.
+    ::unlink(path.constData());
+    int error = shareStep(target, ShareStep::Open);
+    const int out = error ? -1 : ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (!error && out < 0)
+        error = errno;
+    QString why;
+    if (out >= 0) {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 patience = PhotoPatienceMs + size * 1000 / std::max<qint64>(1, SlowestShareBytesPerSecond);
+        std::vector<char> buffer(256 * 1024);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = u"δεν διαβάστηκε σε αυτόν τον υπολογιστή (%1)"_s.arg(SystemErrorText(errno));
+                break;
+            }
+            if (n == 0)
+                break;
+            if ((error = shareStep(target, ShareStep::Write)) != 0 || !writeWhole(out, buffer.data(), n, error))
+                break;
+            // The window stays alive while a large photo crosses a slow share.
+            progress(QString(), -1, -1);
+            if (clock.elapsed() > patience) {
+                why = u"ο φάκελος δεχόταν το αρχείο τόσο αργά που η αντιγραφή σταμάτησε· ελέγξτε τη σύνδεση με τον φάκελο"_s;
+                break;
+            }
+        }
+        // The share's confirmation that the whole file is on its disk.
+        if (why.isEmpty() && !error && (error = shareStep(target, ShareStep::Confirm)) == 0 && ::fsync(out) != 0)
+            error = errno;
+        if (::close(out) != 0 && why.isEmpty() && !error)
+            error = errno;
+    }
+    ::close(in);
+    if (why.isEmpty() && error)
+        why = SystemErrorText(error);
+    if (!why.isEmpty())
+        ::unlink(path.constData());
+    return why;
+}
+
+bool LanReplay::placeStaged(const StagedPhoto& photo)
+{
+    if (!photo.beside)
+        return true;   // in place already
+    const QString office = FileInFolder(m_officePhotos, photo.name);
+    return shareStep(office, ShareStep::Rename) == 0
+        && ::rename(QFile::encodeName(stageFile(photo.name)).constData(), QFile::encodeName(office).constData()) == 0;
+}
+
+void LanReplay::keepUnplaced(const StagedPhoto& photo)
+{
+    // Its note stays: the next run puts it in place.
+    m_failedPhotos << u"Η φωτογραφία \"%1\" αντιγράφηκε στον φάκελο \"%2\" αλλά δεν πήρε ακόμη τη θέση της παλιάς· "
+                      "θα την πάρει στον επόμενο συγχρονισμό."_s.arg(photo.name, m_officePhotos);
+    m_keptRows << photo.marker;
+}
+
+void LanReplay::dropStaged(const StagedPhoto& photo)
+{
+    if (photo.marker == 0)
+        return;   // nothing of it was left
+    QFile::remove(stageFile(photo.name));
+    if (!photo.beside && !officeNames(photo.name))
+        QFile::remove(FileInFolder(m_officePhotos, photo.name));
+    m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
+}
+
+void LanReplay::settleStagedPhotos()
+{
+    auto rs = m_localMain->OpenRecordset(u"SELECT rowid, obj_uid, obj_id, obj_action FROM %1 WHERE obj_type=?"_s.arg(
+                                             m_localMain->Qualified(u"lan_sync"_s)),
+                                         {StagedPhotoKind});
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        StagedPhoto photo;
+        photo.marker = rs->Fields(0).toLongLong();
+        photo.name = NullToEmpty(rs->Fields(1)).toString();
+        photo.beside = toId(rs->Fields(3)) == 2;
+        const bool stored = toId(rs->Fields(2)) == 1;
+        // A note that names no file of the office's folder touches nothing there.
+        if (FileInFolder(m_officePhotos, photo.name).isEmpty()) {
+            m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
+            continue;
+        }
+        // The record that took the copy was stored: the copy takes its place. Whatever else its
+        // run left goes, and the row, still in the journal, copies its photo again.
+        const QFileInfo stage(stageFile(photo.name));
+        if (stored && photo.beside && officeNames(photo.name) && stage.isFile() && !stage.isSymLink() && !placeStaged(photo)) {
+            keepUnplaced(photo);
+            continue;
+        }
+        dropStaged(photo);
+    }
 }
 
 qint32 LanReplay::GetMainID(ObjectKind kind, qint32 localId)
@@ -592,15 +873,18 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
             return;
         }
         if (!name.isEmpty()) {
-            // The copy runs inside the group's transaction, which holds the office's write lock:
-            // over a slow share it may take longer than the server lets a transaction stay silent.
-            const auto stillAtWork = [this] { m_officeMain.StillAtWork(); };
-            if (!QFileInfo(local).isFile())
+            // Copied before the group's transaction began (stagePhotos).
+            const auto staged = m_staged.constFind(row.rowid);
+            if (staged != m_staged.cend() && !staged->failure.isEmpty())
+                throw PhotoLeft{staged->failure};
+            if (staged != m_staged.cend())
+                m_photoStored = true;
+            else if (!QFileInfo(local).isFile())
                 m_missingPhotos << name;
-            else if (!CopyPhotoFile(local, office, stillAtWork))
-                throw LanReplayError(row.kind, row.uid,
-                                     u"Η φωτογραφία \"%1\" δεν μπόρεσε να αντιγραφεί στον φάκελο \"%2\"."_s.arg(name,
-                                                                                                             m_officePhotos));
+            else
+                // It came here after its group's copies were made: the next run takes it.
+                throw PhotoLeft{u"Η φωτογραφία \"%1\" δεν αντιγράφηκε στον φάκελο \"%2\": άλλαξε την ώρα του συγχρονισμού."_s
+                                    .arg(name, m_officePhotos)};
         }
     }
 

@@ -33,6 +33,9 @@ private:
     QString m_reason;
 };
 
+// The steps of a photo's copy into the office's folder, as the share meets them.
+enum class ShareStep { Open, Write, Confirm, Rename };
+
 class LanReplay
 {
 public:
@@ -46,9 +49,10 @@ public:
     using Progress = std::function<void(const QString& text, int value, int maximum)>;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
 
-    // Both phases, then the journal emptied; betweenPhases runs after the deletions. Raises
-    // LanReplayError at the first row that fails: the rows before it are stored in the office and
-    // gone from the journal, that row and the ones after it are still to do.
+    // Both phases, then the journal emptied but for the images whose photos could not be copied
+    // (FailedPhotos); betweenPhases runs after the deletions. Raises LanReplayError at the first
+    // row that fails: the rows before it are stored in the office and gone from the journal, that
+    // row and the ones after it are still to do.
     void Run(const std::function<void()>& betweenPhases = {});
     void ApplyDeletions();
     void ApplyUpdates();
@@ -61,6 +65,18 @@ public:
     // Photo names that are no bare file names: their files were neither copied nor removed, and an
     // image so named was not copied.
     const QStringList& RefusedPhotos() const { return m_refusedPhotos; }
+    // Photos that could not be copied into the office's folder, each a sentence that names it, the
+    // folder and why: their images stay in the journal for the next run, the rest is stored.
+    const QStringList& FailedPhotos() const { return m_failedPhotos; }
+
+    // Called at each step of a photo's copy with the file of the office's folder it acts on; a
+    // number other than 0 is taken as the system's error of that step. Tests stand in for a slow,
+    // full or refusing share here.
+    std::function<int(const QString& file, ShareStep step)> OfficeShare;
+    // A photo whose copy has taken longer than this, plus its size at the slowest pace a share may
+    // keep, is given up: the share is as good as stalled.
+    qint64 PhotoPatienceMs = 60000;
+    qint64 SlowestShareBytesPerSecond = 64 * 1024;
 
 private:
     struct JournalRow
@@ -71,11 +87,39 @@ private:
         ObjectKind kind;
         qint64 stamp;
     };
+    // A photo copied into the office's folder before the transaction of its image's group.
+    struct StagedPhoto
+    {
+        QString name;          // as the image names it
+        qint64 marker = 0;     // the journal's note of the copy
+        bool beside = false;   // an office record names the file: the copy lies beside it until stored
+        QString failure;       // why it could not be copied
+    };
 
     void progress(const QString& text, int value, int maximum);
     QList<JournalRow> journal(const QString& where, const QVariantList& params, const QString& order);
     // Applies the rows in groups, one commit a group, each row with its journal row all or nothing.
-    void replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply);
+    void replayRows(const QList<JournalRow>& rows, const std::function<void(const JournalRow&)>& apply,
+                    bool withPhotos = false);
+    // Copies the photos of the images among the rows from `first` on, outside any transaction; the
+    // end of the rows whose photos are ready.
+    qsizetype stagePhotos(const QList<JournalRow>& rows, qsizetype first);
+    void stagePhoto(const JournalRow& row);
+    // The copy of `source` into the new file `target` of the office's folder, confirmed by the
+    // share; why not, in the user's words, when it failed (nothing is left of it then).
+    QString copyToOffice(const QString& source, const QString& target);
+    int shareStep(const QString& file, ShareStep step);
+    // A staged photo's copy put in its place once its record is stored; false when it could not be.
+    bool placeStaged(const StagedPhoto& photo);
+    // A stored record's photo that could not take the place of the old file: told, and its note kept.
+    void keepUnplaced(const StagedPhoto& photo);
+    // A copy that no stored record took is removed, its note with it.
+    void dropStaged(const StagedPhoto& photo);
+    // The copies that a run stopped part-way left behind: put in place when their records were
+    // stored, removed when not.
+    void settleStagedPhotos();
+    bool officeNames(const QString& name);
+    QString stageFile(const QString& name) const;
     [[noreturn]] void throwReplayError(const JournalRow& row, std::exception_ptr failure);
     // The office photo goes when the row that removed its record is stored.
     void removePhotoAfterCommit(const QString& name);
@@ -113,7 +157,11 @@ private:
     QHash<QString, QStringList> m_columns;
     QStringList m_missingPhotos;
     QStringList m_refusedPhotos;
+    QStringList m_failedPhotos;
     QStringList* m_rowPhotos = nullptr;    // photos of the row being applied
+    QHash<qint64, StagedPhoto> m_staged;   // by the journal row of their image, for the group under way
+    bool m_photoStored = false;            // the row being applied stored its staged photo
+    QList<qint64> m_keptRows;              // journal rows left for the next run
 };
 
 // The office row is newer than the journalled change: a copy leaves it, a deletion too. A deletion
@@ -121,6 +169,5 @@ private:
 bool OfficeWinsCopy(const QVariant& officeStamp, qint64 journalStamp);
 bool DeletionAllowed(const QVariant& officeStamp, qint64 journalStamp);
 
-// Copies a photo so that the target is either the old file or the whole new one; between its
-// pieces, `between` (a copy inside a transaction tells the office it is still at work).
-bool CopyPhotoFile(const QString& source, const QString& target, const std::function<void()>& between = {});
+// Copies a photo so that the target is either the old file or the whole new one.
+bool CopyPhotoFile(const QString& source, const QString& target);

@@ -298,6 +298,8 @@ void LanSyncWindow::SyncWithMainDatabase()
 bool LanSyncWindow::replayJournal()
 {
     const QString stopped = u"Ο συγχρονισμός με την κύρια βάση δεδομένων διακόπηκε.\n"_s;
+    const QString kept = u"\n\nΟι αλλαγές που δεν μεταφέρθηκαν έμειναν στον υπολογιστή και θα μεταφερθούν στον επόμενο "
+                         "συγχρονισμό.\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s;
     try {
         if (!OfficeDatabases::JournalWaiting())
             return true;
@@ -312,12 +314,17 @@ bool LanSyncWindow::replayJournal()
             MsgBox(u"Τα παρακάτω ονόματα δεν είναι έγκυρα ονόματα αρχείων φωτογραφιών και τα αρχεία τους δεν "
                    "αντιγράφηκαν ούτε διαγράφηκαν:\n"_s + replay->RefusedPhotos().join(u'\n'),
                    MsgIcon::Warning);
-        return true;
-    } catch (const LanReplayError& e) {
-        MsgBox(stopped + e.reason()
-                   + u"\n\nΟι αλλαγές που δεν μεταφέρθηκαν έμειναν στον υπολογιστή και θα μεταφερθούν στον επόμενο "
-                     "συγχρονισμό.\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s,
+        if (replay->FailedPhotos().isEmpty())
+            return true;
+        // Their images are still in the journal: a copy back from the office at the end of an
+        // online run would put the laptop's files over them.
+        MsgBox(u"Ο συγχρονισμός με την κύρια βάση δεδομένων δεν ολοκληρώθηκε: οι άλλες αλλαγές μεταφέρθηκαν, αλλά όχι "
+               "οι παρακάτω φωτογραφίες.\n"_s
+                   + replay->FailedPhotos().join(u'\n') + kept,
                MsgIcon::Warning);
+        return false;
+    } catch (const LanReplayError& e) {
+        MsgBox(stopped + e.reason() + kept, MsgIcon::Warning);
     } catch (const DatabaseError& e) {
         // The journal itself could not be read or emptied.
         MsgBox(stopped + DescribeForUser(e) + u"\n\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s,

@@ -9,7 +9,97 @@
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A photo of its own bytes.
+QByteArray photoBytes(int kib, int seed)
+{
+    QByteArray bytes(kib * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 31 + seed * 7) ^ (i >> 9));
+    return bytes;
+}
+
+// The replay in a process of its own, killed at a step of the share (its number) on the file
+// whose name ends as the last argument: arguments are the laptop's two files, the office's two
+// (an office server's address twice), the two photo folders, the step and the end of the name.
+int replayKilled(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    auto localMain = Database::Open(a.at(2));
+    auto localUser = localMain->Attach(a.at(3), u"user"_s);
+    auto officeMain = Database::Open(a.at(4));
+    auto officeUser = officeMain->Attach(a.at(5), u"user"_s);
+    LanReplay replay(*localMain, *localUser, *officeMain, *officeUser, a.at(6), a.at(7));
+    const int step = a.at(8).toInt();
+    const QString file = a.at(9);
+    replay.OfficeShare = [&](const QString& on, ShareStep at) {
+        if (int(at) == step && on.endsWith(file))
+            ::raise(SIGKILL);
+        return 0;
+    };
+    replay.Run();
+    return 0;
+}
+
+// Another station's saves of a client, each timed from its start to its commit.
+struct NeighbourSaves
+{
+    int saves = 0;
+    int failed = 0;
+    qint64 longest = 0;
+
+    void save(Database& db)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        try {
+            Transaction tr(db);
+            db.Execute(u"INSERT INTO clients (cl_uid, cl_lastname) VALUES (?, 'Γείτονας')"_s, {u"N%1"_s.arg(saves + failed)});
+            tr.Commit();
+            ++saves;
+        } catch (const DatabaseError& e) {
+            std::fprintf(stderr, "a neighbour's save failed: %s\n", qPrintable(e.message()));
+            ++failed;
+        }
+        longest = std::max(longest, wait.elapsed());
+    }
+};
+
+// Another station of the office in a process of its own: saves a client every 0.1 s until the
+// file named by its second argument appears, then says how many saves it made, how many failed
+// and its longest wait. Its first argument is the office's main file or server address.
+int neighbour(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    auto db = Database::Open(a.at(2));
+    NeighbourSaves n;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!QFile::exists(a.at(3))) {
+        n.save(*db);
+        QThread::msleep(100);
+    }
+    std::printf("saves %d failed %d longest %lld\n", n.saves, n.failed, n.longest);
+    return 0;
+}
+
+} // namespace
 
 class tst_LanReplay : public QObject
 {
@@ -40,6 +130,83 @@ class tst_LanReplay : public QObject
         world->officeUser->Execute(QStringLiteral("INSERT INTO coworkers (co_uid, co_lname) VALUES ('W1', 'Γέμισμα')"));
     }
 
+    // The office on a database of the test's cluster, its photos in a folder the stations share.
+    void officeOnServer()
+    {
+        const QString address = ServerCluster::Shared().officeDatabase();
+        world->closeOffice();
+        settings().LanDBFolder = address;
+        settings().ServerPhotosFolder = world->officeDir.path() + u"/SHARED"_s;
+        world->officeMain = Database::Open(address);
+        world->officeUser = world->officeMain->Attach(address, u"user"_s);
+    }
+    QString officeMainPath() const
+    {
+        return settings().ServerPhotosFolder.isEmpty() ? world->office(u"Orvalis.MDB"_s) : settings().LanDBFolder;
+    }
+    QString officeUserPath() const
+    {
+        return settings().ServerPhotosFolder.isEmpty() ? world->office(u"User.MDB"_s) : settings().LanDBFolder;
+    }
+
+    // An estate the office holds; on the laptop a client, `count` new images of the estate and a
+    // changed one whose older photo the office holds, each photo `kib` KiB of bytes of its own.
+    // The photos' names.
+    QStringList photoScene(int count, int kib)
+    {
+        Estate e;
+        e.Code = u"Φ1"_s;
+        e.Save();
+        world->run();
+        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, last_update) VALUES ('CHG', ?, 'chg.jpg', 1)"_s,
+                                   {estate});
+        QDir().mkpath(world->officePhotos());
+        WriteFileBytes(world->officePhotos() + u"chg.jpg"_s, "old photo");
+        world->later();
+        std::unique_ptr<Client> client(newClient(u"Φωτογράφος"_s));
+        QStringList names;
+        const auto addImage = [&](const QString& uid, const QString& name, ChangeAction action) {
+            dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, ?)"_s, {uid, e.ID, name});
+            LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, action);
+            WriteFileBytes(settings().PhotosFolder + name, photoBytes(kib, int(names.size())));
+            names << name;
+        };
+        addImage(u"CHG"_s, u"chg.jpg"_s, ChangeAction::Changed);
+        for (int i = 1; i <= count; ++i)
+            addImage(u"NEW%1"_s.arg(i), u"new%1.jpg"_s.arg(i), ChangeAction::Added);
+        return names;
+    }
+    // Each office image holds the laptop's photo, byte for byte, and the office's folder holds
+    // nothing else.
+    void photosArrived()
+    {
+        QStringList named;
+        for (auto rs = world->officeMain->OpenRecordset(u"SELECT img_name FROM est_images"_s); !rs->isEOF(); rs->MoveNext())
+            named << rs->Fields(0).toString();
+        named.sort();
+        QStringList files = QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        files.sort();
+        QCOMPARE(files, named);
+        for (const QString& name : std::as_const(named))
+            QVERIFY2(FileBytes(world->officePhotos() + name) == FileBytes(settings().PhotosFolder + name), qPrintable(name));
+    }
+
+    // The whole scene in the office: the journal empty, the client once, every image with its photo.
+    void allArrived(const QStringList& names)
+    {
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Φωτογράφος'"_s).toInt(), 1);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()));
+        photosArrived();
+    }
+    static void onBothEngines()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
+
 private slots:
     void init()
     {
@@ -47,7 +214,220 @@ private slots:
     }
     void cleanup()
     {
+        settings().ServerPhotosFolder.clear();
         world.reset();
+    }
+
+    // A share that takes longer to confirm each photo than the server lets a transaction stay
+    // silent: every photo arrives in one run, and another station saving while each crosses the
+    // share waits no longer than for any other save.
+    void photosCrossASlowShareOutsideTheOfficesLock_data() { onBothEngines(); }
+    void photosCrossASlowShareOutsideTheOfficesLock()
+    {
+        QFETCH(bool, server);
+        const QByteArray options = qgetenv("PGOPTIONS");
+        const auto restore = qScopeGuard([&] { qputenv("PGOPTIONS", options); });
+        if (server) {
+            // The server's bound on a silent transaction, made short: 1 s.
+            qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=1000");
+            officeOnServer();
+        }
+        const QStringList names = photoScene(1, 300);
+        auto neighbour = Database::Open(officeMainPath());
+        neighbour->SetBusyTimeout(2500);
+        NeighbourSaves n;
+        LanReplay r = world->replay();
+        r.OfficeShare = [&](const QString&, ShareStep step) {
+            if (step == ShareStep::Confirm)
+                QThread::msleep(1300);
+            // Another station saves while the photo crosses the share.
+            n.save(*neighbour);
+            return 0;
+        };
+        QElapsedTimer took;
+        took.start();
+        r.Run();
+        qInfo("%d photos in %lld ms; the neighbour's %d saves: %d failed, the longest wait %lld ms", int(names.size()),
+              took.elapsed(), n.saves + n.failed, n.failed, n.longest);
+        QCOMPARE(r.FailedPhotos(), QStringList());
+        QCOMPARE(n.failed, 0);
+        QVERIFY(n.saves >= 4 * int(names.size()));
+        QVERIFY2(n.longest <= 2000, qPrintable(QString::number(n.longest)));
+        allArrived(names);
+    }
+
+    // Another station saves every 0.1 s while large photos cross a share at some 8 MB/s that takes
+    // 2.2 s to confirm each: none of its saves fails or waits for the photos.
+    void aNeighbourSavesWhileLargePhotosCrossASlowShare_data() { onBothEngines(); }
+    void aNeighbourSavesWhileLargePhotosCrossASlowShare()
+    {
+        QFETCH(bool, server);
+        if (server)
+            officeOnServer();
+        const QStringList names = photoScene(1, 2048);
+        const QString stop = world->officeDir.path() + u"/stop"_s;
+        QProcess station;
+        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        station.start(QCoreApplication::applicationFilePath(), {u"--neighbour"_s, officeMainPath(), stop});
+        QVERIFY(station.waitForReadyRead(60000));
+        QCOMPARE(station.readLine().trimmed(), QByteArray("ready"));
+        LanReplay r = world->replay();
+        r.OfficeShare = [](const QString&, ShareStep step) {
+            QThread::msleep(step == ShareStep::Write ? 30 : step == ShareStep::Confirm ? 2200 : 0);
+            return 0;
+        };
+        QElapsedTimer took;
+        took.start();
+        r.Run();
+        const qint64 replayed = took.elapsed();
+        WriteFileBytes(stop, "");
+        QVERIFY(station.waitForFinished(60000));
+        const QList<QByteArray> said = station.readAllStandardOutput().trimmed().split(' ');
+        QCOMPARE(said.size(), 6);
+        const int saves = said.at(1).toInt(), failed = said.at(3).toInt();
+        const qint64 longest = said.at(5).toLongLong();
+        qInfo("%d photos of 2 MiB in %lld ms; the neighbour's %d saves: %d failed, the longest wait %lld ms", int(names.size()),
+              replayed, saves + failed, failed, longest);
+        QCOMPARE(failed, 0);
+        QVERIFY2(longest <= 2000, qPrintable(QString::number(longest)));
+        QVERIFY(saves >= 10);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Γείτονας'"_s).toInt(), saves);
+        QCOMPARE(r.FailedPhotos(), QStringList());
+        allArrived(names);
+    }
+
+    // The replay killed at a step of a photo's copy: no office record names a photo that is not
+    // whole, and the next run brings every photo and leaves no copy behind.
+    void aReplayKilledDuringAPhotosCopy_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("file");
+        for (const bool server : {false, true}) {
+            const char* engine = server ? "server, " : "folder, ";
+            QTest::addRow("%swriting", engine) << server << int(ShareStep::Write) << u"new1.jpg.lancopy"_s;
+            QTest::addRow("%sconfirming", engine) << server << int(ShareStep::Confirm) << u"new2.jpg.lancopy"_s;
+            QTest::addRow("%splacing a new photo", engine) << server << int(ShareStep::Rename) << u"/new1.jpg"_s;
+            // After its record's commit.
+            QTest::addRow("%splacing a changed photo", engine) << server << int(ShareStep::Rename) << u"/chg.jpg"_s;
+        }
+    }
+    void aReplayKilledDuringAPhotosCopy()
+    {
+        QFETCH(bool, server);
+        QFETCH(int, step);
+        QFETCH(QString, file);
+        if (server)
+            officeOnServer();
+        const QStringList names = photoScene(2, 200);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--replay-killed"_s, world->local.folder.file(u"Orvalis.MDB"_s), world->local.folder.file(u"User.MDB"_s),
+                     officeMainPath(), officeUserPath(), settings().PhotosFolder, world->officePhotos(), QString::number(step), file});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // Whatever a record names is whole: the laptop's photo, or the office's older one.
+        for (auto rs = world->officeMain->OpenRecordset(u"SELECT img_name FROM est_images"_s); !rs->isEOF(); rs->MoveNext()) {
+            const QString name = rs->Fields(0).toString();
+            const QByteArray held = FileBytes(world->officePhotos() + name);
+            QVERIFY2(held == FileBytes(settings().PhotosFolder + name) || (name == u"chg.jpg"_s && held == "old photo"),
+                     qPrintable(name));
+        }
+        world->run();
+        allArrived(names);
+    }
+
+    // A photo the share refuses, or takes too slowly: named with the folder and why, its image
+    // left on the laptop, everything else stored; the next run brings it.
+    void aPhotoTheShareRefusesStaysOnTheLaptop_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("error");   // 0: the share is slow
+        QTest::addColumn<QString>("why");
+        QTest::newRow("full") << int(ShareStep::Write) << ENOSPC << u"ο δίσκος είναι γεμάτος"_s;
+        QTest::newRow("read-only") << int(ShareStep::Open) << EROFS << u"ο δίσκος δέχεται μόνο ανάγνωση"_s;
+        QTest::newRow("refused confirmation") << int(ShareStep::Confirm) << EIO << u"σφάλμα ανάγνωσης ή εγγραφής του δίσκου"_s;
+        QTest::newRow("slow past the bound") << int(ShareStep::Write) << 0 << u"τόσο αργά"_s;
+    }
+    void aPhotoTheShareRefusesStaysOnTheLaptop()
+    {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QFETCH(QString, why);
+        const QStringList names = photoScene(2, 600);
+        {
+            LanReplay r = world->replay();
+            r.PhotoPatienceMs = 50;
+            r.SlowestShareBytesPerSecond = qint64(1) << 40;
+            r.OfficeShare = [&](const QString& on, ShareStep at) {
+                if (int(at) != step || !on.endsWith(u"new1.jpg.lancopy"_s))
+                    return 0;
+                if (error == 0)
+                    QThread::msleep(100);
+                return error;
+            };
+            r.Run();
+            QCOMPARE(r.FailedPhotos().size(), 1);
+            const QString told = r.FailedPhotos().constFirst();
+            QVERIFY2(told.contains(u"\"new1.jpg\""_s) && told.contains(u"\"%1\""_s.arg(world->officePhotos())) && told.contains(why),
+                     qPrintable(told));
+        }
+        QCOMPARE(world->journalRows(), 1);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Φωτογράφος'"_s).toInt(), 1);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images WHERE img_uid='NEW1'"_s).toInt(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()) - 1);
+        photosArrived();
+        if (QTest::currentTestFailed())
+            return;
+
+        world->run();
+        allArrived(names);
+    }
+
+    // A changed photo whose copy can not take the old file's place once its record is stored: the
+    // office keeps the old photo whole, the user hears of it, and the next run puts the copy in place.
+    void aCopyThatCanNotTakeItsPlaceIsPutThereByTheNextRun()
+    {
+        const QStringList names = photoScene(1, 100);
+        {
+            LanReplay r = world->replay();
+            r.OfficeShare = [](const QString& on, ShareStep at) { return at == ShareStep::Rename && on.endsWith(u"/chg.jpg"_s) ? EACCES : 0; };
+            r.Run();
+            QCOMPARE(r.FailedPhotos().size(), 1);
+            QVERIFY2(r.FailedPhotos().constFirst().contains(u"\"chg.jpg\""_s), qPrintable(r.FailedPhotos().constFirst()));
+        }
+        QCOMPARE(FileBytes(world->officePhotos() + u"chg.jpg"_s), QByteArray("old photo"));
+        QCOMPARE(world->journalRows(), 1);
+        world->run();
+        allArrived(names);
+    }
+
+    // The server's connection cut in the middle of a group: the reason speaks of the connection,
+    // not of an editor's window, and the next run stores everything.
+    void aReplayCutByTheServerSaysSo()
+    {
+        officeOnServer();
+        world->officeMain->Execute(u"CREATE FUNCTION main.cut() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                   "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $f$"_s);
+        world->officeMain->Execute(u"CREATE TRIGGER cut BEFORE INSERT ON main.clients FOR EACH ROW "
+                                   "WHEN (NEW.cl_lastname = 'Κομμένος') EXECUTE FUNCTION main.cut()"_s);
+        std::unique_ptr<Client> cut(newClient(u"Κομμένος"_s));
+        try {
+            world->run();
+            QFAIL("the replay went through");
+        } catch (const LanReplayError& error) {
+            QVERIFY2(error.reason().contains(u"διακόπηκε"_s) && !error.reason().contains(u"παράθυρο"_s), qPrintable(error.reason()));
+        }
+        QCOMPARE(world->journalRows(), 1);
+        world->closeOffice();
+        world->officeMain = Database::Open(settings().LanDBFolder);
+        world->officeUser = world->officeMain->Attach(settings().LanDBFolder, u"user"_s);
+        world->officeMain->Execute(u"DROP TRIGGER cut ON main.clients"_s);
+        world->run();
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_uid=?"_s, {cut->UID}).toInt(), 1);
     }
 
     void anOfficeServerTakesTheReplayAndIsCopiedDown()
@@ -519,5 +899,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_LanReplay)
+int main(int argc, char** argv)
+{
+    if (argc > 9 && qstrcmp(argv[1], "--replay-killed") == 0)
+        return replayKilled(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "--neighbour") == 0)
+        return neighbour(argc, argv);
+    QApplication app(argc, argv);
+    tst_LanReplay test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_lanreplay.moc"

@@ -251,6 +251,41 @@ private slots:
         QVERIFY(reloads.isEmpty());
     }
 
+    // The office's photo folder is no folder: the photo is named with it and why, the window says
+    // that the changes stayed here (not an editor's sentence), and the computer stays on its own
+    // files with the image still to replay, the client stored in the office.
+    void aPhotoThatCanNotReachTheOfficeStaysOnTheComputer()
+    {
+        ScriptedMessages messages;
+        addLocalClient(u"Φωτογράφος"_s);
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E', 'Φ1')"_s);
+        const qint32 estate = qint32(dbMain->LastInsertId());
+        LogLanChange(estate, ObjectKind::Estate, ChangeAction::Added);
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I', ?, 'p.jpg')"_s, {estate});
+        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Added);
+        WriteFileBytes(settings().PhotosFolder + u"p.jpg"_s, "jpeg");
+        const QString photos = world->officePhotos();
+        QVERIFY(QDir(photos).removeRecursively());
+        WriteFileBytes(QDir::cleanPath(photos), "no folder");
+        world->closeOffice();
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.count(), 1);
+        const QString told = messages.lastText();
+        QVERIFY2(told.contains(u"\"p.jpg\""_s) && told.contains(u"\"%1\""_s.arg(photos)) && told.contains(u"δεν είναι κατάλογος"_s)
+                     && told.contains(u"έμειναν στον υπολογιστή"_s) && !told.contains(u"παράθυρο"_s),
+                 qPrintable(told));
+        QCOMPARE(messages.shown().last().icon, MsgIcon::Warning);
+        QVERIFY(!settings().LanOnline);
+        QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
+        QCOMPARE(count(*dbMain, u"lan_sync"_s), 1);
+        world->openOffice();
+        QCOMPARE(count(*world->officeMain, u"clients"_s), 1);
+        QCOMPARE(count(*world->officeMain, u"estates"_s), 1);
+        QCOMPARE(count(*world->officeMain, u"est_images"_s), 0);
+    }
+
     void withoutLocalDatabasesTheComputerStillConnects()
     {
         ScriptedMessages messages;
