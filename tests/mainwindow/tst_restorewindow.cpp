@@ -330,8 +330,11 @@ private slots:
         QVERIFY(progress && progress->isVisible());
         QCOMPARE(progress->windowTitle(), u"Αντίγραφο ασφαλείας"_s);
         QList<int> steps;
-        connect(progress->findChild<QProgressBar*>(u"prgBar"_s), &QProgressBar::valueChanged, this,
-                [&steps](int value) { steps << value; });
+        auto* bar = progress->findChild<QProgressBar*>(u"prgBar"_s);
+        // The window yields once shown: a step the backup passed at once may be on the bar already.
+        if (bar->value() > 0)
+            steps << bar->value();
+        connect(bar, &QProgressBar::valueChanged, this, [&steps](int value) { steps << value; });
         QVERIFY(!restore->isEnabled() && !now->isEnabled());
         rows->setCurrentItem(rows->topLevelItem(1));
         QVERIFY(!restore->isEnabled());
