@@ -45,8 +45,9 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
 // server) and the appointments'.
 QStringList KeptAsideFolders(const BackupSources& sources);
 
-// Restores photo `name` of the backup into `photosFolder` unless the same file is there: Missing
-// when the backup lacks it or it could not be written, Damaged when its stored bytes are no longer
-// the ones the backup wrote (the office's file then stays as it was).
+// Restores photo `name` of the backup into `photosFolder` unless the office's file there hashes as the
+// backup wrote it (its size and time prove nothing): Missing when the backup lacks it or it could not
+// be written, Damaged when its stored bytes are no longer the ones the backup wrote (the office's file
+// then stays as it was).
 enum class PhotoBack { Restored, Missing, Damaged };
 PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder);

@@ -2,6 +2,7 @@
 #include "backup/BackupCheck.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupLock.h"
+#include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
 
 #include <QDir>
@@ -173,16 +174,18 @@ std::vector<Displaced> displaced(const std::vector<BackupEntry>& entries, const 
 
 // Why the backup's stored databases no longer hold the bytes it wrote, read again (each stored file
 // once among `seen`); empty when they do. Its photos count for no rule.
-QString databasesFault(const BackupEntry& e, StoredSeen& seen)
+// Each of its decayed pieces goes into `decayed`.
+QString databasesFault(const BackupEntry& e, StoredSeen& seen, std::vector<StoredPiece>& decayed)
 {
     if (const QString fault = linkedFolderFault(e); !fault.isEmpty())
         return fault;
+    QString first;
     for (const BackupFile& f : e.manifest.files) {
         bool stopped = false;
-        if (const QString fault = recheckFile(e.path, f, seen, {}, stopped); !fault.isEmpty())
-            return fault;
+        if (const QString fault = recheckFile(e.path, f, seen, {}, stopped, &decayed); first.isEmpty())
+            first = fault;
     }
-    return QString();
+    return first;
 }
 
 const QString OthersToldName = QStringLiteral("Orvalis.other-offices");
@@ -204,6 +207,10 @@ QString PruneReport::Text() const
     if (!damaged.isEmpty())
         parts << QStringLiteral("Αντίγραφα ασφαλείας που δεν είναι πια ακέραια κρατήθηκαν χωρίς να μετρούν: %1.")
                      .arg(damaged.join(QStringLiteral("; ")));
+    if (!mended.isEmpty())
+        parts << QStringLiteral("Αντίγραφα ασφαλείας που βρέθηκαν αλλοιωμένα γράφτηκαν ξανά από ακέραιο αντίγραφό τους και είναι "
+                                "πάλι ακέραια: %1.")
+                     .arg(mended.join(QStringLiteral(", ")));
     if (!future.isEmpty())
         parts << QStringLiteral("Αντίγραφα ασφαλείας με ημερομηνία μεταγενέστερη από την τρέχουσα κρατήθηκαν χωρίς να μετρούν "
                                 "(ελέγξτε το ρολόι του υπολογιστή): %1.")
@@ -325,12 +332,27 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
             break;
         for (const QString& path : std::as_const(unproven)) {
             const auto e = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry& b) { return b.path == path; });
-            const QString fault = databasesFault(*e, seen);
+            std::vector<StoredPiece> decayed;
+            const QString fault = databasesFault(*e, seen, decayed);
             if (fault.isEmpty()) {
                 proven.insert(path);
+                noteProvenWhole(path, now);
                 continue;
             }
             markDecayed(path, fault);
+            // Mended at once where a backup that still counts holds a sound copy of the decayed pieces
+            // (one of another week keeps its own): whole again, it counts as it did. The next re-check
+            // asks every backup.
+            std::vector<BackupEntry> counted;
+            for (const BackupEntry& b : entries)
+                if (b.path != path && sound.contains(b.path))
+                    counted.push_back(b);
+            if (unmarkIfWhole(*e, decayed, mendPieces(decayed, {}, counted, &seen))) {
+                proven.insert(path);
+                noteProvenWhole(path, now);
+                report.mended << e->name;
+                continue;
+            }
             sound.remove(path);
             report.damaged << e->name + QStringLiteral(" (βρέθηκε αλλοιωμένο: ") + fault + QLatin1Char(')');
         }

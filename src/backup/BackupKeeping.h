@@ -27,6 +27,7 @@ struct PruneReport
     bool done = false;    // false: another station held the folder's lock, or it was unusable
     int removed = 0;
     QStringList damaged;  // names and why, in Greek
+    QStringList mended;   // found decayed and written anew from a sound copy: whole again, by name
     QStringList future;   // dated after now
     QStringList foreign;  // named for another time than their manifest's
     QStringList others;   // of another office (OfOffice)
@@ -39,7 +40,8 @@ struct PruneReport
 // newest backup read it, OfOffice), the shared photo copies that this program made and no manifest
 // names any more, and the files restores kept aside in the office's folders, each restore's as a
 // backup of its time among themselves. Before a backup makes another go, its stored databases are
-// read again: one found decayed is marked and counts no more. Reads no other backup's files.
+// read again: one found decayed is marked and counts no more, unless its decayed pieces are written
+// anew from another sound copy of theirs in the same run (then it is whole, unmarked, and counts). Reads no other backup's files.
 PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, const KeepRules& rules, const BackupOffice& office);
 
 // The files one restore kept aside beside the ones it replaced ("….kept-before-restore-…", and

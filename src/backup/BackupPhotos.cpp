@@ -334,7 +334,9 @@ PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, cons
     // A shared copy's own time is that of the first photo with its bytes: the photo gets its own back.
     if (!photo->shared.isEmpty())
         st.st_mtim = {time_t(photo->changed / 1000000000), long(photo->changed % 1000000000)};
-    if (kindAt(to, &here) == Kind::File && here.st_size == st.st_size && here.st_mtim.tv_sec == st.st_mtim.tv_sec)
+    // The office's file is left as it is only when its bytes are proven the ones the backup wrote: a
+    // size and a time say nothing of a byte decayed in place.
+    if (!photo->sha256.isEmpty() && kindAt(to, &here) == Kind::File && here.st_size == st.st_size && sha256Of(to) == photo->sha256)
         return PhotoBack::Restored;
     const QString temp = to + QStringLiteral(".restoring");
     QFile::remove(temp);

@@ -1,6 +1,7 @@
 #include "backup/BackupRecheck.h"
 #include "backup/BackupCheck.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
 
 #include <QFile>
@@ -25,6 +26,28 @@ namespace {
 
 const QString StampName = QStringLiteral("Orvalis.rechecked");
 const QString LockName = QStringLiteral("Orvalis.recheck-lock");
+// The photos told as decayed with nothing to mend them from, one copy a line: told once per folder.
+const QString PhotosToldName = QStringLiteral("Orvalis.photos-told");
+
+QStringList readLines(const QString& path)
+{
+    QFile f(path);
+    struct stat st;
+    if (kindAt(path, &st) != Kind::File || st.st_size > (1 << 20) || !f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeDuplicates();
+    lines.sort();
+    return lines;
+}
+
+void writeLines(const QString& path, const QStringList& lines, const Modes& modes)
+{
+    QSaveFile f(path);
+    const QByteArray text = lines.isEmpty() ? QByteArray() : lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
+        modes.applyTo(path, false);
+}
 
 std::optional<QDateTime> lastRecheck(const QString& backupFolder)
 {
@@ -98,32 +121,6 @@ QString recheck(const BackupEntry& e, size_t at, StoredSeen& seen, const std::fu
     return databases;
 }
 
-// The decayed pieces of the databases written anew, each from a sound piece of its kind: every
-// backup's name of one stored file at once. The pieces mended, by their place.
-QSet<QString> mendPieces(const DatabasePieces& pieces)
-{
-    // One stored file, by what it is on the disk; a missing one by its place.
-    std::map<QString, std::pair<const StoredPiece*, std::vector<StoredPlace>>> files;
-    for (const StoredPiece& p : pieces.decayed) {
-        struct stat st;
-        const QString key = kindAt(p.place.path, &st) == Kind::File
-                                ? QStringLiteral("%1:%2:%3").arg(st.st_dev).arg(st.st_ino).arg(p.key())
-                                : QStringLiteral("path:") + p.place.path;
-        auto& file = files[key];
-        file.first = &p;
-        file.second.push_back(p.place);
-    }
-    QSet<QString> mended;
-    for (const auto& [key, file] : files) {
-        const auto source = pieces.sound.find(file.first->key());
-        if (source == pieces.sound.end())
-            continue;
-        const StoredPiece& piece = *file.first;
-        for (const StoredPlace& p : mendFrom(source->second, file.second, [&](const QString& fresh) { return pieceHolds(fresh, piece); }))
-            mended.insert(p.path);
-    }
-    return mended;
-}
 } // namespace
 
 QString RecheckReport::Text() const
@@ -187,11 +184,16 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
     std::map<QString, QString> sound;
     DatabasePieces pieces;
     std::vector<size_t> whole;   // the backups read to the end and sound, whose photo marks now say what is true
-    std::map<size_t, QString> faults;   // the backups marked now, and why
+    std::map<size_t, QString> faults;   // the backups marked, and why
+    QSet<size_t> newlyMarked;   // those marked by this re-check: a mark told before is not told again
+    // What a mend cut short left: this station alone mends now.
+    removeMendLeftovers(entries);
     for (size_t at = 0; at < entries.size(); ++at) {
         const BackupEntry& e = entries[at];
-        if (!decayedMark(e.path).isEmpty())
-            continue;
+        // A backup marked before is read too: its decayed pieces may be mended now, or were already
+        // when a re-check was cut short between the mend and taking the mark away.
+        const QString marked = decayedMark(e.path);
+        mendStep();
         bool stopped = false;
         const QString fault = recheck(e, at, seen, stop, stopped, pieces, decayedPhotos, sound);
         if (stopped) {
@@ -200,41 +202,42 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
         }
         ++report.checked;
         if (fault.isEmpty()) {
+            if (!marked.isEmpty()) {
+                unmarkDecayed(e.path, marked);
+                report.mendedBackups << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, marked);
+            }
             whole.push_back(at);
             continue;
         }
         // Marked at once: whatever stops the re-check from here on, the backup is never counted or shared.
-        markDecayed(e.path, fault);
-        faults[at] = fault;
+        if (marked.isEmpty()) {
+            markDecayed(e.path, fault);
+            mendStep();
+            newlyMarked.insert(at);
+        }
+        faults[at] = marked.isEmpty() ? fault : marked;
     }
     // A decayed piece of a database written anew from a sound one of the same bytes (another stored
-    // copy read whole now), so that every backup sharing it is whole again: one whose every decayed
-    // piece was mended is read again and, whole, loses its mark. The others stay marked.
-    const QSet<QString> mendedPieces = mendPieces(pieces);
+    // copy read whole now, or any other the manifests name), so that every backup sharing it is whole
+    // again: one whose every decayed piece was mended is read again and, whole, loses its mark. The
+    // others stay marked.
+    const QSet<QString> mendedPieces = mendPieces(pieces.decayed, pieces.sound, entries, &seen);
     for (const auto& [at, fault] : faults) {
         const BackupEntry& e = entries[at];
-        const bool ownPieces = std::any_of(pieces.decayed.begin(), pieces.decayed.end(),
-                                           [&](const StoredPiece& p) { return p.place.backup == e.path; });
-        const bool allMended = ownPieces && std::all_of(pieces.decayed.begin(), pieces.decayed.end(), [&](const StoredPiece& p) {
-                                   return p.place.backup != e.path || mendedPieces.contains(p.place.path);
-                               });
-        bool provenWhole = allMended && linkedFolderFault(e).isEmpty();
-        for (const BackupFile& f : e.manifest.files) {
-            bool stopped = false;
-            provenWhole = provenWhole && recheckFile(e.path, f, seen, {}, stopped).isEmpty();
-        }
-        if (provenWhole) {
-            unmarkDecayed(e.path, fault);
+        if (unmarkIfWhole(e, pieces.decayed, mendedPieces)) {
             report.mendedBackups << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, fault);
             whole.push_back(at);
             continue;
         }
-        report.decayed << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, fault);
+        if (newlyMarked.contains(at))
+            report.decayed << QStringLiteral("%1 (%2: %3)").arg(BackupTimeText(e.manifest.time), e.name, fault);
     }
     // Each decayed photo written anew from a file that still holds its bytes (the office's photo of
     // its name, or another stored copy found sound), so that every backup sharing it is whole again;
     // the backups of one with no such file are marked, and restore without it.
     std::map<size_t, QStringList> stillDecayed;
+    const QStringList toldBefore = readLines(inFolder(backupFolder, PhotosToldName));
+    QStringList unmendable;
     for (auto& found : decayedPhotos) {
         DecayedCopy& copy = found.second;
         std::vector<StoredPlace> mended;
@@ -255,7 +258,11 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
             report.mended << QStringLiteral("%1 (%2)").arg(names, Counted(backups, QStringLiteral("αντίγραφο"), QStringLiteral("αντίγραφα")));
             continue;
         }
-        report.photos << QStringLiteral("%1 (%2)").arg(names, Counted(backups, QStringLiteral("αντίγραφο"), QStringLiteral("αντίγραφα")));
+        // Told once per folder: again only when another copy or another photo is found so.
+        const QString told = copy.sha256 + QLatin1Char(' ') + copy.names.join(QLatin1Char('/'));
+        unmendable << told;
+        if (!toldBefore.contains(told))
+            report.photos << QStringLiteral("%1 (%2)").arg(names, Counted(backups, QStringLiteral("αντίγραφο"), QStringLiteral("αντίγραφα")));
         for (size_t i = 0; i < copy.places.size(); ++i) {
             const bool put = std::any_of(mended.begin(), mended.end(), [&](const StoredPlace& m) { return m.path == copy.places[i].path; });
             if (!put)
@@ -264,8 +271,17 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
                         stillDecayed[copy.holders[i]] << p.name;
         }
     }
-    for (const size_t at : whole)
+    for (const size_t at : whole) {
         setDecayedPhotos(entries[at].path, stillDecayed[at]);
+        noteProvenWhole(entries[at].path, now);
+    }
+    // A re-check cut short saw only some of them: what it did not see stays told.
+    if (report.stopped)
+        unmendable += toldBefore;
+    unmendable.removeDuplicates();
+    unmendable.sort();
+    if (unmendable != toldBefore)
+        writeLines(inFolder(backupFolder, PhotosToldName), unmendable, modes);
     if (!report.stopped) {
         QSaveFile stamp(inFolder(backupFolder, StampName));
         const QByteArray text = now.toString(Qt::ISODate).toLatin1() + '\n';

@@ -29,9 +29,11 @@ struct RecheckReport
 bool RecheckDue(const QString& backupFolder, const QDateTime& now);
 
 // Reads every backup of the folder once more (each stored file once, however many backups share
-// it), marks those whose databases are no longer the bytes written (each decayed piece of them written
-// anew from another stored piece of the same bytes, where one is sound, then the backup read again and
-// its mark taken away once whole), and, when it read them all, notes
+// it), those marked before too, marks those whose databases are no longer the bytes written (each
+// decayed piece of them written anew from another stored piece of the same bytes, where one is sound,
+// then the backup read again and its mark taken away once whole; a marked one read whole loses its
+// mark at once), tells only the marks it made and the photos not told before in the folder, and,
+// when it read them all, notes
 // `now` as the time of the last re-check. A photo found decayed is written anew from a file that
 // still hashes as the manifest says (the office's photo of its name in `photosFolder`, or another
 // stored copy), for every backup that shares it; one without such a file is marked in each of them,

@@ -2,6 +2,7 @@
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupServer.h"
+#include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
@@ -300,7 +301,7 @@ QString CheckedText(const BackupEntry& entry, const QString& fault)
         return QStringLiteral("Δεν περνά τον έλεγχο: ") + fault;
     const QStringList photos = decayedPhotos(entry.path);
     if (photos.isEmpty())
-        return QStringLiteral("Σωστό");
+        return backup::ProvenText(entry);
     return QStringLiteral("Μπορεί να επαναφερθεί, %1 (%2)")
         .arg(photos.size() == 1 ? QStringLiteral("1 φωτογραφία αλλοιωμένη") : QStringLiteral("%1 φωτογραφίες αλλοιωμένες").arg(photos.size()),
              QStringLiteral("\"%1\"").arg(photos.join(QStringLiteral("\", \""))));

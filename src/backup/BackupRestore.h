@@ -43,8 +43,9 @@ const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const
 // The backups as the restore lists show them: this office's first (InRestoreOrder), then each other
 // office's together.
 std::vector<BackupEntry> InListOrder(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office);
-// What the lists say of a backup's check: sound, restorable without its photos found decayed (named),
-// or why not (`fault`, from QuickBackupFault or the counts).
+// What the lists say of a backup's check: when its databases were last proven whole (ProvenText),
+// restorable without its photos found decayed (named), or why not (`fault`, from QuickBackupFault or
+// the counts).
 QString CheckedText(const BackupEntry& entry, const QString& fault);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);

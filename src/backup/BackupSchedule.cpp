@@ -137,10 +137,8 @@ void BackupSchedule::tick()
 
 QString BackupSchedule::TakeNow(std::function<void(BackupStep)> step, std::function<void(const TakenBackup&)> done)
 {
-    if (settings().BackupPeriod <= 0)
-        return QStringLiteral("Τα αντίγραφα ασφαλείας είναι απενεργοποιημένα (Επιλογές Προγράμματος, σελίδα «Αντίγραφα "
-                              "ασφαλείας»: «Ποτέ»), και αντίγραφο ασφαλείας δεν πάρθηκε. Ένας χρήστης με δικαιώματα "
-                              "διαχειριστή μπορεί να τα ενεργοποιήσει εκεί.");
+    // «Ποτέ» stops the program's own schedule alone: an office backed up by a system timer or its
+    // server's scheduler still takes one by hand before a risky change.
     if (m_worker)
         return QStringLiteral("Ένα αντίγραφο ασφαλείας παίρνεται ήδη αυτή τη στιγμή από αυτόν τον σταθμό· θα φανεί στον "
                               "κατάλογο των αντιγράφων μόλις ολοκληρωθεί.");

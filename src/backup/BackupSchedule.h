@@ -50,7 +50,8 @@ public:
     // A backup the user asked for, taken now whatever the age of the newest, with the schedule's
     // own checks and keeping rules, on the schedule's thread (a period's backup waits for it).
     // `step` hears each step as it is passed, `done` the end, both on this object's thread. Empty
-    // when it started; else why not, in Greek: backups are off, or one is being taken here.
+    // when it started; else why not, in Greek: one is being taken here. Taken whatever the schedule,
+    // into the folder the options name.
     QString TakeNow(std::function<void(BackupStep)> step, std::function<void(const TakenBackup&)> done);
 
 signals:

@@ -1,11 +1,13 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupMend.h"
 #include "platform/engines/DatabaseErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -218,6 +220,7 @@ void markDecayed(const QString& path, const QString& why)
         ::unlink(native(mark).constData());
     }
     const QByteArray text = why.toUtf8();
+    mendStep();
     const int fd = ::open(native(mark).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         qWarning("backup: %s could not be marked decayed: %s", qPrintable(path), std::strerror(errno));
@@ -309,7 +312,7 @@ std::vector<StoredPlace> mendFrom(const QString& source, const std::vector<Store
     if (places.empty() || kindAt(source, &st) != Kind::File)
         return {};
     // Written beside the first place's backup, on the disk of every place, and proven once there.
-    const QString fresh = inFolder(places.front().backup, QStringLiteral("Orvalis.mended"));
+    const QString fresh = inFolder(places.front().backup, mendName(QStringLiteral("Orvalis.mended")));
     ::unlink(native(fresh).constData());
     if (!copyFile(source, fresh, st, Modes::Of(inFolder(places.front().backup, ManifestName))) || !syncFile(fresh)
         || !holds(fresh)) {
@@ -319,6 +322,7 @@ std::vector<StoredPlace> mendFrom(const QString& source, const std::vector<Store
     std::vector<StoredPlace> mended;
     QStringList done;
     for (const StoredPlace& p : places) {
+        mendStep();
         if (done.contains(p.path)) {
             mended.push_back(p);
             continue;
@@ -339,15 +343,23 @@ std::vector<StoredPlace> mendFrom(const QString& source, const std::vector<Store
 
 bool relinkOver(const QString& sound, const QString& target, const QString& backupPath)
 {
-    const QString temp = inFolder(backupPath, QStringLiteral("Orvalis.mending"));
+    const QString temp = inFolder(backupPath, mendName(QStringLiteral("Orvalis.mending")));
     ::unlink(native(temp).constData());
     if (::link(native(sound).constData(), native(temp).constData()) != 0)
         return false;
+    mendStep();
     if (::rename(native(temp).constData(), native(target).constData()) != 0) {
         ::unlink(native(temp).constData());
         return false;
     }
     return true;
+}
+
+QString mendName(const QString& kind)
+{
+    // A name of each mend's own: a backup, the keeping rules and a re-check of another station may
+    // mend in one backup's folder at once, and none may rename another's copy into place.
+    return QStringLiteral("%1.%2").arg(kind).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 QString readBackupFile(const QString& backupPath, const BackupFile& f, int out)

@@ -86,6 +86,8 @@ void addDecayedPhotos(const QString& path, const QStringList& names);
 // found decayed is whole again for the backup that names it. False when the folder takes no link or
 // the rename failed; `target` then stays as it was.
 bool relinkOver(const QString& sound, const QString& target, const QString& backupPath);
+// The name of a mend's temporary file of `kind` ("Orvalis.mended", "Orvalis.mending"), its own.
+QString mendName(const QString& kind);
 
 // One stored file that backups name, and the backup (its folder) that names it there.
 struct StoredPlace

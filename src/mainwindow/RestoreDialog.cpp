@@ -1,6 +1,7 @@
 #include "mainwindow/RestoreDialog.h"
 #include "mainwindow/BackupNow.h"
 #include "core/AppState.h"
+#include "backup/BackupMend.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "backup/BackupServer.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -97,6 +99,19 @@ void colourRow(QTreeWidgetItem* item, bool future, bool failing)
         SetItemColours(item, colours, c);
 }
 
+// As wide as its columns where the screen allows, so that the check is read without scrolling; what
+// is still wider is told in full below the list.
+void fitColumns(QDialog* dialog, QTreeWidget* list)
+{
+    int wanted = 2 * list->frameWidth() + dialog->width() - list->viewport()->width();
+    for (int c = 0; c < list->columnCount(); ++c)
+        wanted += list->columnWidth(c);
+    const QScreen* screen = dialog->screen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : wanted;
+    if (const int width = std::min(wanted, room); width > dialog->width())
+        dialog->resize(width, dialog->height());
+}
+
 } // namespace
 
 RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
@@ -112,6 +127,10 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     lstBackups->setUniformRowHeights(true);
     lstBackups->setHeaderLabels({u"Ημερομηνία και ώρα"_s, u"Σταθμός και χρήστης"_s, u"Μέγεθος"_s, u"Ακίνητα"_s, u"Ζητήσεις"_s,
                                  u"Πελάτες"_s, u"Ραντεβού"_s, u"Φωτογραφίες"_s, u"Έλεγχος"_s});
+    lblChecked = new QLabel(this);
+    lblChecked->setObjectName(u"lblChecked"_s);
+    lblChecked->setWordWrap(true);
+    lblChecked->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cmdRestore = new QPushButton(u"&Επαναφορά"_s, this);
     cmdRestore->setObjectName(u"cmdRestore"_s);
     cmdCancel = new QPushButton(u"&Κλείσιμο"_s, this);
@@ -127,6 +146,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblFolder);
     layout->addWidget(lstBackups, 1);
+    layout->addWidget(lblChecked);
     layout->addLayout(buttons);
     resize(1000, 480);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -135,6 +155,7 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent)
     connect(lstBackups, &QTreeWidget::currentItemChanged, this, [this] {
         const int row = lstBackups->indexOfTopLevelItem(lstBackups->currentItem());
         cmdRestore->setEnabled(row >= 0 && m_whole[size_t(row)] && cmdBackupNow->isEnabled());
+        lblChecked->setText(row >= 0 ? u"Έλεγχος: "_s + lstBackups->currentItem()->text(8) : QString());
     });
     LoadBackups();
 }
@@ -218,6 +239,7 @@ void RestoreDialog::LoadBackups()
     }
     for (int c = 0; c < lstBackups->columnCount(); ++c)
         lstBackups->resizeColumnToContents(c);
+    fitColumns(this, lstBackups);
     // This office's newest sound one first; never one dated after now, nor another office's: those
     // are chosen only by hand.
     if (first >= 0)
@@ -262,10 +284,12 @@ void RestoreDialog::cmdRestore_Click()
         fault = CheckBackupDatabases(entry);
     }
     if (!fault.isEmpty()) {
+        backup::MarkRefusedBackup(entry, fault, ListBackups(CurrentBackupFolder()));
         MsgBox(u"Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο (%1) και δεν μπορεί να επαναφερθεί."_s.arg(fault), MsgIcon::Warning);
         LoadBackups();
         return;
     }
+    backup::noteProvenWhole(entry.path, Now());
     const BackupCounts& counts = *m_counts[size_t(row)];
     const QString office = OtherOfficeQuestion(entry, counts, CurrentOffice(sources));
     if (!office.isEmpty() && MsgBox(office, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)

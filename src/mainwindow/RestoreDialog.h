@@ -29,6 +29,7 @@ private:
     void cmdBackupNow_Click();
 
     QLabel* lblFolder;
+    QLabel* lblChecked;   // the chosen backup's check in full, whatever the width of its column
     QTreeWidget* lstBackups;
     QPushButton* cmdRestore;
     QPushButton* cmdCancel;

@@ -1,6 +1,8 @@
 #include "BackupFixture.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupRecheck.h"
+#include "backup/BackupMend.h"
+#include "backup/BackupCheck.h"
 #include "core/Databases.h"
 #include "core/Schema.h"
 #include "platform/engines/Database.h"
@@ -21,6 +23,7 @@
 #include <random>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -467,6 +470,11 @@ private slots:
                 QCOMPARE(links(), qsizetype(year.size()));
             }
         }
+        // Told once per folder: the next day's re-check finds the same photo and says nothing of it.
+        const RecheckReport again = RecheckBackups(backups(), end.addDays(3), {}, photos());
+        QVERIFY(again.done);
+        QCOMPARE(again.Text(), QString());
+        QCOMPARE(backup::decayedPhotos(year.front().path), QStringList{u"p0.jpg"_s});
         // Still restorable, the newest and the oldest, each naming the photo it could not bring back.
         for (const BackupEntry& e : {year.front(), year.back()}) {
             dbMain->Execute(u"DELETE FROM clients"_s);
@@ -529,6 +537,124 @@ private slots:
         QCOMPARE(report.removed, 0);
         // Once they are known, the rules count the good ones as the day's, week's and month's.
         QCOMPARE(PruneBackups(backups(), now, KeepRules{}, office()).removed, 0);
+    }
+
+private:
+    // An unchanged office backed up in two weeks: the second week's two backups share their frames,
+    // the first week's keeps its own copy of the same bytes. One frame of the second week decayed
+    // (so both its backups are), and the first week's photo copy too: what the mending tests start from.
+    struct SharedDecay
+    {
+        QString older, newer, otherWeek;
+        QString frame;   // the decayed frame, under the newer backup's name
+        QString photo;   // the photo's one stored file, every backup's
+    };
+    SharedDecay decayedInOneWeek(const QDateTime& now)
+    {
+        SharedDecay d;
+        const auto packed = [](BackupOptions& o) { o.packFrom = 0; };
+        const QDateTime times[] = {now.addDays(-39), now.addDays(-31), now.addDays(-29), now};
+        QStringList paths;
+        for (const QDateTime& t : times) {
+            const BackupResult r = take(t, packed);
+            if (!r.ok)
+                qWarning("%s", qPrintable(r.error));
+            paths << r.path;
+        }
+        d.otherWeek = paths[0];
+        d.older = paths[1];
+        d.newer = paths[2];
+        const auto entry = [](const QString& path) { return BackupEntry{path, QFileInfo(path).fileName(), *backup::readManifest(path)}; };
+        const BackupEntry newer = entry(d.newer), otherWeek = entry(d.otherWeek);
+        const BackupFile& mine = *newer.manifest.file(u"main"_s);
+        const BackupFile& theirs = *otherWeek.manifest.file(u"main"_s);
+        for (size_t i = 0; i < mine.chunks.size() && d.frame.isEmpty(); ++i)
+            if (i < theirs.chunks.size() && mine.chunks[i].sha256 == theirs.chunks[i].sha256 && mine.chunks[i].packed == theirs.chunks[i].packed)
+                d.frame = d.newer + u"/"_s + backup::chunkFolder(mine) + u"/"_s + backup::chunkName(i);
+        d.photo = d.newer + u"/PHOTOS/p0.jpg"_s;
+        return d;
+    }
+    static QStringList mendLeftovers(const QString& folder)
+    {
+        QStringList left;
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString& name : QDir(f.filePath()).entryList({u"Orvalis.mend*"_s}, QDir::Files | QDir::Hidden))
+                left << f.fileName() + u"/"_s + name;
+        return left;
+    }
+
+private slots:
+
+    // The keeping rules' proof finds the newer backup of a week decayed, with a sound copy of the
+    // decayed frame in another week's backup: the same run writes it anew, and the backup, whole
+    // again, takes the older one's place; nothing is left marked.
+    void pruningMendsWhatItMarks()
+    {
+        const QDateTime now(QDate(2024, 6, 28), QTime(12, 0, 0), Qt::UTC);
+        const SharedDecay d = decayedInOneWeek(now);
+        QVERIFY(!d.frame.isEmpty());
+        const QByteArray sound = FileBytes(d.frame);
+        QVERIFY(decay(d.frame));
+        const PruneReport report = PruneBackups(backups(), now, KeepRules{}, office());
+        QVERIFY(report.done);
+        QCOMPARE(report.damaged, QStringList());
+        QCOMPARE(report.mended, QStringList{QFileInfo(d.newer).fileName()});
+        QVERIFY2(report.Text().contains(u"γράφτηκαν ξανά"_s), qPrintable(report.Text()));
+        QCOMPARE(FileBytes(d.frame), sound);
+        QVERIFY(!QFileInfo::exists(d.older));
+        for (const BackupEntry& e : ListBackups(backups())) {
+            QCOMPARE(backup::decayedMark(e.path), QString());
+            QCOMPARE(CheckBackupDatabases(e), QString());
+        }
+        QCOMPARE(mendLeftovers(backups()), QStringList());
+    }
+
+    // A re-check ended as a crash would, at every step it takes (between files, marking, writing a
+    // mended copy in place, taking a mark away), in a child process: once the next re-check is over
+    // no backup that reads whole is marked, what could be mended is, and no mending file is left.
+    void recheckKilledAnywhere()
+    {
+        const QDateTime start(QDate(2024, 6, 28), QTime(12, 0, 0), Qt::UTC);
+        const SharedDecay d = decayedInOneWeek(start);
+        QVERIFY(!d.frame.isEmpty());
+        const QByteArray sound = FileBytes(d.frame);
+        int killedAt = 0;
+        for (int point = 1;; ++point) {
+            // Decayed again wherever the last run put the mended copy.
+            QVERIFY(decay(d.frame));
+            QVERIFY(decay(d.photo));
+            const QDateTime day = start.addDays(2 * point);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                static int steps = 0;
+                static int killAt = 0;
+                killAt = point;
+                backup::MendStepHook = [] {
+                    if (++steps == killAt)
+                        ::_exit(3);
+                };
+                RecheckBackups(backups(), day, [] { backup::MendStepHook(); return false; }, photos());
+                ::_exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            const bool killed = WEXITSTATUS(status) == 3;
+            const RecheckReport next = RecheckBackups(backups(), day.addDays(1), {}, photos());
+            QVERIFY(next.done && !next.stopped);
+            for (const BackupEntry& e : ListBackups(backups())) {
+                QVERIFY2(backup::decayedMark(e.path).isEmpty(), qPrintable(u"%1 at step %2"_s.arg(e.name).arg(point)));
+                QCOMPARE(backup::decayedPhotos(e.path), QStringList());
+                QCOMPARE(CheckBackup(e), QString());
+            }
+            QCOMPARE(FileBytes(d.frame), sound);
+            QCOMPARE(mendLeftovers(backups()), QStringList());
+            if (!killed)
+                break;
+            killedAt = point;
+        }
+        QVERIFY2(killedAt >= 20, qPrintable(QString::number(killedAt)));
     }
 
     // A lock file that can not be used is a failed backup that names it, never "another station".

@@ -34,6 +34,7 @@
 #include <deque>
 #include <optional>
 #include <csignal>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -981,6 +982,58 @@ private slots:
         QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, list[1].path}, os, es, right), 0);
         QCOMPARE(clients(), 1);
         QCOMPARE(ListBackups(backups()).front().manifest.kind, u"before-restore"_s);
+        folder->openDatabases();
+    }
+
+    // The office's photos decayed in place, each with its size and time kept, as a disk's decay
+    // leaves them: "latest" writes the backup's sound bytes back and counts them; one whose stored
+    // copy decayed too is named, and the office's file of it stays as it was.
+    void decayedOfficePhotosComeBack()
+    {
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        const QByteArray sound[] = {QByteArray(3000, 'a'), QByteArray(4000, 'b'), QByteArray(5000, 'c')};
+        for (int i = 0; i < 3; ++i) {
+            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+            QFile f(live(u"PHOTOS/p%1.jpg"_s.arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(sound[i]) == sound[i].size());
+        }
+        const std::vector<BackupEntry> list = twoBackupsThenEmptied(T0.addSecs(3600));
+        QCOMPARE(list.size(), size_t(2));
+        // One byte changed in place: the same size, the same time of change.
+        const auto decay = [](const QString& path) {
+            struct stat st {};
+            QFile f(path);
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !f.open(QIODevice::ReadWrite) || !f.seek(st.st_size / 2)
+                || !f.putChar('#'))
+                return false;
+            f.close();
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+        };
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(decay(live(u"PHOTOS/p%1.jpg"_s.arg(i))));
+        // p2's one stored copy, every backup's: nothing sound to bring back.
+        QVERIFY(decay(list[0].path + u"/PHOTOS/p2.jpg"_s));
+        const QByteArray p2Decayed = FileBytes(live(u"PHOTOS/p2.jpg"_s));
+
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        ScriptedInput right;
+        right.lines = {u"admin"_s, u"σωστός"_s};
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, u"latest"_s}, os, es, right), 0);
+        os.flush();
+        QCOMPARE(FileBytes(live(u"PHOTOS/p0.jpg"_s)), sound[0]);
+        QCOMPARE(FileBytes(live(u"PHOTOS/p1.jpg"_s)), sound[1]);
+        QCOMPARE(FileBytes(live(u"PHOTOS/p2.jpg"_s)), p2Decayed);
+        QVERIFY2(out.contains(u", 2 φωτογραφίες."_s) && out.contains(u"Η φωτογραφία \"p2.jpg\" ήταν αλλοιωμένη"_s), qPrintable(out));
+
+        // Put back whole, the office's photos are proven equal by the next restore, and counted.
+        right.lines = {u"admin"_s, u"σωστός"_s};
+        out.clear();
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, list[1].path}, os, es, right), 0);
+        os.flush();
+        QCOMPARE(FileBytes(live(u"PHOTOS/p1.jpg"_s)), sound[1]);
+        QVERIFY2(out.contains(u", 2 φωτογραφίες."_s), qPrintable(out));
         folder->openDatabases();
     }
 

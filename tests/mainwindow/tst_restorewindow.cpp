@@ -36,6 +36,8 @@
 #include <QTreeWidget>
 
 #include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,7 +88,7 @@ private slots:
         auto* restore = dialog.findChild<QPushButton*>(u"cmdRestore"_s);
         QCOMPARE(rows->topLevelItemCount(), 2);
         QCOMPARE(rows->topLevelItem(0)->text(0), u"04/03/2024 11:00:00"_s);
-        QCOMPARE(rows->topLevelItem(0)->text(8), u"Σωστό"_s);
+        QCOMPARE(rows->topLevelItem(0)->text(8), u"Ελέγχθηκε ακέραιο στις 04/03/2024 11:00:00"_s);
         QVERIFY(rows->topLevelItem(1)->text(8).startsWith(u"Δεν περνά τον έλεγχο"_s));
         QVERIFY(restore->isEnabled());
         SCREEN_LOOK(&dialog, u"restore-window"_s);
@@ -328,8 +330,11 @@ private slots:
         QVERIFY(progress && progress->isVisible());
         QCOMPARE(progress->windowTitle(), u"Αντίγραφο ασφαλείας"_s);
         QList<int> steps;
-        connect(progress->findChild<QProgressBar*>(u"prgBar"_s), &QProgressBar::valueChanged, this,
-                [&steps](int value) { steps << value; });
+        auto* bar = progress->findChild<QProgressBar*>(u"prgBar"_s);
+        // The window yields once shown: a step the backup passed at once may be on the bar already.
+        if (bar->value() > 0)
+            steps << bar->value();
+        connect(bar, &QProgressBar::valueChanged, this, [&steps](int value) { steps << value; });
         QVERIFY(!restore->isEnabled() && !now->isEnabled());
         rows->setCurrentItem(rows->topLevelItem(1));
         QVERIFY(!restore->isEnabled());
@@ -379,16 +384,71 @@ private slots:
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(3));
         QVERIFY(now->isEnabled());
 
-        // Backups that are off are not taken by hand either.
+        // With the schedule at «Ποτέ» (an office backed up by a system timer), one is taken by hand
+        // all the same, into the folder the options name.
         settings().BackupPeriod = 0;
+        const auto scheduled = qScopeGuard([] { settings().BackupPeriod = 60; });
+        SetClock([] { return QDateTime(QDate(2024, 3, 4), QTime(12, 30)); });
         messages->expect(MsgResult::Ok);
         now->click();
-        settings().BackupPeriod = 60;
-        QCOMPARE(messages->count(), 3);
-        QVERIFY2(messages->lastText().startsWith(u"Τα αντίγραφα ασφαλείας είναι απενεργοποιημένα"_s), qPrintable(messages->lastText()));
+        QTRY_COMPARE_WITH_TIMEOUT(messages->count(), 3, 120000);
+        const std::vector<BackupEntry> more = ListBackups(CurrentBackupFolder());
+        QCOMPARE(more.size(), size_t(4));
+        QCOMPARE(messages->lastText(), u"Το αντίγραφο ασφαλείας ελέγχθηκε και φυλάχτηκε στον κατάλογο \"%1\"."_s.arg(more.front().path));
+        QCOMPARE(more.front().manifest.time, QDateTime(QDate(2024, 3, 4), QTime(12, 30)));
         QVERIFY(!ProgressWindow());
         QVERIFY(restore->isEnabled() && now->isEnabled());
-        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(3));
+    }
+
+    // Seven bytes of a stored main file two backups share, changed in place: the list says only when
+    // each was last proven whole, never that it is sound; the restore's whole check refuses the newest,
+    // and then both are marked in the list and the newest still proven is chosen.
+    void aSharedDecayedFileMarksBoth()
+    {
+        // Unchanged since 11:00: the 11:30 backup shares its stored files.
+        BackupOptions o;
+        o.now = QDateTime(QDate(2024, 3, 4), QTime(11, 30));
+        QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
+        const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
+        QCOMPARE(list.size(), size_t(3));
+        const BackupFile& main = *list[0].manifest.file(u"main"_s);
+        const QString stored = backup::isPacked(main) ? list[0].path + u"/"_s + backup::chunkFolder(main) + u"/"_s + backup::chunkName(0)
+                                                      : list[0].path + u"/"_s + main.name;
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(stored).constData(), &st), 0);
+        QCOMPARE(st.st_nlink, nlink_t(2));
+        {
+            QFile f(stored);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(st.st_size / 2));
+            QCOMPARE(f.write("decayed", 7), qint64(7));
+        }
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(stored).constData(), times, 0), 0);
+
+        SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(9, 0)); });
+        const auto clock = qScopeGuard([] { SetClock({}); });
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        auto* checked = dialog.findChild<QLabel*>(u"lblChecked"_s);
+        QCOMPARE(rows->topLevelItem(0)->text(8), u"Ελέγχθηκε ακέραιο στις 04/03/2024 11:30:00"_s);
+        QCOMPARE(rows->topLevelItem(1)->text(8), u"Ελέγχθηκε ακέραιο στις 04/03/2024 11:00:00"_s);
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(0));
+        QCOMPARE(checked->text(), u"Έλεγχος: Ελέγχθηκε ακέραιο στις 04/03/2024 11:30:00"_s);
+
+        messages->expect(MsgResult::Ok);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QCOMPARE(messages->count(), 1);
+        QVERIFY2(messages->lastText().contains(u"δεν πέρασε τον έλεγχο"_s), qPrintable(messages->lastText()));
+        for (int row : {0, 1})
+            QVERIFY2(rows->topLevelItem(row)->text(8).startsWith(u"Δεν περνά τον έλεγχο: βρέθηκε αλλοιωμένο"_s),
+                     qPrintable(rows->topLevelItem(row)->text(8)));
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(2));
+        QCOMPARE(rows->topLevelItem(2)->text(0), u"04/03/2024 10:00:00"_s);
+        // Whatever the width of its column, the chosen backup's check is read in full below the list.
+        rows->setCurrentItem(rows->topLevelItem(1));
+        QCOMPARE(checked->text(), u"Έλεγχος: "_s + rows->topLevelItem(1)->text(8));
+        SCREEN_LOOK(&dialog, u"restore-window-shared-decay"_s);
     }
 
     void refusedWithoutTheRight()
