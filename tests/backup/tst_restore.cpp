@@ -847,11 +847,18 @@ private slots:
         folder->openDatabases();
     }
 
-    // The office's main file zeroed where it begins, with another office's newer backup in the same
-    // folder: a second station that knew the office lists its backups as its own and restores its
-    // newest by "latest", in processes of their own, with no other office's question.
+    // The office's main file zeroed where it begins, or emptied, with another office's newer backup
+    // in the same folder: a second station that knew the office lists its backups as its own and
+    // restores its newest by "latest", in processes of their own, with no other office's question.
+    void aDamagedOfficeKnowsItsOwnBackups_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("its first 4 KB zeroed") << false;
+        QTest::newRow("emptied") << true;
+    }
     void aDamagedOfficeKnowsItsOwnBackups()
     {
+        QFETCH(bool, emptied);
         QVERIFY(SaveSettings());
         takeOne();
         dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
@@ -895,7 +902,7 @@ private slots:
         dbAppointments.reset();
         QByteArray bytes = FileBytes(live(u"Orvalis.MDB"_s));
         bytes.replace(0, 4096, QByteArray(4096, '\0'));
-        WriteFileBytes(live(u"Orvalis.MDB"_s), bytes);
+        WriteFileBytes(live(u"Orvalis.MDB"_s), emptied ? QByteArray() : bytes);
         const auto [listedCode, list] = command({}, {});
         QCOMPARE(listedCode, 0);
         const QStringList rows = list.split(u'\n', Qt::SkipEmptyParts);
