@@ -294,12 +294,9 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
         auto db = OfficePlace::Of(sources.databaseFolder)->OpenToRead(MainName);
         office.name = db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
         office.identity = OfficeIdentity(*db);
-        const auto count = [&](const char* table) {
-            return db->Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toLongLong();
-        };
-        office.estates = count("estates");
-        office.requests = count("requests");
-        office.clients = count("clients");
+        office.estates = db->Scalar(QStringLiteral("SELECT count(*) FROM estates")).toLongLong();
+        office.requests = db->Scalar(QStringLiteral("SELECT count(*) FROM requests")).toLongLong();
+        office.clients = db->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toLongLong();
     } catch (const DatabaseError&) {
     }
     // What survives of the office when its main file does not tell it: what this station read there
