@@ -359,6 +359,9 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     result.decayed = work.decayed;
     result.leftOut = work.leftOut;
     result.path = final;
-    result.office = {work.manifest.identity, work.manifest.office, sources.stationCode, KeptAsideFolders(sources)};
+    result.office.identity = work.manifest.identity;
+    result.office.name = work.manifest.office;
+    result.office.stationCode = sources.stationCode;
+    result.office.keptAsideIn = KeptAsideFolders(sources);
     return result;
 }

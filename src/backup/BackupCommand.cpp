@@ -45,31 +45,21 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
 {
     // A server's office needs nothing of this station: where the program never ran (the server
     // itself, for its own scheduler) it is backed up with the settings a first start would have.
-    const bool fresh = !QFileInfo::exists(SettingsFilePath()) && OfficePlace::Of(OfficeForRun())->ReachedByConnecting();
-    if (!ReadSettings() && !fresh) {
+    if (!ReadSettingsForCommand()) {
         err << QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" δεν βρέθηκε, ή η μορφή του δεν είναι έγκυρη: "
                               "δεν πάρθηκε αντίγραφο ασφαλείας.")
                    .arg(SettingsFilePath())
             << Qt::endl;
         return 2;
     }
-    if (fresh) {
-        settings().DBFolder = OfficeForRun();
-        settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
-    }
-    ReadIniSettings();
     BackupOptions options;
     options.now = Now();
     options.kind = QStringLiteral("command");
     const QString folder = CurrentBackupFolder();
     // A backup that a running station is taking is waited for, then this one is taken too: the
     // office's scheduler asked for one of this moment.
-    BackupSources sources = CurrentBackupSources();
-    // No appointments were ever kept on such a station.
-    if (fresh && !QFileInfo::exists(sources.appointments))
-        sources.appointments.clear();
-    if (!fresh)
-        giveIdentity(sources.databaseFolder);
+    const BackupSources sources = CurrentBackupSources();
+    giveIdentity(sources.databaseFolder);
     const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)
         err << decayed << Qt::endl;
@@ -77,6 +67,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << result.error << Qt::endl;
         return 1;
     }
+    // The station knows the office by it should the office be lost and made anew.
+    RememberIdentity(sources.databaseFolder, result.office.identity);
     if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
         err << kept << Qt::endl;
     out << BackupKeptText(result.path) << Qt::endl;

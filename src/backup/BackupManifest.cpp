@@ -1,6 +1,7 @@
 #include "backup/BackupManifest.h"
 #include "backup/BackupFiles.h"
 #include "core/FileHelpers.h"
+#include "core/OfficeIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,17 +171,29 @@ bool namedForItsTime(const BackupEntry& entry)
 
 using namespace backup;
 
+bool HoldsRecords(const BackupManifest& m)
+{
+    return m.estates > 0 || m.requests > 0 || m.clients > 0;
+}
+
+bool OfEarlierVersion(const BackupManifest& m)
+{
+    return m.identity.isEmpty() && m.schema < IdentitySchemaVersion;
+}
+
 bool OfOffice(const BackupManifest& m, const BackupOffice& office)
 {
     if (!m.identity.isEmpty() && !office.identity.isEmpty())
-        return m.identity == office.identity;
+        return m.identity == office.identity || (!office.former.isEmpty() && m.identity == office.former);
+    if (m.identity.isEmpty() && !OfEarlierVersion(m))
+        return false;
     const auto same = [](const QString& a, const QString& b) { return !a.isEmpty() && a == b; };
     return same(m.stationCode, office.stationCode) || same(m.office, office.name);
 }
 
 bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const BackupOffice& office)
 {
-    if (!e.manifest.identity.isEmpty() || e.manifest.stationCode.isEmpty() || office.identity.isEmpty())
+    if (!OfEarlierVersion(e.manifest) || e.manifest.stationCode.isEmpty() || office.identity.isEmpty())
         return OfOffice(e.manifest, office);
     // Newest first: the nearest later backup of the station is the last one met before it.
     const BackupManifest* later = nullptr;
@@ -190,9 +203,7 @@ bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const B
         if (o.manifest.stationCode == e.manifest.stationCode && !o.manifest.identity.isEmpty())
             later = &o.manifest;
     }
-    if (!later)
-        return OfOffice(e.manifest, office);
-    return later->identity == office.identity;
+    return OfOffice(later ? *later : e.manifest, office);
 }
 
 QString OfficeOf(const BackupManifest& m)

@@ -79,15 +79,28 @@ struct BackupOffice
     QString stationCode;
     // Where the files kept aside before a restore lie: the database folder, the appointments'.
     QStringList keptAsideIn;
+    // An office made anew where one was lost (no records, and an identity other than the one this
+    // station knew the place by, or took its own backups of): that earlier identity, whose backups
+    // are listed as this office's and restored after one question.
+    QString former;
+    // What its main file holds; -1 where it can not be read.
+    qint64 estates = -1, requests = -1, clients = -1;
+    bool holdsRecords() const { return estates > 0 || requests > 0 || clients > 0; }
 };
 
-// Whether the backup is of `office`: by the identity, when both have one; else (a backup, or an
-// office not yet opened, of an earlier version) by the same station code or the same office name.
-// Two empty names are never the same office.
+// Whether the backup is of `office`: by the identity (or the one it had before it was made anew),
+// when both have one; else (a backup, or an office not yet opened, of an earlier version) by the
+// same station code or the same office name. Two empty names are never the same office, and a
+// backup of a version that gives every office an identity but carries none (taken where no office
+// was whole) is nobody's.
 bool OfOffice(const BackupManifest& m, const BackupOffice& office);
 // The same for a backup among the folder's others: one of an earlier version, which carries no
 // identity, has the identity that the next later backup of its station carries, when one does.
 bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const BackupOffice& office);
+// Whether the backup holds an estate, a request or a client, by its manifest's counts.
+bool HoldsRecords(const BackupManifest& m);
+// A backup without an identity whose files are of a version that had none.
+bool OfEarlierVersion(const BackupManifest& m);
 // The office a backup is of as the lists show it: its name, or "χωρίς όνομα" with its identity where it has one.
 QString OfficeOf(const BackupManifest& m);
 // What tells one office's backups from another's: its identity, or for an earlier version's backup

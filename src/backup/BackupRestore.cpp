@@ -226,16 +226,52 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
     if (held.identity.isEmpty())
         held.identity = counts.identity;
     held.office = counts.office;
+    held.schema = counts.schema;
+    // An office made anew where this station knew another: asked once whether it is that one.
+    if (!office.former.isEmpty() && held.identity == office.former && held.identity != office.identity)
+        return QStringLiteral("Το γραφείο εδώ δεν έχει εγγραφές και έχει άλλη ταυτότητα από εκείνη που γνώριζε ο σταθμός: "
+                              "φαίνεται πως φτιάχτηκε από την αρχή, και το αντίγραφο ασφαλείας της %1 είναι του γραφείου "
+                              "που ήταν εδώ πριν (%2).\n"
+                              "Είναι αυτό το ίδιο γραφείο; Αν γίνει η επαναφορά, θα πάρει πίσω τα στοιχεία και την ταυτότητα "
+                              "εκείνου. Να γίνει η επαναφορά;")
+            .arg(BackupTimeText(entry.manifest.time), OfficeOf(held));
     if (OfOffice(held, office) || !TellsOffice(held, office))
         return QString();
-    const auto named = [](const QString& name, const QString& code) {
-        const QString shown = name.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(name);
-        return code.isEmpty() ? shown : QStringLiteral("%1, κωδικός σταθμού %2").arg(shown, code);
+    if (held.identity.isEmpty() && !OfEarlierVersion(held))
+        return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν γράφει την ταυτότητα του γραφείου του, και δεν φαίνεται "
+                              "αν είναι αυτού του γραφείου.\n"
+                              "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία του "
+                              "αντιγράφου. Να γίνει η επαναφορά;")
+            .arg(BackupTimeText(entry.manifest.time));
+    // What tells the two apart: a station code the same on both sides tells nothing.
+    const bool codes = held.stationCode != office.stationCode;
+    const bool names = counts.office != office.name;
+    const auto named = [&](const QString& name, const QString& code, const QString& identity) {
+        QString shown = name.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(name);
+        if (codes && !code.isEmpty())
+            shown += QStringLiteral(", κωδικός σταθμού %1").arg(code);
+        if (!codes && !names && !identity.isEmpty())
+            shown += QStringLiteral(", ταυτότητα %1").arg(identity);
+        return shown;
     };
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι άλλου γραφείου (%2), όχι αυτού (%3).\n"
                           "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
                           "Να γίνει η επαναφορά;")
-        .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode), named(office.name, office.stationCode));
+        .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode, held.identity),
+             named(office.name, office.stationCode, office.identity));
+}
+
+QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office)
+{
+    if (counts.estates > 0 || counts.requests > 0 || counts.clients > 0 || !office.holdsRecords())
+        return QString();
+    BackupCounts here;
+    here.estates = office.estates;
+    here.requests = office.requests;
+    here.clients = office.clients;
+    return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν έχει καμία εγγραφή (%2), ενώ το γραφείο έχει τώρα %3.\n"
+                          "Αν γίνει η επαναφορά, το γραφείο θα μείνει χωρίς αυτές. Να γίνει η επαναφορά;")
+        .arg(BackupTimeText(entry.manifest.time), CountedRecords(counts), CountedRecords(here));
 }
 
 QString NoOfficeHereQuestion(const BackupSources& sources)
@@ -250,7 +286,7 @@ QString NoOfficeHereQuestion(const BackupSources& sources)
         .arg(QDir::toNativeSeparators(sources.databaseFolder));
 }
 
-BackupOffice CurrentOffice(const BackupSources& sources)
+BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<BackupEntry>& entries)
 {
     BackupOffice office;
     office.stationCode = sources.stationCode;
@@ -259,22 +295,52 @@ BackupOffice CurrentOffice(const BackupSources& sources)
         auto db = OfficePlace::Of(sources.databaseFolder)->OpenToRead(MainName);
         office.name = db->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
         office.identity = OfficeIdentity(*db);
+        office.estates = db->Scalar(QStringLiteral("SELECT count(*) FROM estates")).toLongLong();
+        office.requests = db->Scalar(QStringLiteral("SELECT count(*) FROM requests")).toLongLong();
+        office.clients = db->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toLongLong();
     } catch (const DatabaseError&) {
+    }
+    // What survives of the office when its main file does not tell it: what this station read there
+    // before, then the identity of this station's own newest backup that holds records.
+    RememberIdentity(sources.databaseFolder, office.identity);
+    const QStringList remembered = RememberedIdentities(sources.databaseFolder);
+    QString taken;
+    for (const BackupEntry& e : entries)
+        if (!sources.stationCode.isEmpty() && e.manifest.stationCode == sources.stationCode && !e.manifest.identity.isEmpty()
+            && HoldsRecords(e.manifest)) {
+            taken = e.manifest.identity;
+            break;
+        }
+    if (office.identity.isEmpty()) {
+        office.identity = remembered.isEmpty() ? taken : remembered.front();
+    } else if (office.estates == 0 && office.requests == 0 && office.clients == 0) {
+        // Whole but empty, under an identity of its own: made anew where another office was.
+        for (const QString& earlier : remembered + QStringList{taken})
+            if (!earlier.isEmpty() && earlier != office.identity) {
+                office.former = earlier;
+                break;
+            }
     }
     return office;
 }
 
-
 const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office)
 {
-    const bool known = !office.identity.isEmpty() || !office.name.isEmpty();
-    for (const bool any : {false, true}) {
-        if (any && known)
+    const auto sound = [&](const BackupEntry& e) { return e.manifest.time <= now && QuickBackupFault(e).isEmpty(); };
+    // One that holds no records only where the office holds none either: never over its records.
+    for (const bool empty : {false, true}) {
+        if (empty && office.holdsRecords())
             break;
         for (const BackupEntry& e : entries)
-            if (e.manifest.time <= now && (any || OfOffice(e, entries, office)) && QuickBackupFault(e).isEmpty())
+            if (HoldsRecords(e.manifest) != empty && OfOffice(e, entries, office) && sound(e))
                 return &e;
     }
+    if (!office.identity.isEmpty() || !office.name.isEmpty())
+        return nullptr;
+    // Nothing of the office known: the newest that says whose it is and holds records, whosever it is.
+    for (const BackupEntry& e : entries)
+        if (HoldsRecords(e.manifest) && (!e.manifest.identity.isEmpty() || OfEarlierVersion(e.manifest)) && sound(e))
+            return &e;
     return nullptr;
 }
 

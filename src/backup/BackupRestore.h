@@ -28,17 +28,27 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
 // Whether `name` is an administrator in the backup's own copy of the users and `password` is his there:
 // where nobody can log in to the current files, the backup's administrator may restore it.
 bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const QString& password);
-// Empty when the backup is of this office (OfOffice); else the question naming both offices.
+// Empty when the backup is of this office (OfOffice); else the question naming both offices; for an
+// office made anew, whether it is the office its earlier identity's backups are of. Its answer is
+// "no" unless the user says otherwise.
 QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office);
-// This office as its current main file and this station tell it; its identity and name are empty
-// when the file can not be read.
-BackupOffice CurrentOffice(const BackupSources& sources);
+// Empty unless the backup (`counts`, of its check) holds no estate, request or client while the office
+// holds some; else the question naming both counts.
+QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office);
+// This office as its current main file and this station tell it. Where the main file does not tell
+// the identity (damaged, emptied, gone), what survives does: the identity this station last read
+// at the place (RememberedIdentities), else that of this station's newest backup among `entries`
+// that holds records; an office whose file is whole but empty under an identity other than those
+// is one made anew (`former`). Its name and counts are unknown when the file can not be read. The
+// identity it reads is remembered.
+BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<BackupEntry>& entries = {});
 // Empty when the office's folder holds its files; else the question whether the office is to live
 // there from now on (a share not mounted leaves an empty folder, where a restore would make a second
 // office nobody else sees). Its answer is "no" unless the user says otherwise.
 QString NoOfficeHereQuestion(const BackupSources& sources);
-// This office's newest backup that passes the quick check and is not dated after now; where nothing
-// of the office can be read (its files damaged or gone), the newest such backup of any office.
+// This office's newest backup that passes the quick check and is not dated after now, one that holds
+// no records only where the office holds none; where nothing of the office is known, the newest
+// such backup of any office that names its office and holds records.
 const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office);
 // The backups as the restore lists show them: this office's first (InRestoreOrder), then each other
 // office's together.

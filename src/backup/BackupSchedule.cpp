@@ -9,6 +9,7 @@
 #include "platform/desktop/MsgBox.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
 
@@ -18,8 +19,12 @@ BackupSources CurrentBackupSources()
 {
     // Where this station really keeps them: the appointments lie in the data folder, which is the
     // program folder only where the program runs from a folder the user may write.
-    return {DatabaseFolder(), DataFolder() + QStringLiteral("Apprem.MDB"), PhotosFolderOf(DatabaseFolder()),
-            QSysInfo::machineHostName(), settings().StationCode};
+    BackupSources sources{DatabaseFolder(), DataFolder() + QStringLiteral("Apprem.MDB"), PhotosFolderOf(DatabaseFolder()),
+                          QSysInfo::machineHostName(), settings().StationCode};
+    // A station where the program never ran (a server's own scheduler) never kept any.
+    if (settings().noSettingsFile && !QFileInfo::exists(sources.appointments))
+        sources.appointments.clear();
+    return sources;
 }
 
 KeepRules CurrentKeepRules()

@@ -108,19 +108,19 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     const QString word = at >= 0 && at + 1 < arguments.size() && !arguments[at + 1].startsWith(QStringLiteral("--"))
                              ? arguments[at + 1]
                              : QString();
-    if (!ReadSettings()) {
+    // Where the program never ran (the server's own user for its scheduler), as "--backup" runs there.
+    if (!ReadSettingsForCommand()) {
         err << QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" δεν βρέθηκε, ή η μορφή του δεν είναι έγκυρη: "
                               "δεν έγινε επαναφορά.")
                    .arg(SettingsFilePath())
             << Qt::endl;
         return 2;
     }
-    ReadIniSettings();
     const QString folder = CurrentBackupFolder();
     const std::vector<BackupEntry> entries = ListBackups(folder);
     const QDateTime now = Now();
     const BackupSources sources = CurrentBackupSources();
-    const BackupOffice office = CurrentOffice(sources);
+    const BackupOffice office = CurrentOffice(sources, entries);
     if (word.isEmpty()) {
         // This office's first, then each other office's under a line that names it; a backup that
         // can not be restored is listed too, with why.
@@ -178,9 +178,8 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 3;
     }
-    if (const QString question = OtherOfficeQuestion(*entry, *counts, office);
-        !question.isEmpty()) {
-        if (!saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
+    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), EmptyBackupQuestion(*entry, *counts, office)}) {
+        if (!question.isEmpty() && !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
             err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             return 1;
         }

@@ -38,7 +38,7 @@ void DeclareCoreSchema(SchemaBuilder& s)
     s.row(DbFile::Main, u"info"_s, u"info_id"_s, 1, {u"info_id"_s}, {1});
     // A new office gets its identity as its file is made; one of an earlier version at its first
     // open, once, under the upgrade's lock, so two stations starting together give it one.
-    s.step(DbFile::Main, 6, GiveOfficeIdentity);
+    s.step(DbFile::Main, IdentitySchemaVersion, GiveOfficeIdentity);
 
     // The design's four columns first. seq numbers the notices, so every station reads each one and
     // notices when it missed some; src_run names the program run that wrote it.

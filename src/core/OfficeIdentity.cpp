@@ -1,10 +1,43 @@
 #include "core/OfficeIdentity.h"
+#include "core/AppState.h"
 #include "core/SystemHelpers.h"
 #include "platform/engines/Database.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/files/OwnFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 
 namespace {
 const QString Column = QStringLiteral("office_uid");
+
+// Enough for every office a station ever served; a file beyond it is none of ours.
+constexpr qint64 KnownLimit = 1 << 20;
+// Per place: the identities it held, the newest first.
+constexpr qsizetype KeptPerPlace = 8;
+
+QString knownFile()
+{
+    return DataFolder() + OwnFileName(OwnName::KnownOffices);
 }
+
+QJsonObject readKnown()
+{
+    QFile file(knownFile());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > KnownLimit)
+        return {};
+    return QJsonDocument::fromJson(file.read(KnownLimit)).object();
+}
+
+QString placeKey(const QString& place)
+{
+    return OfficePlace::Of(place)->Normal();
+}
+} // namespace
 
 QString OfficeIdentity(Database& main)
 {
@@ -25,4 +58,30 @@ void GiveOfficeIdentity(Database& main)
     main.Execute(QStringLiteral("UPDATE %1 SET office_uid = ? WHERE info_id = 1 AND (office_uid IS NULL OR office_uid = '')")
                      .arg(main.Qualified(QStringLiteral("info"))),
                  {NewUID()});
+}
+
+QStringList RememberedIdentities(const QString& place)
+{
+    QStringList identities;
+    for (const QJsonValue& v : readKnown().value(placeKey(place)).toArray())
+        if (const QString identity = v.toString(); !identity.isEmpty() && !identities.contains(identity))
+            identities << identity;
+    return identities;
+}
+
+void RememberIdentity(const QString& place, const QString& identity)
+{
+    if (identity.isEmpty() || place.isEmpty())
+        return;
+    QStringList identities = RememberedIdentities(place);
+    if (identities.value(0) == identity)
+        return;
+    identities.removeAll(identity);
+    identities.prepend(identity);
+    QJsonObject known = readKnown();
+    known.insert(placeKey(place), QJsonArray::fromStringList(identities.mid(0, KeptPerPlace)));
+    QDir().mkpath(DataFolder());
+    QSaveFile file(knownFile());
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(known).toJson()) >= 0)
+        file.commit();
 }

@@ -5,6 +5,7 @@
 // this version.
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -14,3 +15,15 @@ QString OfficeIdentity(Database& main);
 void SetOfficeIdentity(Database& main, const QString& identity);
 // A new identity where the office has none; one it has stays.
 void GiveOfficeIdentity(Database& main);
+
+// The schema version whose files carry an identity: a file, or a backup's, of a lower version has
+// none of its own.
+constexpr int IdentitySchemaVersion = 6;
+
+// The identities this station read at the office's place (a folder or a server's address), newest
+// first, kept in its data folder: the station still knows its office where the main file is
+// damaged or emptied, and knows what the office was where the server's database was made anew.
+QStringList RememberedIdentities(const QString& place);
+// Puts `identity` first for the place, the earlier ones kept after it. Nothing for an empty one;
+// the file is written only when that changes it.
+void RememberIdentity(const QString& place, const QString& identity);

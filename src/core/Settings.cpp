@@ -315,6 +315,20 @@ bool ReadSettings()
     return true;
 }
 
+bool ReadSettingsForCommand()
+{
+    Settings& s = settings();
+    s.noSettingsFile = !QFile::exists(SettingsFilePath()) && !s.officeForRun.isEmpty()
+                       && OfficePlace::Of(s.officeForRun)->ReachedByConnecting();
+    if (!ReadSettings() && !s.noSettingsFile)
+        return false;
+    if (s.noSettingsFile)
+        s.DBFolder = s.officeForRun;
+    ReadIniSettings();
+    s.PhotosFolder = PhotosFolderOf(s.DBFolder);
+    return true;
+}
+
 bool SaveSettings()
 {
     const Settings& s = settings();

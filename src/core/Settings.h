@@ -75,6 +75,9 @@ struct SessionState
     // Orvalis --office: the office of this run, and the office the settings file names.
     QString officeForRun;
     QString fileOffice;
+    // A command run where the program never ran (ReadSettingsForCommand): no settings file, no
+    // appointments of its own.
+    bool noSettingsFile = false;
 };
 
 // The one object every subsystem reads its settings and run-wide flags from.
@@ -101,6 +104,12 @@ bool ReadSettings();
 // SaveSettings keeps the file's own office unless DBFolder was changed since.
 void SetOfficeForRun(const QString& office);
 QString OfficeForRun();
+// The settings a command of this station runs with (--backup, --restore, --export): the settings
+// file, then the options file. A station with no settings file whose run names a server's office
+// with --office (the server's own user for its scheduler) needs nothing of its own: it runs with
+// what a first start would set, on that office, and noSettingsFile tells so. False, for a file
+// missing otherwise or not valid.
+bool ReadSettingsForCommand();
 // Writes a new file and renames it over the old one (mode 0600). False when it could not be
 // written or when a setting holds text that the Greek code page can not hold; the old file stays.
 bool SaveSettings();

@@ -1,4 +1,5 @@
 #include "core/Startup.h"
+#include "core/OfficeIdentity.h"
 #include "core/StartupHooks.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -70,6 +71,12 @@ void Main()
     if (OpenDatabases()) {
         ReportReadOnlyDatabaseFolder();
         UpgradeDatabase();
+        // The station knows its office by it where the main file is later damaged or made anew.
+        try {
+            if (dbMain)
+                RememberIdentity(DatabaseFolder(), OfficeIdentity(*dbMain));
+        } catch (const DatabaseError&) {
+        }
     }
 
     if (OfficeConnectionOffered()) {

@@ -89,13 +89,13 @@ int RunCommandLineExport(int argc, char* argv[])
         MessageService* previous;
         ~Restore() { SetMessageService(previous); }
     } restore{previous};
-    if (!ReadSettings()) {
+    // The options name the backup folder and a server office's photos folder, which the guard below
+    // must know as the menus' exports know them. A server's office is exported where the program
+    // never ran too, as "--backup" backs it up there.
+    if (!ReadSettingsForCommand()) {
         std::fprintf(stderr, "Orvalis: το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή δεν είναι έγκυρο.\n");
         return 1;
     }
-    // The options name the backup folder and a server office's photos folder, which the guard below
-    // must know as the menus' exports know them.
-    ReadIniSettings();
     // The office's own files are refused before anything is read, an existing file unless the script says so.
     if (const QString refused = ExportFile::Refusal(path); !refused.isEmpty()) {
         tell(refused);

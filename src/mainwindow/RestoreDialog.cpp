@@ -184,7 +184,7 @@ void RestoreDialog::LoadBackups()
     lstBackups->clear();
     const QDateTime now = Now();
     const std::vector<BackupEntry> all = ListBackups(folder);
-    const BackupOffice office = CurrentOffice(CurrentBackupSources());
+    const BackupOffice office = CurrentOffice(CurrentBackupSources(), all);
     // This office's first; another office's apart after them, named, and never chosen first.
     m_entries = InListOrder(all, now, office);
     const BackupEntry* newest = NewestOfOffice(all, now, office);
@@ -291,9 +291,10 @@ void RestoreDialog::cmdRestore_Click()
     }
     backup::noteProvenWhole(entry.path, Now());
     const BackupCounts& counts = *m_counts[size_t(row)];
-    const QString office = OtherOfficeQuestion(entry, counts, CurrentOffice(sources));
-    if (!office.isEmpty() && MsgBox(office, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-        return;
+    const BackupOffice here = CurrentOffice(sources, ListBackups(CurrentBackupFolder()));
+    for (const QString& question : {OtherOfficeQuestion(entry, counts, here), EmptyBackupQuestion(entry, counts, here)})
+        if (!question.isEmpty() && MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+            return;
     if (const QString here = NoOfficeHereQuestion(sources);
         !here.isEmpty() && MsgBox(here, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;

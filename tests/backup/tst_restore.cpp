@@ -784,6 +784,138 @@ private slots:
         folder->openDatabases();
     }
 
+    // A backup of no records and no identity, or of an identity of its own, taken by this station
+    // where no office was whole (a move's place), is never "latest" nor listed as this office's,
+    // whether the office is read or its main file is damaged and nothing of it is known; chosen by
+    // name over an office that has records, it is asked about with both counts, «όχι» unless said.
+    void anEmptyBackupIsNeverTakenForTheOffice_data()
+    {
+        QTest::addColumn<bool>("identity");
+        QTest::newRow("no identity") << false;
+        QTest::newRow("an identity of its own") << true;
+    }
+    void anEmptyBackupIsNeverTakenForTheOffice()
+    {
+        QFETCH(bool, identity);
+        settings().StationCode = u"ST-1"_s;
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const BackupEntry own = takeOne();
+        QTemporaryDir nowhere;
+        CreateDatabaseFile(nowhere.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(nowhere.filePath(u"User.MDB"_s), DbFile::User);
+        {
+            auto db = Database::Open(nowhere.filePath(u"Orvalis.MDB"_s));
+            db->Execute(u"INSERT INTO users (user_name, user_pass, user_isadmin) VALUES ('admin', ?, 1)"_s, {adminHash});
+            if (!identity)
+                db->Execute(u"UPDATE info SET office_uid = NULL"_s);
+        }
+        BackupOptions o;
+        o.now = T0.addSecs(60);
+        const BackupResult made = TakeBackup({nowhere.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}, backups(), o);
+        QVERIFY2(made.ok, qPrintable(made.error));
+        const std::vector<BackupEntry> all = ListBackups(backups());
+        QCOMPARE(all.front().path, made.path);
+        QCOMPARE(all.front().manifest.identity.isEmpty(), !identity);
+        const BackupOffice here = CurrentOffice(sources(), all);
+        QVERIFY(!OfOffice(all.front(), all, here));
+        QCOMPARE(NewestOfOffice(all, T0.addDays(1), here)->path, own.path);
+
+        // The main file damaged, at a station that never knew the office.
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const QByteArray whole = FileBytes(live(u"Orvalis.MDB"_s));
+        WriteFileBytes(live(u"Orvalis.MDB"_s), QByteArray(4096, '\0') + whole.mid(4096));
+        BackupSources stranger = sources();
+        stranger.stationCode = u"ST-7"_s;
+        QVERIFY(QFile::remove(live(u"Orvalis.offices"_s)));
+        const BackupOffice unknown = CurrentOffice(stranger, all);
+        QCOMPARE(unknown.identity, QString());
+        QCOMPARE(NewestOfOffice(all, T0.addDays(1), unknown)->path, own.path);
+        WriteFileBytes(live(u"Orvalis.MDB"_s), whole);
+
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        ScriptedInput input;
+        input.lines = {u"admin"_s, u"σωστός"_s, u"ναι"_s, QString()};
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, made.path.section(u'/', -1)}, os, es, input), 1);
+        QCOMPARE(input.prompts.size(), 4);
+        const QString other = input.prompts[2], empty = input.prompts[3];
+        QVERIFY2(!other.contains(u"ST-1"_s), qPrintable(other));
+        QVERIFY2(empty.contains(u"0 ακίνητα, 0 ζητήσεις, 0 πελάτες"_s) && empty.contains(u"1 πελάτης"_s), qPrintable(empty));
+        QCOMPARE(clients(), 1);
+        folder->openDatabases();
+    }
+
+    // The office's main file zeroed where it begins, or emptied, with another office's newer backup
+    // in the same folder: a second station that knew the office lists its backups as its own and
+    // restores its newest by "latest", in processes of their own, with no other office's question.
+    void aDamagedOfficeKnowsItsOwnBackups_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("its first 4 KB zeroed") << false;
+        QTest::newRow("emptied") << true;
+    }
+    void aDamagedOfficeKnowsItsOwnBackups()
+    {
+        QFETCH(bool, emptied);
+        QVERIFY(SaveSettings());
+        takeOne();
+        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
+        BackupOptions o;
+        o.now = T0.addSecs(3600);
+        QVERIFY(TakeBackup(sources(), backups(), o).ok);
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        {
+            auto db = Database::Open(other.filePath(u"Orvalis.MDB"_s));
+            db->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
+            db->Execute(u"INSERT INTO clients (cl_uid) VALUES ('b1')"_s);
+        }
+        o.now = T0.addSecs(7200);
+        QVERIFY(TakeBackup({other.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-9"_s, u"ST-9"_s}, backups(), o).ok);
+        const std::vector<BackupEntry> all = ListBackups(backups());
+        QCOMPARE(all.size(), size_t(3));
+
+        // The second station's own settings, with a code of its own, in a folder of its own.
+        QTemporaryDir station;
+        const QString second = station.path() + u'/';
+        SetAppFolder(second);
+        settings().StationCode = u"ST-2"_s;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        settings().StationCode.clear();
+        SetAppFolder(folder->path());
+        const auto command = [&](const QStringList& arguments, const QByteArray& input) {
+            Child c;
+            c.start(QStringList{u"command"_s, second, second + u"Orvalis.log"_s, u"--restore"_s} + arguments);
+            c.process->write(input);
+            c.process->closeWriteChannel();
+            c.process->waitForFinished(120000);
+            return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
+        };
+        // The station opened the office before.
+        QCOMPARE(command({}, {}).first, 0);
+
+        folder->closeDatabases();
+        dbAppointments.reset();
+        QByteArray bytes = FileBytes(live(u"Orvalis.MDB"_s));
+        bytes.replace(0, 4096, QByteArray(4096, '\0'));
+        WriteFileBytes(live(u"Orvalis.MDB"_s), emptied ? QByteArray() : bytes);
+        const auto [listedCode, list] = command({}, {});
+        QCOMPARE(listedCode, 0);
+        const QStringList rows = list.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(rows.size() == 4 && rows[0].startsWith(all[1].name) && rows[1].startsWith(all[2].name)
+                     && rows[2].contains(u"άλλου γραφείου («Γραφείο Β»)"_s) && rows[3].startsWith(all[0].name),
+                 qPrintable(list));
+        const auto [code, said] = command({u"latest"_s}, "admin\nσωστός\n");
+        QVERIFY2(code == 0 && !said.contains(u"άλλου γραφείου"_s) && said.contains(u"2 πελάτες"_s), qPrintable(said));
+        QCOMPARE(clients(), 2);
+        folder->openDatabases();
+    }
+
     // What restores over damaged files kept aside in the database folder is listed with the time it
     // was kept, and the keeping rules remove it as a backup of that time; nothing else of the folder.
     void keptAsideFilesAreListedAndKept()
@@ -943,7 +1075,11 @@ private slots:
         BackupCounts counts;
         counts.office = backupOffice;
         counts.identity = identity;
-        const QString q = OtherOfficeQuestion(entry, counts, BackupOffice{u"ID-A"_s, u"Γραφείο Α"_s, u"ST-1"_s, {}});
+        BackupOffice here;
+        here.identity = u"ID-A"_s;
+        here.name = u"Γραφείο Α"_s;
+        here.stationCode = u"ST-1"_s;
+        const QString q = OtherOfficeQuestion(entry, counts, here);
         QCOMPARE(!q.isEmpty(), asked);
         if (asked)
             QVERIFY2(q.contains(u"Γραφείο Α"_s) && q.contains(backupOffice) && (backupCode == u"ST-1"_s || q.contains(backupCode)),

@@ -18,11 +18,13 @@
 #include "support/OthersOnServer.h"
 #include "support/ServerCluster.h"
 #include "core/OfficeIdentity.h"
+#include "core/SystemHelpers.h"
 #include "support/TestFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -306,6 +308,59 @@ private slots:
         qInfo("agreed: his column %lld values -> %lld, his cascading table %lld rows -> %lld, his trigger fired %d times",
               before[0].count(u"σημείωση"_s), after[0].count(u"σημείωση"_s), before[1].count(u"κλήση"_s), after[1].count(u"κλήση"_s),
               after[3].toInt() - before[3].toInt());
+    }
+
+    // The office's database lost and made anew as the refusal advises (its schemas gone, the setup
+    // step's made in their place, empty, under a new identity): the station that backed it up lists
+    // those backups as the office's, and "latest" takes the newest after the one question whether
+    // the office is theirs, never calling the same station code another office's.
+    void anOfficeMadeAnewKnowsItsBackups()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 4);
+        {
+            OfficePair o(server);
+            SetOfficeIdentity(*o.main, NewUID());
+            o.main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        }
+        const QString identity = OfficeIdentity(*OfficePair(server).main);
+        settings().DBFolder = server;
+        settings().StationCode = u"3A39"_s;
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        {
+            Command backup(folder.path(), {u"--backup"_s}, false);
+            QVERIFY2(backup.finish() == 0, qPrintable(backup.text()));
+        }
+        {
+            OfficePair o(server);
+            o.main->Execute(u"DROP SCHEMA main CASCADE"_s);
+            o.main->Execute(u"DROP SCHEMA \"user\" CASCADE"_s);
+        }
+        CreateServerDatabase(server);
+        QVERIFY(OfficeIdentity(*OfficePair(server).main) != identity);
+        {
+            Command list(folder.path(), {u"--restore"_s}, false);
+            QVERIFY2(list.finish() == 0 && !list.text().contains(u"άλλου γραφείου"_s) && list.text().contains(u"4 πελάτες"_s),
+                     qPrintable(list.text()));
+        }
+        for (const QString& answer : {QString(), u"ναι"_s}) {
+            Command latest(folder.path(), {u"--restore"_s, u"latest"_s}, false);
+            latest.process.write((u"διαχειριστής\nσωστός\n"_s + answer + u'\n').toUtf8());
+            latest.process.closeWriteChannel();
+            const int code = latest.finish();
+            // Told only when it stops the restore: a pipe is shown no question.
+            QVERIFY2(latest.text().contains(u"φτιάχτηκε από την αρχή"_s) == answer.isEmpty() && !latest.text().contains(u"άλλου γραφείου"_s),
+                     qPrintable(latest.text()));
+            QVERIFY2(code == (answer.isEmpty() ? 1 : 0), qPrintable(latest.text()));
+        }
+        OfficePair o(server);
+        QCOMPARE(OfficeIdentity(*o.main), identity);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM clients"_s).toLongLong(), qint64(4));
     }
 
     // "Orvalis --restore" asks the same at the terminal: «όχι», or no terminal at all (whatever the

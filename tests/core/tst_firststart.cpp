@@ -190,7 +190,8 @@ private slots:
         QCOMPARE(FilesUnder(home), (QStringList{QStringLiteral(".config/Orvalis/Orvalis.SET"),
                                                 QStringLiteral(".local/share/Orvalis/Apprem.MDB"),
                                                 QStringLiteral(".local/share/Orvalis/Office/Orvalis.MDB"),
-                                                QStringLiteral(".local/share/Orvalis/Office/User.MDB")}));
+                                                QStringLiteral(".local/share/Orvalis/Office/User.MDB"),
+                                                QStringLiteral(".local/share/Orvalis/Orvalis.offices")}));
         QCOMPARE(QFile::permissions(SettingsFilePath()) & 0x0077, QFileDevice::Permissions());
         QCOMPARE(GetFirstValue(*dbUser, QStringLiteral("SELECT count(*) FROM users")).toInt(), 1);
         const QByteArray settingsDigest = Digest(SettingsFilePath());
@@ -465,7 +466,8 @@ private slots:
         QVERIFY(dbMain->IsServer());
         QVERIFY(Database::IsServerAddress(settings().DBFolder));
         QVERIFY(!settings().DBFolder.contains(u"μυστικό"_s) && !settings().DBFolder.contains(u"%CE"_s));
-        QCOMPARE(FilesUnder(home), (QStringList{u".config/Orvalis/Orvalis.SET"_s, u".local/share/Orvalis/Apprem.MDB"_s}));
+        QCOMPARE(FilesUnder(home),
+                 (QStringList{u".config/Orvalis/Orvalis.SET"_s, u".local/share/Orvalis/Apprem.MDB"_s, u".local/share/Orvalis/Orvalis.offices"_s}));
         QFile settingsFile(SettingsFilePath());
         QVERIFY(settingsFile.open(QIODevice::ReadOnly));
         QVERIFY(!settingsFile.readAll().contains("station:"));

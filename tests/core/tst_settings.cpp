@@ -3,6 +3,8 @@
 #include "core/Databases.h"
 #include "core/Cipher.h"
 #include "core/Settings.h"
+#include "core/OfficeIdentity.h"
+#include "platform/files/OwnFiles.h"
 #include "platform/files/CodePage.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
@@ -400,6 +404,76 @@ private slots:
         QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
         QCOMPARE(AppTitle(), QStringLiteral("Orvalis"));
         QVERIFY(!dbMain);
+    }
+
+    // A command at a station with no settings file runs only on a server's office named for the run
+    // (the server's own user for its scheduler), with the settings of a first start: a folder's
+    // office, none named, or a settings file there but not valid, stops it.
+    void aCommandWithoutASettingsFile_data()
+    {
+        QTest::addColumn<QString>("office");
+        QTest::addColumn<QByteArray>("file");   // null: none
+        QTest::addColumn<bool>("runs");
+        const QString server = QStringLiteral("postgresql://orvalis@server.office.lan/orvalis");
+        QTest::newRow("a server's office") << server << QByteArray() << true;
+        QTest::newRow("a folder's office") << QStringLiteral("/srv/office") << QByteArray() << false;
+        QTest::newRow("none named") << QString() << QByteArray() << false;
+        QTest::newRow("a settings file not valid") << server << QByteArray("garbage") << false;
+    }
+    void aCommandWithoutASettingsFile()
+    {
+        QFETCH(QString, office);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, runs);
+        TestFolder folder(false);
+        if (!file.isNull())
+            WriteFileBytes(SettingsFilePath(), file);
+        SetOfficeForRun(office);
+        const auto restore = qScopeGuard([] {
+            SetOfficeForRun(QString());
+            settings().noSettingsFile = false;
+        });
+        QCOMPARE(ReadSettingsForCommand(), runs);
+        QCOMPARE(settings().noSettingsFile, runs);
+        if (runs) {
+            QCOMPARE(settings().DBFolder, office);
+            QCOMPARE(settings().StationCode, QString());
+            QCOMPARE(settings().PhotosFolder, PhotosFolderOf(office));
+        }
+    }
+
+    // What a station read of each place's office: the newest first, each once, per place however it
+    // is written; a file there that is cut, foreign, of another shape or beyond its bound is read as
+    // nothing and written anew, whole, by the next.
+    void aStationRemembersItsOffices_data()
+    {
+        QTest::addColumn<QByteArray>("found");   // null: none
+        QTest::newRow("none") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("cut") << QByteArray("{\"/srv/office\": [\"A1\", \"B");
+        QTest::newRow("foreign") << QByteArray("\x00\x01\xff binary", 10);
+        QTest::newRow("another shape") << QByteArray("[[\"/srv/office\", \"X\"]]");
+        QTest::newRow("values not texts") << QByteArray("{\"/srv/office\": [1, null, {}]}");
+        QTest::newRow("huge") << QByteArray("{\"/srv/office\": [\"X\"], \"pad\": \"") + QByteArray(2 << 20, 'x') + QByteArray("\"}");
+    }
+    void aStationRemembersItsOffices()
+    {
+        QFETCH(QByteArray, found);
+        TestFolder folder(false);
+        const QString file = DataFolder() + OwnFileName(OwnName::KnownOffices);
+        if (!found.isNull())
+            WriteFileBytes(file, found);
+        const QString place = QStringLiteral("/srv/office");
+        const QString server = QStringLiteral("postgresql://orvalis@server.office.lan/orvalis");
+        QCOMPARE(RememberedIdentities(place), QStringList());
+        for (const QString& identity : {QStringLiteral("A"), QStringLiteral("B"), QString()})
+            RememberIdentity(place, identity);
+        RememberIdentity(server, QStringLiteral("S"));
+        QCOMPARE(RememberedIdentities(place), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+        RememberIdentity(place, QStringLiteral("A"));
+        QCOMPARE(RememberedIdentities(place + QStringLiteral("/")), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(RememberedIdentities(server), QStringList{QStringLiteral("S")});
+        QVERIFY(QFileInfo(file).size() < 1024);
     }
 
     void foreignOrEmptyFileLeavesSettingsAlone_data()

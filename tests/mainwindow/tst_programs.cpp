@@ -2,6 +2,9 @@
 // number every place shows.
 #include "core/AboutDialog.h"
 #include "backup/Backup.h"
+#include "core/User.h"
+#include "core/SystemHelpers.h"
+#include "core/OfficeIdentity.h"
 #include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
 #include "mainwindow/SplashScreen.h"
@@ -595,6 +598,49 @@ private slots:
             }
         QVERIFY2(found, qPrintable(path));
         ServerCluster::Shared().drop(office);
+    }
+
+    // The same user restores the office and exports it, as the README's recipe runs it: "--restore"
+    // lists the backups, "latest" restores the newest for the backup's administrator, "--export"
+    // writes the clients; each without a settings file, as "--backup" runs.
+    void aServerOfficeIsRestoredAndExportedFromAFreshHome()
+    {
+        const QString office = ServerCluster::Shared().officeDatabase();
+        const QString identity = NewUID();
+        {
+            // Each database of the cluster is a copy of one template, which gave them one identity.
+            auto db = Database::Open(office);
+            SetOfficeIdentity(*db, identity);
+            db->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδοπούλου')"_s);
+            db->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        }
+        QTemporaryDir home;
+        const QProcessEnvironment env = FreshHome(home.path());
+        const auto says = [](const ProgramRun& run) { return u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err); };
+        ProgramRun run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--backup"_s}, {}, env);
+        QVERIFY2(run.exitCode == 0, qPrintable(says(run)));
+        const QString path = QRegularExpression(u"κατάλογο \"(.+)\""_s).match(run.out).captured(1);
+        const QString folder = QFileInfo(path).path();
+        const auto removing = qScopeGuard([&] {
+            for (const BackupEntry& e : ListBackups(folder))
+                if (e.manifest.identity == identity)
+                    QDir(e.path).removeRecursively();
+            ServerCluster::Shared().drop(office);
+        });
+        Database::Open(office)->Execute(u"DELETE FROM clients"_s);
+
+        run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--restore"_s}, {}, env);
+        QVERIFY2(run.exitCode == 0 && run.out.contains(QFileInfo(path).fileName()), qPrintable(says(run)));
+        run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--restore"_s, u"latest"_s}, {}, env, "διαχειριστής\nσωστός\n"_ba);
+        QVERIFY2(run.exitCode == 0 && run.out.contains(u"1 πελάτης"_s), qPrintable(says(run)));
+        QCOMPARE(Database::Open(office)->Scalar(u"SELECT count(*) FROM clients"_s).toLongLong(), qint64(1));
+
+        const QString contacts = home.filePath(u"clients.vcf"_s);
+        run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--export"_s, contacts}, {}, env);
+        QVERIFY2(run.exitCode == 0, qPrintable(says(run)));
+        QFile written(contacts);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(written.readAll()).contains(u"Παπαδοπούλου"_s));
     }
 };
 

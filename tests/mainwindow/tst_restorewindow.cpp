@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/OfficeIdentity.h"
+#include "core/Schema.h"
 #include "core/SystemHelpers.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/engines/ProgramPresence.h"
@@ -31,6 +32,7 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTreeWidget>
@@ -179,6 +181,40 @@ private slots:
                  qPrintable(messages->lastText()));
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 1);
         SetOfficeIdentity(*dbMain, identity);
+    }
+
+    // A backup this station took where no office was whole (no identity, no records) is listed
+    // apart and never chosen first; chosen by hand, its restore over the office's records asks
+    // with both counts, and «Όχι» leaves them.
+    void anEmptyBackupIsNeverChosenFirst()
+    {
+        QTemporaryDir nowhere;
+        CreateDatabaseFile(nowhere.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(nowhere.filePath(u"User.MDB"_s), DbFile::User);
+        Database::Open(nowhere.filePath(u"Orvalis.MDB"_s))->Execute(u"UPDATE info SET office_uid = NULL"_s);
+        BackupSources there = CurrentBackupSources();
+        there.databaseFolder = nowhere.path();
+        there.appointments.clear();
+        there.photosFolder.clear();
+        BackupOptions o;
+        o.now = QDateTime(QDate(2024, 3, 4), QTime(12, 0));
+        QVERIFY(TakeBackup(there, CurrentBackupFolder(), o).ok);
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        QCOMPARE(rows->topLevelItemCount(), 3);
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(0));
+        QCOMPARE(rows->topLevelItem(0)->text(0), u"04/03/2024 11:00:00"_s);
+        QCOMPARE(rows->topLevelItem(2)->text(0), u"04/03/2024 12:00:00"_s);
+        QVERIFY2(rows->topLevelItem(2)->text(1).startsWith(u"Άλλο γραφείο"_s), qPrintable(rows->topLevelItem(2)->text(1)));
+        rows->setCurrentItem(rows->topLevelItem(2));
+        messages->expect(MsgResult::Yes);
+        messages->expect(MsgResult::No);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QCOMPARE(messages->count(), 2);
+        QVERIFY2(messages->lastText().contains(u"0 ακίνητα, 0 ζητήσεις, 0 πελάτες"_s) && messages->lastText().contains(u"2 πελάτες"_s),
+                 qPrintable(messages->lastText()));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
     }
 
     // Each row names the station and the account that took it; the files restores kept aside

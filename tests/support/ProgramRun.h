@@ -15,9 +15,9 @@ struct ProgramRun
     qint64 millis = 0;   // from its start to its end
 };
 
-// `variables` ("NAME=value") are set on top of `env`.
+// `variables` ("NAME=value") are set on top of `env`; `input` is its standard input, which then ends.
 inline ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QStringList& variables = {},
-                             QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+                             QProcessEnvironment env = QProcessEnvironment::systemEnvironment(), const QByteArray& input = {})
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(QString::fromLatin1(name));
@@ -28,6 +28,8 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     QElapsedTimer clock;
     clock.start();
     process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     ProgramRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;

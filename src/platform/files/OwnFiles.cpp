@@ -23,6 +23,7 @@ QList<OwnFile> declared()
         {N::Appointments, P::Station, K::File, QStringLiteral("Apprem.MDB")},
         {N::CommandLog, P::Station, K::File, QStringLiteral("Orvalis.log")},
         {N::RestoredNote, P::Station, K::File, QStringLiteral("Orvalis.restored")},
+        {N::KnownOffices, P::Station, K::File, QStringLiteral("Orvalis.offices")},
         {N::WorkFolder, P::Station, K::Folder, QStringLiteral("Temp")},
         {N::PostLogFolder, P::Station, K::Folder, QStringLiteral("PostLog")},
         {N::TemplatesFolder, P::Station, K::Folder, QStringLiteral("Templates")},

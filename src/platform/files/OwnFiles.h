@@ -40,6 +40,7 @@ enum class OwnName {
     Appointments,
     CommandLog,
     RestoredNote,
+    KnownOffices,
     WorkFolder,
     PostLogFolder,
     TemplatesFolder,
