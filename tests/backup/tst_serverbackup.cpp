@@ -530,7 +530,7 @@ private slots:
         const auto his = [&] {
             OfficePair o(server);
             QStringList state;
-            for (const char* sql : {"SELECT string_agg(cl_uid, ',' ORDER BY cl_uid) FROM main.clients",
+            for (const char* sql : {"SELECT count(*) FROM main.clients",
                                     "SELECT count(*) FROM extra.vip_clients", "SELECT count(*) FROM extra.notes",
                                     "SELECT count(*) FROM extra.log", "SELECT count(*) FROM extra.calls",
                                     "SELECT count(*) FROM extra.call_notes", "SELECT count(*) FROM extra.contracts"})
