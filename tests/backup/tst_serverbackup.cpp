@@ -620,6 +620,24 @@ private slots:
         QCOMPARE(after.mid(1), (QStringList{u"3"_s, u"0"_s, u"22"_s, u"0"_s, u"0"_s, u"0"_s}));
     }
 
+    // A move onto a server whose schema lacks a table of the program (half made there, or dropped)
+    // makes it and carries its rows: it is never left behind as someone else's.
+    void aMoveMakesATableTheNewPlaceLacks()
+    {
+        TestFolder folder;
+        dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name) VALUES ('XX', 'Δοκιμαστική')"_s);
+        const qint64 languages = dbMain->Scalar(u"SELECT count(*) FROM languages"_s).toLongLong();
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        OfficePair(server).main->Execute(u"DROP TABLE main.languages"_s);
+        const MoveResult moved = MoveOffice(folder.path().chopped(1), server);
+        QVERIFY2(moved.ok, qPrintable(moved.text));
+        QVERIFY2(!moved.text.contains(u"languages"_s), qPrintable(moved.text));
+        OfficePair o(server);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM languages"_s).toLongLong(), languages);
+        QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
+    }
+
     void aRestoreIntoTheServerIsRefusedWhileAProgramHasItOpen()
     {
         TestFolder folder;
