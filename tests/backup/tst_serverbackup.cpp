@@ -526,6 +526,8 @@ private slots:
         QVERIFY2(backup.ok, qPrintable(backup.error));
         const BackupEntry entry = taken(backup);
         QCOMPARE(entry.manifest.clients, qint64(20));
+        QCOMPARE(Database::OpenReadOnly(QDir(entry.path).filePath(entry.manifest.file(u"main"_s)->name))->CounterValue(u"clients"_s),
+                 qint64(20));
         fill(server, 2);
         const auto his = [&] {
             OfficePair o(server);

@@ -83,13 +83,14 @@ qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& t
     Result exists = plain(c, "SELECT to_regclass($1) IS NOT NULL", {counters});
     if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
         return -1;
-    // The counter's row keeps only what no row shows any more: the highest row is counted too.
+    // The counter's row keeps only what no row shows any more: the highest row is counted too, of
+    // the table's own rows (a table of others that inherits it numbers its own).
     const QByteArray qualified = (quoteId(schema) + QLatin1Char('.') + quoteId(table.toLower())).toUtf8();
     Result key = plain(c, "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
                           "WHERE i.indrelid = to_regclass($1) AND i.indisprimary",
                        {qualified});
     const QByteArray highest = PQntuples(key.get()) == 1
-                                   ? "(SELECT max(" + quoteId(QString::fromUtf8(PQgetvalue(key.get(), 0, 0))).toUtf8() + ") FROM " + qualified + ")"
+                                   ? "(SELECT max(" + quoteId(QString::fromUtf8(PQgetvalue(key.get(), 0, 0))).toUtf8() + ") FROM ONLY " + qualified + ")"
                                    : QByteArray("NULL");
     Result res = plain(c, ("SELECT greatest(last, " + highest + ") FROM " + counters + " WHERE name = $1").constData(),
                        {table.toLower().toUtf8()});
