@@ -185,7 +185,8 @@ QString MakeSchemaWhole(Database& db, DbFile kind)
     const QStringList missing = MissingFromSchema(db, kind);
     if (missing.isEmpty())
         return QString();
-    return QStringLiteral("λείπουν από τη βάση δεδομένων του προγράμματος %1, και δεν μπόρεσαν να φτιαχτούν ξανά%2")
+    return (missing.size() == 1 ? QStringLiteral("λείπει από τη βάση δεδομένων του προγράμματος %1, και δεν μπόρεσε να φτιαχτεί ξανά%2")
+                                : QStringLiteral("λείπουν από τη βάση δεδομένων του προγράμματος %1, και δεν μπόρεσαν να φτιαχτούν ξανά%2"))
         .arg(missing.join(QStringLiteral(", ")), why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why.trimmed()));
 }
 
