@@ -552,6 +552,22 @@ private slots:
         QCOMPARE(r.text, stop);
         QCOMPARE(his(), before);
         QCOMPARE(int(ListBackups(backups()).size()), 1);
+        settings().DBFolder = server;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const QStringList command{u"Orvalis"_s, u"--restore"_s, entry.path};
+        {
+            // "--restore" says it before any question it could not act on.
+            ScriptedInput input;
+            input.lines = {u"διαχειριστής"_s, u"σωστός"_s, u"ναι"_s};
+            QString out, err;
+            QTextStream os(&out), es(&err);
+            QCOMPARE(RunRestoreCommand(command, os, es, input), 1);
+            es.flush();
+            QVERIFY2(err.contains(stop), qPrintable(err));
+            QCOMPARE(input.prompts.filter(u"(ναι/όχι)"_s).size(), 0);
+            QCOMPARE(his(), before);
+        }
         run("DELETE FROM extra.contracts");
 
         losses = backup::ServerRestoreLosses(entry, sources(folder, server));
@@ -567,9 +583,6 @@ private slots:
 
         // «Όχι» at the terminal, and then a «ναι» to a question that counted fewer rows than there
         // are by the time the restore runs (his tool adds a call meanwhile): asked again, refused.
-        settings().DBFolder = server;
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
         struct Meanwhile : ScriptedInput
         {
             std::function<void()> onQuestion;
@@ -580,7 +593,6 @@ private slots:
                 return ScriptedInput::line(prompt, secret);
             }
         };
-        const QStringList command{u"Orvalis"_s, u"--restore"_s, entry.path};
         before = his();
         for (const bool meanwhile : {false, true}) {
             Meanwhile input;
