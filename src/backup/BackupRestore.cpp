@@ -157,6 +157,25 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
                           .arg(folder);
         return result;
     }
+    // What the result says restored is read from the very files the swap puts in place: one short
+    // of the backup's records leaves the office's files as they were.
+    BackupCounts restored = *counts;
+    QString shortOf;
+    try {
+        shortOf = RestoredShort(*Database::OpenReadOnly(staged.main), *counts, restored);
+    } catch (const DatabaseError& e) {
+        shortOf = e.message();
+    }
+    if (!shortOf.isEmpty()) {
+        for (const auto& [path, role] : pair)
+            QFile::remove(path);
+        for (const QString& made : std::as_const(kept))
+            QFile::remove(made), QFile::remove(made + QStringLiteral("-journal"));
+        result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος των αρχείων του αντιγράφου βρήκε διαφορά: %1. "
+                                     "Τα αρχεία του γραφείου έμειναν όπως ήταν.")
+                          .arg(shortOf);
+        return result;
+    }
     step(RestoreStep::CopiesWritten);
     try {
         if (const QString refused = copy->Replace(staged); !refused.isEmpty()) {
@@ -181,7 +200,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     step(RestoreStep::PhotosRestored);
     result.ok = true;
     result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3%4, %5.")
-                      .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(*counts), appointmentsText,
+                      .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(restored), appointmentsText,
                            Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
     result.text += MissingPhotosText(missing, damaged);
     if (!beforePath.isEmpty())

@@ -20,7 +20,8 @@
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources);
 // The databases of this program must be closed. Changes nothing when it refuses. Into a server's
 // office, it refuses to take anything from others whose key (LossKeys of ServerRestoreLosses) is
-// not in `othersAccepted`: the administrator was asked first.
+// not in `othersAccepted`, or more of it than was agreed: the administrator was asked first, and
+// is asked again for what the result's othersToAsk names.
 RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
                             const QDateTime& now, const std::function<void(RestoreStep)>& onStep = {},
                             const QStringList& othersAccepted = {});

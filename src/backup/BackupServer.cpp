@@ -77,6 +77,22 @@ std::vector<OthersLoss> ServerRestoreLosses(const BackupEntry& entry, const Back
     }
 }
 
+QString OthersStopText(const std::vector<OthersLoss>& losses, const QString& address)
+{
+    std::vector<OthersLoss> stopping;
+    for (const OthersLoss& l : losses)
+        if (l.stops)
+            stopping.push_back(l);
+    if (stopping.empty())
+        return QString();
+    return QStringLiteral("Η επαναφορά δεν μπορεί να γίνει στον διακομιστή \"%1\", γιατί εκεί υπάρχουν πίνακες που έφτιαξαν άλλοι και "
+                          "δείχνουν σε εγγραφές που η επαναφορά σβήνει:%2\n\n"
+                          "Για να γίνει, ο διαχειριστής του διακομιστή πρέπει πρώτα να σβήσει αυτές τις εγγραφές, ή να αλλάξει "
+                          "τον περιορισμό τους (FOREIGN KEY … REFERENCES) σε ON DELETE CASCADE ή ON DELETE SET NULL, ή να τον "
+                          "αφαιρέσει. Τα στοιχεία του διακομιστή έμειναν όπως ήταν.")
+        .arg(Database::DisplayAddress(address), listed(stopping, &OthersLoss::ask));
+}
+
 QString OthersLossQuestion(const std::vector<OthersLoss>& losses, const QString& address)
 {
     if (losses.empty())
@@ -92,8 +108,23 @@ QStringList LossKeys(const std::vector<OthersLoss>& losses)
 {
     QStringList keys;
     for (const OthersLoss& l : losses)
-        keys << l.key;
+        keys << (l.count < 0 ? l.key : l.key + QLatin1Char('#') + QString::number(l.count));
     return keys;
+}
+
+bool LossAgreed(const OthersLoss& loss, const QStringList& agreed)
+{
+    for (const QString& a : agreed) {
+        const qsizetype mark = a.lastIndexOf(QLatin1Char('#'));
+        bool counted = false;
+        const qint64 rows = mark < 0 ? -1 : a.mid(mark + 1).toLongLong(&counted);
+        if (counted ? a.left(mark) != loss.key : a != loss.key)
+            continue;
+        // Agreed for what the question counted: more than that is asked again.
+        if (loss.count < 0 || (counted && loss.count <= rows))
+            return true;
+    }
+    return false;
 }
 
 QStringList ServerProgramsInTheWay(const QString& address)
@@ -151,17 +182,32 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         auto fromUser = Database::OpenReadOnly(staged.user);
         RequireProgramDatabase(*fromMain, DbFile::Main);
         RequireProgramDatabase(*fromUser, DbFile::User);
-        // Read again under the gate: what others made since the question, or what nobody was asked
-        // about, stops the restore before anything is written.
+        // An office that lost a table of the program (an administrator's slip, a partial restore of
+        // the server's own) gets it back made as the schema makes it, before anything is kept or
+        // copied: the backup's rows then have a table to go to, or nothing is done.
+        for (Database* db : {server.main.get(), server.user.get()})
+            if (const QString missing = MakeSchemaWhole(*db, db == server.main.get() ? DbFile::Main : DbFile::User); !missing.isEmpty()) {
+                result.text = QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε, γιατί %2. Τα στοιχεία του διακομιστή "
+                                             "έμειναν όπως ήταν.")
+                                  .arg(Database::DisplayAddress(address), missing);
+                return result;
+            }
+        // Read again under the gate: what others made since the question, what nobody was asked
+        // about, or more rows than the question counted, stops the restore before anything is written.
         const std::vector<OthersLoss> losses = lossesOf(*fromMain, *fromUser, server);
+        if (const QString stop = OthersStopText(losses, address); !stop.isEmpty()) {
+            result.text = stop;
+            return result;
+        }
         std::vector<OthersLoss> unasked;
         for (const OthersLoss& l : losses)
-            if (!othersAccepted.contains(l.key))
+            if (!LossAgreed(l, othersAccepted))
                 unasked.push_back(l);
         if (!unasked.empty()) {
             result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί θα πείραζε στον διακομιστή \"%1\" όσα έφτιαξαν άλλοι, "
                                          "χωρίς να το έχει εγκρίνει ο διαχειριστής:%2\n\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
                               .arg(Database::DisplayAddress(address), listed(unasked, &OthersLoss::ask));
+            result.othersToAsk = losses;
             return result;
         }
         // What the server holds now becomes one more backup, with this station's appointments when
@@ -190,7 +236,18 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         step(RestoreStep::CurrentKept);
         step(RestoreStep::CopiesWritten);
         QStringList leftOut;
-        const QString fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
+        QString fault;
+        BackupCounts restored = *counts;
+        {
+            // What is said restored is read back from the office before the commit: a table short
+            // of the backup's rows leaves the server as it was.
+            Transaction tr(*server.main);
+            fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
+            if (fault.isEmpty())
+                fault = RestoredShort(*server.main, *counts, restored);
+            if (fault.isEmpty())
+                tr.Commit();
+        }
         fromUser.reset();
         fromMain.reset();
         if (!fault.isEmpty()) {
@@ -210,7 +267,7 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
                                      "%4%5, %6.")
                           .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station,
-                               CountedRecords(*counts), appointmentsText,
+                               CountedRecords(restored), appointmentsText,
                                Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
         result.text += MissingPhotosText(missing, damaged);
         result.text += QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")

@@ -11,8 +11,11 @@ namespace backup {
 
 // RestoreBackup for an office whose databases are on a server: the server's current rows kept as
 // one more backup, then replaced, in one transaction, by the rows of the backup's files, their
-// tallies compared. Refused while any other program has the server's office open, and when it
-// would take anything from others (ServerRestoreLosses) whose key is not in `othersAccepted`.
+// tallies and the records it says restored read back before the commit; a table of the program
+// the server lost is made first, or the restore refused. Refused while any other program has the
+// server's office open, when a key of others would refuse it (OthersStopText), and when it would
+// take anything from others (ServerRestoreLosses) not agreed in `othersAccepted` (LossAgreed):
+// then the result says what to ask again.
 RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
                                 const QDateTime& now, const std::function<void(RestoreStep)>& onStep,
                                 const QStringList& othersAccepted);
@@ -26,8 +29,14 @@ std::vector<OthersLoss> ServerRestoreLosses(const BackupEntry& entry, const Back
 // is there will not hold them; empty for none. Its answer is «Όχι» unless the administrator says
 // otherwise.
 QString OthersLossQuestion(const std::vector<OthersLoss>& losses, const QString& address);
-// The keys of the losses, as the restore is told which were accepted.
+// Why such a restore can not be done at all (a key of others that would refuse the delete of rows
+// it points at), naming each and what the administrator may do, in Greek; empty when it can.
+// Asked before the question: no answer makes such a restore go.
+QString OthersStopText(const std::vector<OthersLoss>& losses, const QString& address);
+// The keys of the losses with what the question counted, as the restore is told which were accepted.
 QStringList LossKeys(const std::vector<OthersLoss>& losses);
+// Whether `loss` is among `agreed` (LossKeys), with no more rows or values than were agreed to.
+bool LossAgreed(const OthersLoss& loss, const QStringList& agreed);
 
 // The programs that have the server's office open, named as ProgramsInTheWay names them.
 QStringList ServerProgramsInTheWay(const QString& address);

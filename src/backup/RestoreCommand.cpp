@@ -190,22 +190,34 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             return 1;
         }
     }
-    // What others made on the server's tables is taken only on a «ναι» typed at a terminal.
-    const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(*entry, sources);
-    if (const QString question = backup::OthersLossQuestion(losses, sources.databaseFolder); !question.isEmpty()) {
-        const bool asked = input.atTerminal();
-        if (!asked)
-            err << question << Qt::endl;
-        if (!asked || !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
-            err << QStringLiteral("Η επαναφορά δεν έγινε, και ο διακομιστής έμεινε όπως ήταν. Για να γίνει, εκτελέστε το "
-                                  "«Orvalis --restore %1» σε τερματικό και απαντήστε «ναι» στην ερώτηση, ή αφαιρέστε πρώτα "
-                                  "από τον διακομιστή όσα αναφέρει.")
-                       .arg(word)
-                << Qt::endl;
+    // What others made on the server's tables is taken only on a «ναι» typed at a terminal, and
+    // only as much of it as the question said: the restore, finding more, has it asked again.
+    std::vector<OthersLoss> losses = backup::ServerRestoreLosses(*entry, sources);
+    RestoreResult result;
+    for (;;) {
+        if (const QString stop = backup::OthersStopText(losses, sources.databaseFolder); !stop.isEmpty()) {
+            err << stop << Qt::endl;
             return 1;
         }
+        if (const QString question = backup::OthersLossQuestion(losses, sources.databaseFolder); !question.isEmpty()) {
+            const bool asked = input.atTerminal();
+            if (!asked)
+                err << question << Qt::endl;
+            if (!asked || !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
+                err << QStringLiteral("Η επαναφορά δεν έγινε, και ο διακομιστής έμεινε όπως ήταν. Για να γίνει, εκτελέστε το "
+                                      "«Orvalis --restore %1» σε τερματικό και απαντήστε «ναι» στην ερώτηση, ή αφαιρέστε πρώτα "
+                                      "από τον διακομιστή όσα αναφέρει.")
+                           .arg(word)
+                    << Qt::endl;
+                return 1;
+            }
+        }
+        result = RestoreBackup(*entry, sources, folder, now, {}, backup::LossKeys(losses));
+        if (result.ok || result.othersToAsk.empty())
+            break;
+        err << result.text << Qt::endl;
+        losses = result.othersToAsk;
     }
-    const RestoreResult result = RestoreBackup(*entry, sources, folder, now, {}, backup::LossKeys(losses));
     if (!result.ok) {
         err << result.text << Qt::endl;
         return 1;

@@ -6,6 +6,7 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/engines/SchemaDialect.h"
 #include "platform/files/CommandLog.h"
 
 #include <QDir>
@@ -244,6 +245,30 @@ bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QStr
     std::fprintf(stderr, "backup file not written back: %s\n", qPrintable(fault));
     QFile::remove(to);
     return false;
+}
+
+QString RestoredShort(Database& main, const BackupCounts& backup, BackupCounts& restored)
+{
+    const auto count = [&main](const QString& table) {
+        return main.Scalar(QStringLiteral("SELECT count(*) FROM ") + main.Dialect().OwnRows(main.Qualified(table))).toLongLong();
+    };
+    restored = backup;
+    restored.estates = count(QStringLiteral("estates"));
+    restored.requests = count(QStringLiteral("requests"));
+    restored.clients = count(QStringLiteral("clients"));
+    const struct
+    {
+        const char* table;
+        qint64 wanted, found;
+    } read[] = {{"estates", backup.estates, restored.estates},
+                {"requests", backup.requests, restored.requests},
+                {"clients", backup.clients, restored.clients}};
+    for (const auto& r : read)
+        if (r.found != r.wanted)
+            return QStringLiteral("ο πίνακας \"%1\" έχει μετά την επαναφορά %2 αντί για %3")
+                .arg(QLatin1String(r.table), Counted(r.found, QStringLiteral("εγγραφή"), QStringLiteral("εγγραφές")))
+                .arg(r.wanted);
+    return QString();
 }
 
 QString CountedRecords(const BackupCounts& counts)

@@ -6,6 +6,7 @@
 
 #include "backup/Backup.h"
 #include "core/DatabaseCheck.h"
+#include "core/OfficeCopy.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,15 @@ struct RestoreResult
 {
     bool ok = false;
     QString text;   // Greek: what was restored, or why nothing was
+    // Refused under the gate because it would take from others more than was agreed (what nobody
+    // was asked about, or more rows than the question counted): what to ask again, counted as it
+    // stands now. Agreed to, the restore may be run again with their keys.
+    std::vector<OthersLoss> othersToAsk;
 };
+
+// The estates, requests and clients the restored office holds, read back from it (a table's own
+// rows), into `restored`; empty when they are the backup's, else which differs, in Greek.
+QString RestoredShort(Database& main, const BackupCounts& backup, BackupCounts& restored);
 
 // Whether a restore of `entry` brings back the appointments: only this station's own backup does,
 // told by its station code (two accounts of one computer share a host name).

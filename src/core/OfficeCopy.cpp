@@ -1,7 +1,9 @@
 #include "core/OfficeCopy.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/engines/SchemaDialect.h"
 
 #include <QHash>
 #include <QSet>
@@ -93,6 +95,12 @@ QStringList sharedColumns(const QHash<QString, QString>& mine, const QHash<QStri
     return names;
 }
 
+// A table's own rows, never those of a table that inherits it (someone else's, on a server).
+QString ownRows(Database& db, const QString& table)
+{
+    return db.Dialect().OwnRows(db.Qualified(table));
+}
+
 QString columnList(const QStringList& columns)
 {
     QStringList q;
@@ -113,7 +121,7 @@ DatabaseTally TallyOf(Database& db, Database& other)
             continue;
         const QStringList columns = sharedColumns(columnsOf(db, it.value()), columnsOf(other, theirs.value(it.key())));
         TableTally& t = tally[it.key()];
-        eachRow(db, QStringLiteral("SELECT %1 FROM %2").arg(columnList(columns), db.Qualified(it.value())), int(columns.size()),
+        eachRow(db, QStringLiteral("SELECT %1 FROM %2").arg(columnList(columns), ownRows(db, it.value())), int(columns.size()),
                 [&t](const QVariantList& row) {
                     ++t.rows;
                     t.checksum += rowHash(row);
@@ -139,8 +147,56 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
     return QString();
 }
 
+QStringList MissingFromSchema(Database& db, DbFile kind)
+{
+    const QHash<QString, QString> tables = tablesOf(db);
+    const QHash<QString, QStringList> columns = db.TableColumns();
+    QStringList missing;
+    for (const TableDecl& t : DeclaredSchema().tables()) {
+        if (t.file != kind)
+            continue;
+        const QString key = t.name.toLower();
+        if (!tables.contains(key)) {
+            missing << QStringLiteral("ο πίνακας \"%1\"").arg(key);
+            continue;
+        }
+        for (const ColumnDecl& c : t.columns)
+            if (!columns.value(key).contains(c.name.toLower()))
+                missing << QStringLiteral("η στήλη \"%1.%2\"").arg(key, c.name);
+    }
+    for (const QString& object : MissingSchemaObjects(db, kind))
+        missing << QStringLiteral("το \"%1\"").arg(object);
+    return missing;
+}
+
+QString MakeSchemaWhole(Database& db, DbFile kind)
+{
+    if (MissingFromSchema(db, kind).isEmpty())
+        return QString();
+    // Made as an open of an older file makes what it lacks; an office at this version is only
+    // completed, its rows and steps as they are.
+    QString why;
+    try {
+        ApplySchema(db, kind, true);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "the program's schema not made whole: %s\n", qPrintable(e.message()));
+        why = DescribeForUser(e);
+    }
+    const QStringList missing = MissingFromSchema(db, kind);
+    if (missing.isEmpty())
+        return QString();
+    return (missing.size() == 1 ? QStringLiteral("λείπει από τη βάση δεδομένων του προγράμματος %1, και δεν μπόρεσε να φτιαχτεί ξανά%2")
+                                : QStringLiteral("λείπουν από τη βάση δεδομένων του προγράμματος %1, και δεν μπόρεσαν να φτιαχτούν ξανά%2"))
+        .arg(missing.join(QStringLiteral(", ")), why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why.trimmed()));
+}
+
 QStringList LeftOutBy(Database& from, Database& to)
 {
+    // The program's own tables and columns are never someone else's, whichever file declares them.
+    QHash<QString, QStringList> declared;
+    for (const TableDecl& t : DeclaredSchema().tables())
+        for (const ColumnDecl& c : t.columns)
+            declared[t.name.toLower()] << c.name.toLower();
     const QHash<QString, QString> source = tablesOf(from);
     const QHash<QString, QString> target = tablesOf(to);
     // Every column of each side in one question; only a table with columns left out is asked for their spelling.
@@ -152,12 +208,13 @@ QStringList LeftOutBy(Database& from, Database& to)
     for (const QString& key : names) {
         const QString table = source.value(key);
         if (!target.contains(key)) {
-            foreign << QStringLiteral("ο πίνακας \"%1\"").arg(table);
+            if (!declared.contains(key))
+                foreign << QStringLiteral("ο πίνακας \"%1\"").arg(table);
             continue;
         }
         QStringList extraColumns;
         for (const QString& c : fromColumns.value(key))
-            if (!toColumns.value(key).contains(c))
+            if (!toColumns.value(key).contains(c) && !declared.value(key).contains(c))
                 extraColumns << c;
         if (extraColumns.isEmpty())
             continue;
@@ -174,6 +231,10 @@ QStringList LeftOutBy(Database& from, Database& to)
 QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress,
                          QStringList* leftOut)
 {
+    // A table of the program the target lacks (dropped by mistake, half made) is made before any
+    // row goes: left out, its rows would be lost and the copy called whole.
+    if (const QString missing = MakeSchemaWhole(to, kind); !missing.isEmpty())
+        return missing;
     const QHash<QString, QString> source = tablesOf(from);
     const QHash<QString, QString> target = tablesOf(to);
     // A table or column someone else added to the office (a reporting tool, an audit add-on) is
@@ -188,7 +249,7 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
     DropVersionTriggers(to, kind);
     for (auto it = target.cbegin(); it != target.cend(); ++it)
         if (source.contains(it.key()) || declared.contains(it.key()))
-            to.Execute(QStringLiteral("DELETE FROM ") + to.Qualified(it.value()));
+            to.Execute(QStringLiteral("DELETE FROM ") + ownRows(to, it.value()));
     DatabaseTally copied;
     QStringList names = source.keys();
     names.sort();
@@ -217,7 +278,7 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
             rows = 0;
         };
         TableTally& t = copied[key];
-        eachRow(from, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columnList(read), from.Qualified(table)), width,
+        eachRow(from, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columnList(read), ownRows(from, table)), width,
                 [&](const QVariantList& row) {
                     ++t.rows;
                     t.checksum += rowHash(row);
@@ -256,6 +317,11 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
             for (const ColumnDecl& c : t.columns)
                 declared[t.name.toLower()] << c.name.toLower();
     const QString schema = to.Schema();
+    // A table of the office's schema without it; one of another schema as "schema.table".
+    const auto shown = [&schema](const QString& table) {
+        return table.startsWith(schema + QLatin1Char('.')) ? table.mid(schema.size() + 1) : table;
+    };
+    const auto rowsText = [](qint64 n) { return Counted(n, QStringLiteral("εγγραφή"), QStringLiteral("εγγραφές")); };
     std::vector<OthersLoss> losses;
     // The tables the copy empties, each with the columns it fills again or the program keeps.
     QHash<QString, QStringList> emptied;
@@ -272,36 +338,58 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
             c = c.toLower();
         if (declared.contains(key))
             continue;
-        const QString rows = Counted(to.Scalar(QStringLiteral("SELECT count(*) FROM ") + to.Qualified(target.value(key))).toLongLong(),
-                                     QStringLiteral("εγγραφή"), QStringLiteral("εγγραφές"));
+        const qint64 count = to.Scalar(QStringLiteral("SELECT count(*) FROM ") + ownRows(to, target.value(key))).toLongLong();
+        const QString rows = rowsText(count);
         losses.push_back({QStringLiteral("table:%1.%2").arg(schema, key),
                           QStringLiteral("οι εγγραφές του πίνακα \"%1\" (%2) θα αντικατασταθούν από τις εγγραφές του αντιγράφου").arg(key, rows),
-                          QStringLiteral("οι εγγραφές του πίνακα \"%1\" (%2) αντικαταστάθηκαν από τις εγγραφές του αντιγράφου").arg(key, rows)});
+                          QStringLiteral("οι εγγραφές του πίνακα \"%1\" (%2) αντικαταστάθηκαν από τις εγγραφές του αντιγράφου").arg(key, rows),
+                          count});
     }
     for (const OthersObject& o : to.OthersOn(emptied, DeclaredTriggers(to, kind))) {
+        const QString table = shown(o.table), name = shown(o.name);
         switch (o.kind) {
         case OthersObject::Kind::Column: {
             const QString column = QStringLiteral("\"%1.%2\" (%3)").arg(o.table, o.name, Counted(o.count, QStringLiteral("τιμή"), QStringLiteral("τιμές")));
             losses.push_back({QStringLiteral("column:%1.%2.%3").arg(schema, o.table, o.name),
-                              QStringLiteral("η στήλη %1 θα αδειάσει").arg(column), QStringLiteral("άδειασε η στήλη %1").arg(column)});
+                              QStringLiteral("η στήλη %1 θα αδειάσει").arg(column), QStringLiteral("άδειασε η στήλη %1").arg(column), o.count});
             break;
         }
         case OthersObject::Kind::PointingTable: {
-            const QString table = o.name.startsWith(schema + QLatin1Char('.')) ? o.name.mid(schema.size() + 1) : o.name;
-            const QString rows = Counted(o.count, QStringLiteral("εγγραφή"), QStringLiteral("εγγραφές"));
+            const QString rows = rowsText(o.count);
             const QString key = QStringLiteral("pointing:%1.%2:%3:%4").arg(schema, o.table, o.name, o.onDelete);
             if (o.onDelete == QLatin1String("CASCADE"))
                 losses.push_back({key,
                                   QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE CASCADE), θα χάσει %3")
-                                      .arg(table, o.table, rows),
-                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\", έχασε %3").arg(table, o.table, rows)});
+                                      .arg(name, table, rows),
+                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\", έχασε %3").arg(name, table, rows), o.count});
             else
                 losses.push_back({key,
                                   QStringLiteral("στον πίνακα \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE %3), θα χαθεί η "
                                                  "αναφορά σε %4")
-                                      .arg(table, o.table, o.onDelete, rows),
+                                      .arg(name, table, o.onDelete, rows),
                                   QStringLiteral("στον πίνακα \"%1\", που δείχνει στον πίνακα \"%2\", χάθηκε η αναφορά σε %3")
-                                      .arg(table, o.table, rows)});
+                                      .arg(name, table, rows),
+                                  o.count});
+            break;
+        }
+        case OthersObject::Kind::Refusing: {
+            const QString text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (REFERENCES χωρίς ON DELETE CASCADE ή "
+                                                "SET NULL), και ο διακομιστής δεν θα αφήσει να σβηστούν οι εγγραφές στις οποίες δείχνουν")
+                                     .arg(name, rowsText(o.count), table);
+            losses.push_back({QStringLiteral("refusing:%1.%2:%3").arg(schema, o.table, o.name), text, text, o.count, true});
+            break;
+        }
+        case OthersObject::Kind::Child: {
+            const QString rows = rowsText(o.count);
+            losses.push_back({QStringLiteral("child:%1.%2:%3").arg(schema, o.table, o.name),
+                              QStringLiteral("ο πίνακας \"%1\" κληρονομεί (INHERITS) τον πίνακα \"%2\": οι %3 του, που οι σταθμοί "
+                                             "βλέπουν μαζί με του \"%2\", δεν είναι του γραφείου, δεν περιέχονται στο αντίγραφο "
+                                             "και θα μείνουν όπως είναι δίπλα στις επαναφερμένες")
+                                  .arg(name, table, rows),
+                              QStringLiteral("οι %1 του πίνακα \"%2\", που κληρονομεί τον πίνακα \"%3\", έμειναν όπως ήταν δίπλα στις "
+                                             "επαναφερμένες")
+                                  .arg(rows, name, table),
+                              o.count});
             break;
         }
         case OthersObject::Kind::Trigger:
@@ -311,6 +399,15 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
                                   .arg(o.name, o.table),
                               QStringLiteral("εκτελέστηκε το έναυσμα (trigger) \"%1\" του πίνακα \"%2\"").arg(o.name, o.table)});
             break;
+        case OthersObject::Kind::Rule: {
+            const QString each = o.onDelete == QLatin1String("DELETE")   ? QStringLiteral("σε κάθε εγγραφή που θα σβηστεί")
+                                 : o.onDelete == QLatin1String("INSERT") ? QStringLiteral("σε κάθε εγγραφή που θα γραφτεί")
+                                                                         : QStringLiteral("σε κάθε εγγραφή που θα αλλάξει");
+            losses.push_back({QStringLiteral("rule:%1.%2.%3:%4").arg(schema, o.table, o.name, o.onDelete),
+                              QStringLiteral("ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3) θα εκτελεστεί %4").arg(o.name, o.table, o.onDelete, each),
+                              QStringLiteral("εκτελέστηκε ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3)").arg(o.name, o.table, o.onDelete)});
+            break;
+        }
         }
     }
     return losses;

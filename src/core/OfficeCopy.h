@@ -34,16 +34,28 @@ DatabaseTally TallyOf(Database& db, Database& other);
 // Empty when both hold the same rows; else which table differs, in Greek.
 QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const QString& what);
 
+// What of the program's schema `db` lacks: a declared table, a declared column of one, an index, a
+// view or a trigger the schema makes, each named in Greek; empty when whole.
+QStringList MissingFromSchema(Database& db, DbFile kind);
+// Makes `db` whole before rows are copied into it: whatever of the program's schema it lacks is
+// made as the schema makes it (in a savepoint of the caller's transaction, where there is one).
+// Empty when whole; else, in Greek, what is still missing and why it could not be made.
+QString MakeSchemaWhole(Database& db, DbFile kind);
+
 // Replaces every row of `to` (a database of the program's current schema) by the rows of `from`,
 // with the counted keys' counters and each row's version, then compares the tallies of both sides
 // and brings `to` up to date from the version `from` had. Open a transaction on `to` around it and
 // commit it only when this returns empty; otherwise it says, in Greek, what differs. Raises
-// DatabaseError when a row can not be written. A table or column of `from` that `to` lacks (one
-// the program did not make) is left out, named in a log line and, in Greek, in `leftOut`; a table
-// of `to` the program did not make is left as it is. `progress` hears each table's name.
+// DatabaseError when a row can not be written. `to` is first made whole (MakeSchemaWhole): a table
+// of the program it lacks is made, never left out, and one that can not be made refuses the copy.
+// A table or column of `from` that `to` lacks and the program does not declare (someone else's) is
+// left out, named in a log line and, in Greek, in `leftOut`; a table of `to` the program did not
+// make is left as it is. On a server a table's own rows alone are read and emptied, never those of
+// a table of others that inherits it. `progress` hears each table's name.
 QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::function<void(const QString& table)>& progress = {},
                          QStringList* leftOut = nullptr);
-// The tables and columns of `from` that `to` lacks, as CopyDatabaseRows names them in `leftOut`.
+// The tables and columns of `from` that `to` lacks and the program does not declare, as
+// CopyDatabaseRows names them in `leftOut`.
 QStringList LeftOutBy(Database& from, Database& to);
 
 // Something of others that CopyDatabaseRows would empty, replace or set off in its target.
@@ -52,11 +64,15 @@ struct OthersLoss
     QString key;    // what it is, without its counts: the same from a question to the copy it allowed
     QString ask;    // Greek, as a question before the copy names it ("η στήλη "clients.audit" θα αδειάσει (20 τιμές)")
     QString done;   // Greek, as the copy's result names it ("άδειασε η στήλη "clients.audit" (20 τιμές)")
+    qint64 count = -1;   // the rows or values it takes, as the question counted them; -1 where none are counted
+    bool stops = false;  // the server would refuse the copy for it (a key of others that refuses the delete)
 };
 // What a CopyDatabaseRows from `from` into `to` would take from others in `to`, counted as it
 // stands: the columns of the tables it empties that it does not write, the rows of tables that
-// point at them and go or change with theirs, the triggers on them that are not the program's,
-// and the rows of a table of others that `from` holds too, which it replaces. Reads only.
+// point at them and go or change with theirs (and of the tables that point at those, to the end of
+// the cascade), the keys of others that would refuse the delete, the tables that inherit them, the
+// triggers and rules on them that are not the program's, and the rows of a table of others that
+// `from` holds too, which it replaces. Reads only.
 std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind);
 
 // The main and the user database of one place, open together: the user one attached to the main one,

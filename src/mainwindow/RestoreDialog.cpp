@@ -306,6 +306,10 @@ void RestoreDialog::cmdRestore_Click()
         WaitCursor wait;
         losses = backup::ServerRestoreLosses(entry, sources);
     }
+    if (const QString stop = backup::OthersStopText(losses, sources.databaseFolder); !stop.isEmpty()) {
+        MsgBox(stop, MsgIcon::Warning);
+        return;
+    }
     if (const QString others = backup::OthersLossQuestion(losses, sources.databaseFolder);
         !others.isEmpty() && MsgBox(others, MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
         return;
@@ -320,6 +324,18 @@ void RestoreDialog::cmdRestore_Click()
         WaitCursor wait;
         CloseDatabases();
         dbAppointments.reset();
+        result = RestoreBackup(entry, sources, CurrentBackupFolder(), Now(), {}, backup::LossKeys(losses));
+    }
+    // Others' rows grown past what was agreed since the question: asked again, as counted now.
+    while (!result.ok && !result.othersToAsk.empty()) {
+        losses = result.othersToAsk;
+        if (const QString stop = backup::OthersStopText(losses, sources.databaseFolder); !stop.isEmpty()) {
+            result.text = stop;
+            break;
+        }
+        if (MsgBox(backup::OthersLossQuestion(losses, sources.databaseFolder), MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+            break;
+        WaitCursor wait;
         result = RestoreBackup(entry, sources, CurrentBackupFolder(), Now(), {}, backup::LossKeys(losses));
     }
     if (!result.ok) {

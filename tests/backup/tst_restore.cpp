@@ -533,6 +533,7 @@ private slots:
         QTest::newRow("main of another program") << u"Orvalis.MDB"_s << u"foreign"_s;
         QTest::newRow("missing main") << u"Orvalis.MDB"_s << u"missing"_s;
         QTest::newRow("missing user") << u"User.MDB"_s << u"missing"_s;
+        QTest::newRow("main lacking a table") << u"Orvalis.MDB"_s << u"table"_s;
     }
     void overDamagedOrMissing()
     {
@@ -548,6 +549,8 @@ private slots:
         } else if (damage == u"foreign"_s) {
             QFile::remove(path);
             Database::Create(path)->Execute(u"CREATE TABLE notes (t TEXT)"_s);
+        } else if (damage == u"table"_s) {
+            Database::Open(path)->Execute(u"DROP TABLE clients"_s);
         } else {
             QByteArray bytes = FileBytes(path);
             bytes.replace(100, 3000, QByteArray(3000, 'x'));

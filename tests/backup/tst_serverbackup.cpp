@@ -29,7 +29,9 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -453,7 +455,7 @@ private slots:
 
         fill(server, 2);
         const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
-        QCOMPARE(backup::LossKeys(losses), (QStringList{u"column:main.clients.audit"_s, u"column:user.coworkers.audit"_s}));
+        QCOMPARE(backup::LossKeys(losses), (QStringList{u"column:main.clients.audit#7"_s, u"column:user.coworkers.audit#0"_s}));
         const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
         QVERIFY2(restored.ok, qPrintable(restored.text));
         QCOMPARE(differs(entry, server), QString());
@@ -483,6 +485,226 @@ private slots:
         QVERIFY2(back.ok, qPrintable(back.text));
         QCOMPARE(OfficePair(other).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 5);
         QCOMPARE(OfficePair(other).main->Scalar(u"SELECT note FROM main.office_notes"_s).toString(), u"δική του"_s);
+    }
+
+    // An office that lost a table of the program (an administrator's slip, a partial restore of the
+    // server's own) is restored from a good backup with every row, the table made again as the
+    // schema makes it. Where it can not be made, or where the rows do not all arrive (a rule of his
+    // swallows them), the restore fails, says why, and the server stays as it was.
+    void anOfficeThatLostAProgramTableGetsEveryRowBack_data()
+    {
+        QTest::addColumn<QStringList>("his");   // what the administrator made once the table was dropped, or beside it
+        QTest::addColumn<QString>("said");      // the restore's refusal; empty: restored
+        QTest::newRow("the table dropped") << QStringList{u"DROP TABLE main.clients CASCADE"_s} << QString();
+        QTest::newRow("a view of his in its place")
+            << QStringList{u"DROP TABLE main.clients CASCADE"_s, u"CREATE VIEW main.clients AS SELECT 1 AS his"_s}
+            << u"λείπουν από τη βάση δεδομένων του προγράμματος ο πίνακας \"clients\""_s;
+        QTest::newRow("a trigger of his swallows the rows")
+            << QStringList{u"CREATE FUNCTION main.swallow() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RETURN NULL; END $f$"_s,
+                           u"CREATE TRIGGER swallow BEFORE INSERT ON main.clients FOR EACH ROW EXECUTE FUNCTION main.swallow()"_s}
+            << u"ο πίνακας \"clients\" στη νέα θέση έχει 0 εγγραφές αντί για 30"_s;
+    }
+    void anOfficeThatLostAProgramTableGetsEveryRowBack()
+    {
+        QFETCH(QStringList, his);
+        QFETCH(QString, said);
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 30);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        {
+            OfficePair o(server);
+            for (const QString& sql : his)
+                o.main->Execute(sql);
+            o.main->Execute(u"UPDATE estates SET est_code = 'Β-2'"_s);
+        }
+        const auto state = [&] {
+            OfficePair o(server);
+            return o.main->Scalar(u"SELECT est_code FROM estates"_s).toString() + u'/'
+                   + o.main->Scalar(u"SELECT count(*) FROM main.clients"_s).toString();
+        };
+        const QString before = said.isEmpty() ? QString() : state();
+        const RestoreResult r = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {},
+                                              backup::LossKeys(backup::ServerRestoreLosses(entry, sources(folder, server))));
+        if (said.isEmpty()) {
+            QVERIFY2(r.ok, qPrintable(r.text));
+            QVERIFY2(r.text.contains(u"30 πελάτες"_s), qPrintable(r.text));
+            QVERIFY2(!r.text.contains(u"δεν τα έφτιαξε το πρόγραμμα"_s), qPrintable(r.text));
+            QCOMPARE(differs(entry, server), QString());
+            OfficePair o(server);
+            QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
+            // Made with its counter: a station's next client is numbered after the backup's.
+            o.main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('C31')"_s);
+            QCOMPARE(o.main->Scalar(u"SELECT cl_id FROM clients WHERE cl_uid = 'C31'"_s).toInt(), 31);
+            return;
+        }
+        QVERIFY(!r.ok);
+        QVERIFY2(r.text.contains(said), qPrintable(r.text));
+        QVERIFY2(r.text.contains(u"έμειναν όπως ήταν"_s), qPrintable(r.text));
+        QCOMPARE(state(), before);
+    }
+
+    // Every way the restore reaches what the administrator made is named before it: a table of his
+    // that inherits clients (its rows neither taken into the backup as the office's nor emptied),
+    // his rules on delete and on insert, a cascade to its end, and a plain key that would stop the
+    // restore, named with what to do before anything is done. «Όχι» leaves all as it was, and an
+    // agreement holds for the rows the question counted: more since then is asked again.
+    void aRestoreNamesEveryWayItReachesOthersData()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 20);
+        const auto run = [&](const char* sql) { OfficePair(server).main->Execute(QString::fromUtf8(sql)); };
+        for (const char* sql : {"CREATE SCHEMA extra",
+                                "CREATE TABLE extra.vip_clients (vip text) INHERITS (main.clients)",
+                                "INSERT INTO extra.vip_clients (cl_id, cl_uid, cl_lastname, vip) VALUES (1001, 'V1', 'Α', 'ναι'), (1002, 'V2', 'Β', 'ναι'), (1003, 'V3', 'Γ', 'ναι')",
+                                "CREATE TABLE extra.notes (cl_uid text, said text)",
+                                "INSERT INTO extra.notes SELECT cl_uid, 'σημείωση' FROM ONLY main.clients ORDER BY cl_id LIMIT 6",
+                                "CREATE RULE drop_notes AS ON DELETE TO main.clients DO ALSO DELETE FROM extra.notes WHERE cl_uid = OLD.cl_uid",
+                                "CREATE TABLE extra.log (cl_uid text)",
+                                "CREATE RULE log_adds AS ON INSERT TO main.clients DO ALSO INSERT INTO extra.log VALUES (NEW.cl_uid)",
+                                "CREATE TABLE extra.calls (call_id bigint PRIMARY KEY, cl_id bigint REFERENCES main.clients (cl_id) ON DELETE CASCADE)",
+                                "INSERT INTO extra.calls SELECT cl_id, cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 5",
+                                "CREATE TABLE extra.call_notes (call_id bigint REFERENCES extra.calls ON DELETE CASCADE, said text)",
+                                "INSERT INTO extra.call_notes SELECT call_id, 'σημείωμα' FROM extra.calls, generate_series(1, 8)",
+                                "CREATE TABLE extra.contracts (cl_id bigint REFERENCES main.clients (cl_id))",
+                                "INSERT INTO extra.contracts SELECT cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 2"})
+            run(sql);
+        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        // The backup holds the office's 20 clients, not his 3 beside them.
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        QCOMPARE(entry.manifest.clients, qint64(20));
+        QCOMPARE(Database::OpenReadOnly(QDir(entry.path).filePath(entry.manifest.file(u"main"_s)->name))->CounterValue(u"clients"_s),
+                 qint64(20));
+        fill(server, 2);
+        const auto his = [&] {
+            OfficePair o(server);
+            QStringList state;
+            for (const char* sql : {"SELECT count(*) FROM main.clients",
+                                    "SELECT count(*) FROM extra.vip_clients", "SELECT count(*) FROM extra.notes",
+                                    "SELECT count(*) FROM extra.log", "SELECT count(*) FROM extra.calls",
+                                    "SELECT count(*) FROM extra.call_notes", "SELECT count(*) FROM extra.contracts"})
+                state << o.main->Scalar(QString::fromUtf8(sql)).toString();
+            return state;
+        };
+
+        // His plain key would refuse the delete: named, with what to do, and nothing is done.
+        std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        const QString stop = backup::OthersStopText(losses, server);
+        for (const QString& named : {u"ο πίνακας \"extra.contracts\" δείχνει με 2 εγγραφές στον πίνακα \"clients\""_s,
+                                     u"ON DELETE CASCADE ή ON DELETE SET NULL"_s})
+            QVERIFY2(stop.contains(named), qPrintable(stop));
+        QStringList before = his();
+        RestoreResult r = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.text, stop);
+        QCOMPARE(his(), before);
+        QCOMPARE(int(ListBackups(backups()).size()), 1);
+        settings().DBFolder = server;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const QStringList command{u"Orvalis"_s, u"--restore"_s, entry.path};
+        {
+            // "--restore" says it before any question it could not act on.
+            ScriptedInput input;
+            input.lines = {u"διαχειριστής"_s, u"σωστός"_s, u"ναι"_s};
+            QString out, err;
+            QTextStream os(&out), es(&err);
+            QCOMPARE(RunRestoreCommand(command, os, es, input), 1);
+            es.flush();
+            QVERIFY2(err.contains(stop), qPrintable(err));
+            QCOMPARE(input.prompts.filter(u"(ναι/όχι)"_s).size(), 0);
+            QCOMPARE(his(), before);
+        }
+        run("DELETE FROM extra.contracts");
+
+        losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        QCOMPARE(backup::OthersStopText(losses, server), QString());
+        const QString question = backup::OthersLossQuestion(losses, server);
+        for (const QString& named : {u"ο πίνακας \"extra.vip_clients\" κληρονομεί (INHERITS) τον πίνακα \"clients\": οι 3 εγγραφές"_s,
+                                     u"ο κανόνας (rule) \"drop_notes\" του πίνακα \"clients\" (ON DELETE)"_s,
+                                     u"ο κανόνας (rule) \"log_adds\" του πίνακα \"clients\" (ON INSERT)"_s,
+                                     u"ο πίνακας \"extra.calls\", που δείχνει στον πίνακα \"clients\" (ON DELETE CASCADE), θα χάσει 5 εγγραφές"_s,
+                                     u"ο πίνακας \"extra.call_notes\", που δείχνει στον πίνακα \"extra.calls\" (ON DELETE CASCADE), θα χάσει 40 εγγραφές"_s})
+            QVERIFY2(question.contains(named), qPrintable(question));
+        QVERIFY2(!question.contains(u"contracts"_s), qPrintable(question));
+
+        // «Όχι» at the terminal, and then a «ναι» to a question that counted fewer rows than there
+        // are by the time the restore runs (his tool adds a call meanwhile): asked again, refused.
+        struct Meanwhile : ScriptedInput
+        {
+            std::function<void()> onQuestion;
+            std::optional<QString> line(const QString& prompt, bool secret) override
+            {
+                if (prompt.contains(u"(ναι/όχι)"_s) && onQuestion)
+                    std::exchange(onQuestion, {})();
+                return ScriptedInput::line(prompt, secret);
+            }
+        };
+        before = his();
+        for (const bool meanwhile : {false, true}) {
+            Meanwhile input;
+            input.lines = {u"διαχειριστής"_s, u"σωστός"_s};
+            input.lines.push_back(meanwhile ? u"ναι"_s : u"όχι"_s);
+            if (meanwhile) {
+                input.lines.push_back(u"όχι"_s);
+                input.onQuestion = [&] {
+                    run("INSERT INTO extra.calls SELECT cl_id, cl_id FROM ONLY main.clients ORDER BY cl_id OFFSET 5 LIMIT 1");
+                    run("INSERT INTO extra.call_notes SELECT 6, 'σημείωμα' FROM generate_series(1, 8)");
+                };
+            }
+            QString out, err;
+            QTextStream os(&out), es(&err);
+            QCOMPARE(RunRestoreCommand(command, os, es, input), 1);
+            es.flush();
+            QCOMPARE(input.prompts.filter(u"(ναι/όχι)"_s).size(), meanwhile ? 2 : 1);
+            if (meanwhile) {
+                QVERIFY2(input.prompts.last().contains(u"θα χάσει 48 εγγραφές"_s), qPrintable(input.prompts.last()));
+                QVERIFY2(err.contains(u"χωρίς να το έχει εγκρίνει ο διαχειριστής"_s), qPrintable(err));
+                before[4] = u"6"_s;
+                before[5] = u"48"_s;
+            }
+            QCOMPARE(his(), before);
+        }
+        QCOMPARE(int(ListBackups(backups()).size()), 1);
+
+        // Agreed as counted now: the office's rows are the backup's, his child's stay beside them.
+        losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        r = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(differs(entry, server), QString());
+        QVERIFY2(r.text.contains(u"20 πελάτες"_s), qPrintable(r.text));
+        for (const QString& said : {u"εκτελέστηκε ο κανόνας (rule) \"drop_notes\""_s,
+                                    u"ο πίνακας \"extra.call_notes\", που δείχνει στον πίνακα \"extra.calls\", έχασε 48 εγγραφές"_s,
+                                    u"οι 3 εγγραφές του πίνακα \"extra.vip_clients\""_s})
+            QVERIFY2(r.text.contains(said), qPrintable(r.text));
+        const QStringList after = his();
+        QCOMPARE(after.mid(1), (QStringList{u"3"_s, u"0"_s, u"22"_s, u"0"_s, u"0"_s, u"0"_s}));
+    }
+
+    // A move onto a server whose schema lacks a table of the program (half made there, or dropped)
+    // makes it and carries its rows: it is never left behind as someone else's.
+    void aMoveMakesATableTheNewPlaceLacks()
+    {
+        TestFolder folder;
+        dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name) VALUES ('XX', 'Δοκιμαστική')"_s);
+        const qint64 languages = dbMain->Scalar(u"SELECT count(*) FROM languages"_s).toLongLong();
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        OfficePair(server).main->Execute(u"DROP TABLE main.languages"_s);
+        const MoveResult moved = MoveOffice(folder.path().chopped(1), server);
+        QVERIFY2(moved.ok, qPrintable(moved.text));
+        QVERIFY2(!moved.text.contains(u"languages"_s), qPrintable(moved.text));
+        OfficePair o(server);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM languages"_s).toLongLong(), languages);
+        QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
     }
 
     void aRestoreIntoTheServerIsRefusedWhileAProgramHasItOpen()

@@ -313,8 +313,18 @@ private slots:
         QCOMPARE(OthersStateOnServer(server), before);
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), backups);
 
-        messages->expect(MsgResult::Yes);
-        messages->expect(MsgResult::Yes);
+        // His tool adds a call while the question is on the screen: the restore finds one row more
+        // than was agreed to go, and the window asks again, counting it.
+        bool added = false;
+        messages->onShow([&](const MsgRequest& shown) {
+            if (added || !shown.text.contains(u"θα χάσει 5 εγγραφές"_s))
+                return;
+            added = true;
+            OfficePair(server).main->Execute(
+                u"INSERT INTO reports.client_calls SELECT cl_id, 'κλήση' FROM main.clients ORDER BY cl_id OFFSET 5 LIMIT 1"_s);
+        });
+        for (int i = 0; i < 3; ++i)
+            messages->expect(MsgResult::Yes);
         QStringList started;
         const ProcessStarter starter = SetProcessStarter([&](const QString& program, const QStringList&) {
             started << program;
@@ -328,8 +338,10 @@ private slots:
             ended = true;
         }
         SetProcessStarter(starter);
+        messages->onShow({});
         settings().DBFolder = files;
         QVERIFY2(ended, qPrintable(messages->lastText()));
+        QVERIFY2(messages->shown().last().text.contains(u"θα χάσει 6 εγγραφές"_s), qPrintable(messages->shown().last().text));
         QCOMPARE(started.size(), 1);
         const QStringList after = OthersStateOnServer(server);
         QVERIFY2(!after[0].contains(u"σημείωση"_s), qPrintable(after[0]));
@@ -338,7 +350,7 @@ private slots:
         messages->expect(MsgResult::Ok);
         ReportRestore();
         QVERIFY2(messages->lastText().contains(u"άδειασε η στήλη \"clients.his_note\" (20 τιμές)"_s)
-                     && messages->lastText().contains(u"έχασε 5 εγγραφές"_s),
+                     && messages->lastText().contains(u"έχασε 6 εγγραφές"_s),
                  qPrintable(messages->lastText()));
     }
 

@@ -41,9 +41,10 @@ inline QStringList OthersStateOnServer(const QString& server)
     return state;
 }
 
-// The keys the restore gives them, as ServerRestoreLosses finds them (the key that only refuses is none).
+// The keys the restore gives them with what they count, as ServerRestoreLosses finds them at 20
+// clients (the key that only refuses, with no row pointing, is none).
 inline QStringList OthersOnServerKeys()
 {
-    return {QStringLiteral("column:main.clients.his_note"), QStringLiteral("pointing:main.clients:reports.client_calls:CASCADE"),
-            QStringLiteral("pointing:main.clients:reports.client_visits:SET NULL"), QStringLiteral("trigger:main.clients.count_fired")};
+    return {QStringLiteral("column:main.clients.his_note#20"), QStringLiteral("pointing:main.clients:reports.client_calls:CASCADE#5"),
+            QStringLiteral("pointing:main.clients:reports.client_visits:SET NULL#3"), QStringLiteral("trigger:main.clients.count_fired")};
 }

@@ -46,15 +46,18 @@ protected:
 
 // What someone other than the program made that hangs on one of a database's tables: emptying
 // that table and filling it again (a restore) empties a column of it, deletes or changes the rows
-// of a table that points at it, or sets off a trigger. Database::OthersOn finds them.
+// of a table that points at it (or at one whose rows go with it), is refused by a key that points
+// at it, leaves the rows of a table that inherits it, or sets off a trigger or a rule.
+// Database::OthersOn finds them.
 struct OthersObject
 {
-    enum class Kind { Column, PointingTable, Trigger };
+    enum class Kind { Column, PointingTable, Refusing, Child, Trigger, Rule };
     Kind kind = Kind::Column;
-    QString table;      // the database's table it is on or points at, in lower case
-    QString name;       // the column; the pointing table ("schema.table"); the trigger
-    QString onDelete;   // a pointing table's: "CASCADE", "SET NULL" or "SET DEFAULT"
-    qint64 count = 0;   // a column's values that are not empty; a pointing table's rows that point
+    QString table;      // the database's table it is on or points at, in lower case; a cascade's
+                        // further table as "schema.table"
+    QString name;       // the column; the pointing, refusing or inheriting table ("schema.table"); the trigger; the rule
+    QString onDelete;   // a pointing table's: "CASCADE", "SET NULL" or "SET DEFAULT"; a rule's event: "DELETE", "INSERT", "UPDATE"
+    qint64 count = 0;   // a column's values that are not empty; the rows of a pointing, refusing or inheriting table it concerns
 };
 
 // How a column is declared where the engine keeps the declaration as it was written.
@@ -236,10 +239,11 @@ public:
     bool IsKeyColumn(const QString& table, const QString& column);
     // What others made on the tables of `own` (by lower-case name, each with the columns that are
     // the program's, in lower case): their other columns, the tables of any schema whose foreign
-    // keys delete or change their rows with a row of one of them, and the enabled triggers on them
-    // but those named in `ownTriggers` (lower case). A key that only refuses the delete changes
-    // nothing and is not among them. None on the files, which a restore replaces whole and keeps
-    // whole in its backup of what was there.
+    // keys delete or change their rows with a row of one of them (followed to the cascade's end),
+    // the keys that would refuse the delete of a row that goes (only where some row points at one),
+    // the tables that inherit them, their rules but a view's own, and the enabled triggers on them
+    // but those named in `ownTriggers` (lower case). None on the files, which a restore replaces
+    // whole and keeps whole in its backup of what was there.
     std::vector<OthersObject> OthersOn(const QHash<QString, QStringList>& own, const QStringList& ownTriggers);
     // The column as the engine keeps its declaration (found false when the table lacks it); none
     // at all where the engine keeps no declaration as written (a server's tables are made by the

@@ -68,6 +68,10 @@ public:
     // time: a server plans those looks by what it knows of the table's values, and without it
     // reads the whole table for each. The files plan by their indexes alone.
     virtual void TableFilled(Database&, const QString&) const {}
+    // A table's own rows in a statement, `qualified` as Database::Qualified gives it: on the server
+    // without the rows of tables others made to inherit it, which every plain statement on the
+    // table reads and deletes too. The files know no such tables.
+    virtual QString OwnRows(const QString& qualified) const { return qualified; }
 
 protected:
     static QString quoted(const QString& id);

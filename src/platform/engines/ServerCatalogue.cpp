@@ -4,6 +4,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
 
 namespace server {
 
@@ -80,13 +83,14 @@ qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& t
     Result exists = plain(c, "SELECT to_regclass($1) IS NOT NULL", {counters});
     if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
         return -1;
-    // The counter's row keeps only what no row shows any more: the highest row is counted too.
+    // The counter's row keeps only what no row shows any more: the highest row is counted too, of
+    // the table's own rows (a table of others that inherits it numbers its own).
     const QByteArray qualified = (quoteId(schema) + QLatin1Char('.') + quoteId(table.toLower())).toUtf8();
     Result key = plain(c, "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
                           "WHERE i.indrelid = to_regclass($1) AND i.indisprimary",
                        {qualified});
     const QByteArray highest = PQntuples(key.get()) == 1
-                                   ? "(SELECT max(" + quoteId(QString::fromUtf8(PQgetvalue(key.get(), 0, 0))).toUtf8() + ") FROM " + qualified + ")"
+                                   ? "(SELECT max(" + quoteId(QString::fromUtf8(PQgetvalue(key.get(), 0, 0))).toUtf8() + ") FROM ONLY " + qualified + ")"
                                    : QByteArray("NULL");
     Result res = plain(c, ("SELECT greatest(last, " + highest + ") FROM " + counters + " WHERE name = $1").constData(),
                        {table.toLower().toUtf8()});
@@ -122,32 +126,97 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         const qint64 values = count(QStringLiteral("SELECT count(%1) FROM %2.%3").arg(quoteId(column), quoteId(schema), quoteId(table)));
         found.push_back({OthersObject::Kind::Column, table.toLower(), column, {}, values});
     }
-    // Only the keys that act on a delete: one that refuses it changes nothing, and the restore then fails whole.
-    Result keys = plain(c, "SELECT pn.nspname, pc.relname, tc.relname, con.confdeltype, "
-                           "(SELECT json_agg(a.attname ORDER BY a.attnum) FROM pg_attribute a "
-                           "WHERE a.attrelid = con.conrelid AND a.attnum = ANY(con.conkey)) "
+    // Every foreign key of the database, followed from the emptied tables to the end of the cascade:
+    // a row that goes takes with it the rows that point at it ON DELETE CASCADE, and theirs in turn.
+    Result keys = plain(c, "SELECT pn.nspname, pc.relname, tn.nspname, tc.relname, con.confdeltype, "
+                           "con.condeferred AND con.confdeltype = 'a', "
+                           "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(attnum, n) "
+                           "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum), "
+                           "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.confkey) WITH ORDINALITY k(attnum, n) "
+                           "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
                            "FROM pg_constraint con JOIN pg_class tc ON tc.oid = con.confrelid "
                            "JOIN pg_namespace tn ON tn.oid = tc.relnamespace JOIN pg_class pc ON pc.oid = con.conrelid "
                            "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
-                           "WHERE con.contype = 'f' AND tn.nspname = $1 AND con.confdeltype IN ('c', 'n', 'd') "
-                           "ORDER BY pn.nspname, pc.relname, con.conname",
-                        {schema.toUtf8()});
-    for (int i = 0; i < PQntuples(keys.get()); ++i) {
-        const QString target = text(keys, i, 2).toLower();
-        if (!own.contains(target))
+                           "WHERE con.contype = 'f' ORDER BY pn.nspname, pc.relname, con.conname");
+    const auto columnsOf = [](const char* json) {
+        QStringList names;
+        for (const QJsonValue& column : QJsonDocument::fromJson(json).array())
+            names << quoteId(column.toString());
+        return names;
+    };
+    // A table reached: the statement that gives its rows that go.
+    struct Reached
+    {
+        QString schema, table, rows;
+        int depth = 0;
+    };
+    std::vector<Reached> reached;
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        reached.push_back({schema, it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())), 0});
+    std::sort(reached.begin(), reached.end(), [](const Reached& a, const Reached& b) { return a.table < b.table; });
+    QSet<QString> followed;   // "schema.table" reached by a cascade, followed once
+    for (size_t r = 0; r < reached.size(); ++r) {
+        const Reached from = reached[r];
+        for (int i = 0; i < PQntuples(keys.get()); ++i) {
+            if (text(keys, i, 2) != from.schema || text(keys, i, 3) != from.table)
+                continue;
+            const QString pointingSchema = text(keys, i, 0), pointingTable = text(keys, i, 1);
+            const QString pointing = pointingSchema + QLatin1Char('.') + pointingTable;
+            // A key of the program's own tables among themselves goes with its rows.
+            if (pointingSchema == schema && own.contains(pointingTable.toLower()))
+                continue;
+            const QStringList mine = columnsOf(PQgetvalue(keys.get(), i, 6)), theirs = columnsOf(PQgetvalue(keys.get(), i, 7));
+            QStringList targetColumns;
+            for (const QString& column : theirs)
+                targetColumns << QStringLiteral("gone.") + column;
+            // A row with an empty key column points nowhere, and stays as it is.
+            const QString rows = QStringLiteral("SELECT * FROM %1.%2 WHERE (%3) IN (SELECT %4 FROM (%5) gone)")
+                                     .arg(quoteId(pointingSchema), quoteId(pointingTable), mine.join(QStringLiteral(", ")),
+                                          targetColumns.join(QStringLiteral(", ")), from.rows);
+            const qint64 n = count(QStringLiteral("SELECT count(*) FROM (%1) pointing").arg(rows));
+            const QString on = from.depth == 0 ? from.table.toLower() : from.schema + QLatin1Char('.') + from.table;
+            const char action = *PQgetvalue(keys.get(), i, 4);
+            if (action == 'a' || action == 'r') {
+                // Refused at once, or at the commit where the key waits for it (where the backup
+                // may bring the rows it points at back): named only where some row points.
+                if (n > 0 && QByteArray(PQgetvalue(keys.get(), i, 5)) != "t")
+                    found.push_back({OthersObject::Kind::Refusing, on, pointing, {}, n});
+                continue;
+            }
+            found.push_back({OthersObject::Kind::PointingTable, on, pointing,
+                             action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
+                             n});
+            // A cycle of keys, or a table that points at itself, is followed once, ten tables deep at most.
+            if (action == 'c' && n > 0 && from.depth < 10 && !followed.contains(pointing)) {
+                followed.insert(pointing);
+                reached.push_back({pointingSchema, pointingTable, rows, from.depth + 1});
+            }
+        }
+    }
+    // The tables that inherit one of them: every plain statement on theirs reads and deletes their rows too.
+    Result children = plain(c, "SELECT p.relname, cn.nspname, ch.relname FROM pg_inherits i JOIN pg_class p ON p.oid = i.inhparent "
+                               "JOIN pg_namespace pn ON pn.oid = p.relnamespace JOIN pg_class ch ON ch.oid = i.inhrelid "
+                               "JOIN pg_namespace cn ON cn.oid = ch.relnamespace WHERE pn.nspname = $1 ORDER BY p.relname, cn.nspname, ch.relname",
+                            {schema.toUtf8()});
+    for (int i = 0; i < PQntuples(children.get()); ++i) {
+        const QString parent = text(children, i, 0).toLower();
+        if (!own.contains(parent))
             continue;
-        QStringList pointing;
-        for (const QJsonValue& column : QJsonDocument::fromJson(PQgetvalue(keys.get(), i, 4)).array())
-            pointing << quoteId(column.toString()) + QStringLiteral(" IS NOT NULL");
-        const QString table = text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1);
-        // A row with an empty key column points nowhere, and stays as it is.
-        const qint64 rows = count(QStringLiteral("SELECT count(*) FROM %1.%2 WHERE %3")
-                                      .arg(quoteId(text(keys, i, 0)), quoteId(text(keys, i, 1)),
-                                           pointing.isEmpty() ? QStringLiteral("true") : pointing.join(QStringLiteral(" AND "))));
-        const char action = *PQgetvalue(keys.get(), i, 3);
-        found.push_back({OthersObject::Kind::PointingTable, target, table,
-                         action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
-                         rows});
+        const qint64 n = count(QStringLiteral("SELECT count(*) FROM %1.%2").arg(quoteId(text(children, i, 1)), quoteId(text(children, i, 2))));
+        found.push_back({OthersObject::Kind::Child, parent, text(children, i, 1) + QLatin1Char('.') + text(children, i, 2), {}, n});
+    }
+    // Rules act as the statement runs, whoever runs it; a view's own is what it is.
+    Result rules = plain(c, "SELECT c.relname, r.rulename, r.ev_type FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
+                            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
+                            "AND r.rulename <> '_RETURN' AND r.ev_enabled IN ('O', 'A') ORDER BY c.relname, r.rulename",
+                         {schema.toUtf8()});
+    for (int i = 0; i < PQntuples(rules.get()); ++i) {
+        const QString table = text(rules, i, 0).toLower();
+        if (!own.contains(table))
+            continue;
+        const char event = *PQgetvalue(rules.get(), i, 2);
+        found.push_back({OthersObject::Kind::Rule, table, text(rules, i, 1),
+                         event == '4' ? QStringLiteral("DELETE") : event == '3' ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"), 0});
     }
     // Enabled as a session of the program runs them: always, or where the session is no replica.
     Result triggers = plain(c, "SELECT c.relname, t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
