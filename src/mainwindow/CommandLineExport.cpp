@@ -12,9 +12,11 @@
 #include "records/SheetExport.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
+#include "widgets/Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +84,7 @@ int RunCommandLineExport(int argc, char* argv[])
         std::fprintf(stderr, "Orvalis: το αρχείο %s πρέπει να τελειώνει σε .vcf, .ics, .csv ή .ods.\n", file);
         return 2;
     }
+    SetProgressShown(false);
     ConsoleMessages console;
     MessageService* previous = SetMessageService(&console);
     struct Restore
@@ -89,6 +92,11 @@ int RunCommandLineExport(int argc, char* argv[])
         MessageService* previous;
         ~Restore() { SetMessageService(previous); }
     } restore{previous};
+    // The databases close while everything they use is still there, not with the globals at the exit.
+    const auto closing = qScopeGuard([] {
+        CloseDatabases();
+        dbAppointments.reset();
+    });
     if (!ReadSettings()) {
         std::fprintf(stderr, "Orvalis: το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή δεν είναι έγκυρο.\n");
         return 1;

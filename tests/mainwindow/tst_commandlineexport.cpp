@@ -60,6 +60,8 @@ private slots:
     void theProgramReadsTheOptionsItself();
     void theProgramsFilesAreNamedOnce();
     void aListThatCanNotBeReadEndsInAFailure();
+    void everyKindEndsCleanly_data();
+    void everyKindEndsCleanly();
 };
 
 namespace {
@@ -563,6 +565,59 @@ void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()
     const QString file = folder.file(u"ακίνητα.csv"_s);
     QCOMPARE(runExport(file), 1);
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// The program itself writes each kind and ends as cleanly as it began: exit code 0, nothing said, no
+// memory read after its end (the sanitizers of the test build would say so and end with 1), none of
+// Qt's own English lines of a platform without a screen.
+void TestCommandLineExport::everyKindEndsCleanly_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"πελάτες.vcf", "ραντεβού.ics", "ακίνητα.csv", "ακίνητα.ods"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void TestCommandLineExport::everyKindEndsCleanly()
+{
+    QFETCH(QString, name);
+    TestFolder folder;
+    Client owner;
+    owner.LName = u"Ζαχαρίου"_s;
+    QVERIFY(owner.Save());
+    // More estates than a list reads without its progress window.
+    for (int n = 1; n <= 60; ++n) {
+        Estate estate;
+        estate.Code = u"%1"_s.arg(n, 4, 10, QChar(u'0'));
+        estate.OwnerID = owner.ID;
+        estate.UserID = 1;
+        estate.Save();
+        QVERIFY(estate.ID > 0);
+    }
+    Appointment a;
+    a.app_subject = u"Υπογραφή συμβολαίου"_s;
+    a.app_date = QDate(2025, 5, 20);
+    a.app_type = 1;
+    AppointmentDay::Save(*dbAppointments, a);
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    const QString program = folder.file(u"Orvalis"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
+    QTemporaryDir elsewhere, runtime;
+    const QString file = QDir(elsewhere.path()).filePath(name);
+    QProcess child;
+    // Started as a script at a terminal starts it: no display named.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(variable));
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    child.setProcessEnvironment(env);
+    child.start(program, {u"--export"_s, file});
+    QVERIFY(child.waitForFinished(120000));
+    const QString told = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, qPrintable(told));
+    QVERIFY2(told.isEmpty(), qPrintable(told));
+    QVERIFY(QFileInfo(file).size() > 0);
 }
 
 QTEST_MAIN(TestCommandLineExport)
