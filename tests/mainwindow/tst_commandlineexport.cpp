@@ -23,7 +23,9 @@
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QMap>
 #include <QProcess>
@@ -60,6 +62,8 @@ private slots:
     void theProgramReadsTheOptionsItself();
     void theProgramsFilesAreNamedOnce();
     void aListThatCanNotBeReadEndsInAFailure();
+    void bothOfficesAreGuardedUnderOffice_data();
+    void bothOfficesAreGuardedUnderOffice();
     void everyKindEndsCleanly_data();
     void everyKindEndsCleanly();
 };
@@ -565,6 +569,85 @@ void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()
     const QString file = folder.file(u"ακίνητα.csv"_s);
     QCOMPARE(runExport(file), 1);
     QVERIFY(!QFileInfo::exists(file));
+}
+
+namespace {
+// What every file under a folder holds, by its path there: what a refusal must leave as it was.
+QMap<QString, QByteArray> filesUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        files[QDir(folder).relativeFilePath(f)] = QCryptographicHash::hash(bytesOf(f), QCryptographicHash::Sha256);
+    }
+    return files;
+}
+}
+
+// Orvalis --office works on another office than the settings name, and an export of it knows both:
+// each file of either office's own, a link to it (one that leads to no file yet as
+// well, as a move's mark) or a hard link, is refused in Greek, naming it, before anything is written.
+void TestCommandLineExport::bothOfficesAreGuardedUnderOffice_data()
+{
+    QTest::addColumn<QString>("name");   // in the office's folder
+    for (const OwnFile& own : OwnFiles()) {
+        if (own.place != OwnPlace::Office)
+            continue;
+        switch (own.kind) {
+        case OwnKind::Exact:
+        case OwnKind::File: QTest::newRow(own.name.toUtf8().constData()) << own.name; break;
+        case OwnKind::Infix: QTest::newRow(own.name.toUtf8().constData()) << u"Brinomel"_s + own.name + u"host.4242"_s; break;
+        case OwnKind::Folder: QTest::newRow(own.name.toUtf8().constData()) << own.name + u"/12/a.jpg"_s; break;
+        }
+    }
+}
+
+void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
+{
+    QFETCH(QString, name);
+    if (ServerCluster::Selected())
+        QSKIP("the two offices here are folders");
+    TestFolder folder;
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    // The office of the run: a copy of the settings' own.
+    QTemporaryDir other, elsewhere;
+    for (const QString& db : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase)})
+        QVERIFY(QFile::copy(folder.file(db), QDir(other.path()).filePath(db)));
+    const QString program = folder.file(u"Orvalis"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
+    // A database, the log and what lies in the folders are there; the marks of a move, a swap or a
+    // restore and an announcement are not, and a link leads to where they would be made.
+    const bool there = name.contains(u'/') || name.endsWith(u".MDB"_s) || name == OwnFileName(OwnName::ConfirmationLog);
+    for (const QString& office : {folder.path(), other.path()}) {
+        const QString target = QDir(office).filePath(name);
+        if (there && !QFileInfo::exists(target))
+            QVERIFY(writeBytes(target, "the office's own " + name.toUtf8()));
+        const QMap<QString, QByteArray> before = filesUnder(folder.path()), otherBefore = filesUnder(other.path());
+        QStringList ways{u"symlink"_s};
+        if (there)
+            ways << u"hardlink"_s;
+        for (const QString& how : std::as_const(ways)) {
+            const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), target, elsewhere.path(), office);
+            QVERIFY2(!given.isEmpty(), qPrintable(how));
+            QProcess child;
+            QStringList arguments{u"--office"_s, other.path(), u"--export"_s, given};
+            // A name that is there is replaced only with --force: the guard is what stops it.
+            if (there)
+                arguments << u"--force"_s;
+            child.start(program, arguments);
+            QVERIFY(child.waitForFinished(120000));
+            const QString told = QString::fromUtf8(child.readAllStandardError());
+            const QByteArray tag = (how + u" to "_s + target).toUtf8();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, tag + ": " + told.toUtf8());
+            QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"του προγράμματος"_s),
+                     tag + ": " + told.toUtf8());
+            QVERIFY2(filesUnder(folder.path()) == before && filesUnder(other.path()) == otherBefore, tag.constData());
+            QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
+            QFile::remove(given);
+        }
+    }
 }
 
 // The program itself writes each kind and ends as cleanly as it began: exit code 0, nothing said, no
