@@ -4,12 +4,26 @@
 #include "core/Databases.h"
 #include "parties/PartyFixture.h"
 #include "platform/desktop/AppServices.h"
+#include "core/Settings.h"
+#include "platform/files/OwnFiles.h"
+#include "support/DialogDriver.h"
+#include "support/HostileTarget.h"
 #include "support/ScriptedMessages.h"
+#include "support/ServerCluster.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QStringDecoder>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 #include <QUrl>
@@ -52,6 +66,59 @@ class tst_WordProcessor : public QObject
         for (; i < lines.size() && lines[i] != "\r"; ++i)
             encoded += lines[i].chopped(1);
         return {headers, QString::fromUtf8(QByteArray::fromBase64(encoded))};
+    }
+
+    // What every file under a folder holds, by its path there: what a refusal must leave as it was.
+    static QMap<QString, QByteArray> filesUnder(const QString& folder)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                files[QDir(folder).relativeFilePath(f.fileName())] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        }
+        return files;
+    }
+
+    // Each file of the office's own, in the office of the run and in the one the settings name
+    // (Orvalis --office): its name there, a link to it and a hard link (where it is there). `tryName`
+    // is given each name and returns what the user was told; every office file stays as it was.
+    void eachOfficeFileIsRefused(const QString& name, const std::function<QList<MsgRequest>(const QString& given)>& tryName)
+    {
+        QTemporaryDir settingsOffice, elsewhere;
+        for (const QString& db : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase)})
+            QFile::copy(world->folder.file(db), QDir(settingsOffice.path()).filePath(db));
+        settings().fileOffice = settingsOffice.path();
+        const auto back = qScopeGuard([] { settings().fileOffice.clear(); });
+        const bool there = name.contains(u'/') || name.endsWith(u".MDB"_s) || name == OwnFileName(OwnName::ConfirmationLog);
+        for (const QString& office : {world->folder.path(), settingsOffice.path()}) {
+            const QString target = QDir(office).filePath(name);
+            if (there && !QFileInfo::exists(target)) {
+                QDir().mkpath(QFileInfo(target).absolutePath());
+                QFile f(target);
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the office's own") > 0);
+            }
+            const QMap<QString, QByteArray> before = filesUnder(world->folder.path()), otherBefore = filesUnder(settingsOffice.path());
+            QStringList ways{u"symlink"_s};
+            if (there)
+                ways << u"name"_s << u"hardlink"_s;
+            for (const QString& how : std::as_const(ways)) {
+                const QString given = MakeHostileTarget(how, how == u"name" ? name : u"x-%1.htm"_s.arg(how), target,
+                                                        elsewhere.path(), office);
+                QVERIFY2(!given.isEmpty(), qPrintable(how));
+                const QByteArray tag = (how + u" to "_s + target).toUtf8();
+                const QList<MsgRequest> told = tryName(given);
+                // Refused in Greek, naming the name given, before any question.
+                QVERIFY2(told.size() == 1 && told.first().icon == MsgIcon::Critical, tag.constData());
+                QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(given)) && told.first().text.contains(u"του προγράμματος"_s),
+                         tag + ": " + told.first().text.toUtf8());
+                QVERIFY2(filesUnder(world->folder.path()) == before && filesUnder(settingsOffice.path()) == otherBefore, tag.constData());
+                QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
+                if (how != u"name")
+                    QFile::remove(given);
+            }
+        }
     }
 
 private slots:
@@ -161,6 +228,99 @@ private slots:
         QCOMPARE(e.Exec(AdvertEditor::Command::FontSize).toInt(), 3);
         bold->trigger();
         QCOMPARE(e.QueryStatus(AdvertEditor::Command::Bold), int(AdvertEditor::Latched));
+    }
+
+
+    static void ownOfficeFiles()
+    {
+        QTest::addColumn<QString>("name");   // in the office's folder
+        for (const OwnFile& own : OwnFiles()) {
+            if (own.place != OwnPlace::Office)
+                continue;
+            switch (own.kind) {
+            case OwnKind::Exact:
+            case OwnKind::File: QTest::newRow(own.name.toUtf8().constData()) << own.name; break;
+            case OwnKind::Infix: QTest::newRow(own.name.toUtf8().constData()) << u"Brinomel"_s + own.name + u"host.4242"_s; break;
+            case OwnKind::Folder: QTest::newRow(own.name.toUtf8().constData()) << own.name + u"/12/a.jpg"_s; break;
+            }
+        }
+    }
+
+    // «Αποθήκευση ως» writes no file of the office's own, and Ctrl+S none that the document's own
+    // file became a link to since it was opened: the user is told so, and asked nothing.
+    void savingNeverWritesOverTheOffice_data() { ownOfficeFiles(); }
+    void savingNeverWritesOverTheOffice()
+    {
+        QFETCH(QString, name);
+        if (ServerCluster::Selected())
+            QSKIP("the two offices here are folders");
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        eachOfficeFileIsRefused(name, [&](const QString& given) {
+            ScriptedMessages messages;
+            messages.answerAllWith(MsgResult::Yes);
+            chosenFiles = QStringList{given};
+            if (e.SaveEditorDocument(true))
+                return QList<MsgRequest>();
+            // A document of its own file, which now leads to the office's.
+            QTemporaryDir mine;
+            const QString own = mine.filePath(u"own.htm"_s);
+            QFile::remove(own);
+            chosenFiles = QStringList{own};
+            if (!e.SaveEditorDocument(true) || e.DocumentPath() != own)
+                return QList<MsgRequest>();
+            e.AddAdvText(u"Αλλαγή"_s);
+            QList<MsgRequest> told = messages.shown();
+            if (QFileInfo(given).isSymLink()) {
+                QFile::remove(own);
+                QFile::link(QFileInfo(given).symLinkTarget(), own);
+                messages.clear();
+                if (e.SaveEditorDocument(false) || messages.count() != 1 || messages.shown().first().icon != MsgIcon::Critical
+                    || !messages.lastText().contains(QDir::toNativeSeparators(own)))
+                    return QList<MsgRequest>();
+            }
+            QFile::remove(own);
+            return told;
+        });
+        QCOMPARE(fileDialogs > 0, true);
+    }
+
+    // Printing to a file refuses a name of the office's own before Qt asks whether to replace it,
+    // and the print dialog stays open for another name.
+    void printingToAFileNeverWritesOverTheOffice_data() { ownOfficeFiles(); }
+    void printingToAFileNeverWritesOverTheOffice()
+    {
+        QFETCH(QString, name);
+        if (ServerCluster::Selected())
+            QSKIP("the two offices here are folders");
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        eachOfficeFileIsRefused(name, [&](const QString& given) {
+            ScriptedMessages messages;
+            messages.answerAllWith(MsgResult::Ok);
+            DialogDriver driver;
+            bool asked = false, stayed = false;
+            driver.then<QPrintDialog>([&](QPrintDialog* dialog) {
+                auto* file = dialog->findChild<QLineEdit*>(u"filename"_s);
+                if (!file || !file->isEnabled())
+                    return;
+                file->setText(given);
+                // Qt's own question about an existing file, were it asked.
+                DialogDriver inner;
+                inner.then<QMessageBox>([&](QMessageBox* box) {
+                    asked = true;
+                    box->reject();
+                });
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                stayed = dialog->isVisible();
+                dialog->reject();
+            });
+            e.findChild<QAction*>(u"FilePrint"_s)->trigger();
+            QList<MsgRequest> told = messages.shown();
+            if (asked || !stayed)
+                told.clear();
+            return told;
+        });
     }
 
     void savingAsksOnlyWhenThereIsSomethingToSave()
