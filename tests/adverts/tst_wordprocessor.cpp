@@ -9,6 +9,7 @@
 #include "support/DialogDriver.h"
 #include "support/HostileTarget.h"
 #include "support/ScriptedMessages.h"
+#include "support/ScreenWalk.h"
 #include "support/ServerCluster.h"
 
 #include <QAction>
@@ -321,6 +322,33 @@ private slots:
                 told.clear();
             return told;
         });
+    }
+
+
+    // The refusal of a name as long as the system takes, in a folder as deep as it goes, is a box
+    // that stays whole on a 1366 x 768 screen, its button in reach.
+    void aRefusalOfADeepNameFitsTheScreen()
+    {
+        if (ServerCluster::Selected())
+            QSKIP("the same box on either engine");
+        // A name in the office's backups: the box names it twice, as given and as the office's.
+        QString deep = world->folder.file(OwnFileName(OwnName::OfficeBackups));
+        while (deep.size() < 3900)
+            deep += u'/' + QString(120, u'a');
+        QVERIFY(QDir().mkpath(deep));
+        const QString given = deep + u"/x.htm"_s;
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        chosenFiles = QStringList{given};
+        DialogDriver driver;
+        bool seen = false;
+        driver.then<QMessageBox>([&](QMessageBox* box) {
+            seen = box->text().contains(u"του προγράμματος"_s);
+            SCREEN_LOOK(box, u"refusal-of-a-deep-name"_s);
+            box->accept();
+        });
+        QVERIFY(!e.SaveEditorDocument(true));
+        QVERIFY(seen);
     }
 
     void savingAsksOnlyWhenThereIsSomethingToSave()
