@@ -841,7 +841,13 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         delete open;
         for (const QString& item : items)
             QVERIFY2(!w.item(item)->isVisible(), qPrintable(item));
+        // Opened again, the list lends them enabled as the first time.
+        w.item(list)->trigger();
+        for (const QString& item : items)
+            QVERIFY2(w.item(item)->isVisible() && w.item(item)->isEnabled(), qPrintable(item));
+        delete WindowRegistry::Find(window);
     }
+
 
     void openClientListIsBroughtForwardNotReloaded()
     {
