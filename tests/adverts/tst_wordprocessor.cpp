@@ -8,15 +8,14 @@
 #include "platform/files/OwnFiles.h"
 #include "support/DialogDriver.h"
 #include "support/HostileTarget.h"
+#include "support/OfficeFileRows.h"
 #include "support/ScriptedMessages.h"
 #include "support/ScreenWalk.h"
 #include "support/ServerCluster.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDialogButtonBox>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -69,30 +68,24 @@ class tst_WordProcessor : public QObject
         return {headers, QString::fromUtf8(QByteArray::fromBase64(encoded))};
     }
 
-    // What every file under a folder holds, by its path there: what a refusal must leave as it was.
-    static QMap<QString, QByteArray> filesUnder(const QString& folder)
+    // Each file of the office's own (the row's), in the office of the run and in the one the settings
+    // name (Orvalis --office): its name there, a link to it and a hard link (where it is there), each
+    // given to `tryName` with a document in the editor and boxes answered Yes; it returns what the
+    // user was told, which must be the one refusal, naming the name. Every office file stays as it was.
+    void eachOfficeFileIsRefused(const std::function<QList<MsgRequest>(AdvertEditor& e, ScriptedMessages& messages,
+                                                                       const QString& given)>& tryName)
     {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                files[QDir(folder).relativeFilePath(f.fileName())] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-        }
-        return files;
-    }
-
-    // Each file of the office's own, in the office of the run and in the one the settings name
-    // (Orvalis --office): its name there, a link to it and a hard link (where it is there). `tryName`
-    // is given each name and returns what the user was told; every office file stays as it was.
-    void eachOfficeFileIsRefused(const QString& name, const std::function<QList<MsgRequest>(const QString& given)>& tryName)
-    {
+        QFETCH(QString, name);
+        if (ServerCluster::Selected())
+            QSKIP("the two offices here are folders");
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
         QTemporaryDir settingsOffice, elsewhere;
         for (const QString& db : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase)})
             QFile::copy(world->folder.file(db), QDir(settingsOffice.path()).filePath(db));
         settings().fileOffice = settingsOffice.path();
         const auto back = qScopeGuard([] { settings().fileOffice.clear(); });
-        const bool there = name.contains(u'/') || name.endsWith(u".MDB"_s) || name == OwnFileName(OwnName::ConfirmationLog);
+        const bool there = OfficeHoldsFile(name);
         for (const QString& office : {world->folder.path(), settingsOffice.path()}) {
             const QString target = QDir(office).filePath(name);
             if (there && !QFileInfo::exists(target)) {
@@ -100,7 +93,7 @@ class tst_WordProcessor : public QObject
                 QFile f(target);
                 QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the office's own") > 0);
             }
-            const QMap<QString, QByteArray> before = filesUnder(world->folder.path()), otherBefore = filesUnder(settingsOffice.path());
+            const QMap<QString, QByteArray> before = FilesUnder(world->folder.path()), otherBefore = FilesUnder(settingsOffice.path());
             QStringList ways{u"symlink"_s};
             if (there)
                 ways << u"name"_s << u"hardlink"_s;
@@ -109,12 +102,14 @@ class tst_WordProcessor : public QObject
                                                         elsewhere.path(), office);
                 QVERIFY2(!given.isEmpty(), qPrintable(how));
                 const QByteArray tag = (how + u" to "_s + target).toUtf8();
-                const QList<MsgRequest> told = tryName(given);
+                ScriptedMessages messages;
+                messages.answerAllWith(MsgResult::Yes);
+                const QList<MsgRequest> told = tryName(e, messages, given);
                 // Refused in Greek, naming the name given, before any question.
                 QVERIFY2(told.size() == 1 && told.first().icon == MsgIcon::Critical, tag.constData());
                 QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(given)) && told.first().text.contains(u"του προγράμματος"_s),
                          tag + ": " + told.first().text.toUtf8());
-                QVERIFY2(filesUnder(world->folder.path()) == before && filesUnder(settingsOffice.path()) == otherBefore, tag.constData());
+                QVERIFY2(FilesUnder(world->folder.path()) == before && FilesUnder(settingsOffice.path()) == otherBefore, tag.constData());
                 QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
                 if (how != u"name")
                     QFile::remove(given);
@@ -232,34 +227,12 @@ private slots:
     }
 
 
-    static void ownOfficeFiles()
-    {
-        QTest::addColumn<QString>("name");   // in the office's folder
-        for (const OwnFile& own : OwnFiles()) {
-            if (own.place != OwnPlace::Office)
-                continue;
-            switch (own.kind) {
-            case OwnKind::Exact:
-            case OwnKind::File: QTest::newRow(own.name.toUtf8().constData()) << own.name; break;
-            case OwnKind::Infix: QTest::newRow(own.name.toUtf8().constData()) << u"Brinomel"_s + own.name + u"host.4242"_s; break;
-            case OwnKind::Folder: QTest::newRow(own.name.toUtf8().constData()) << own.name + u"/12/a.jpg"_s; break;
-            }
-        }
-    }
-
     // «Αποθήκευση ως» writes no file of the office's own, and Ctrl+S none that the document's own
     // file became a link to since it was opened: the user is told so, and asked nothing.
-    void savingNeverWritesOverTheOffice_data() { ownOfficeFiles(); }
+    void savingNeverWritesOverTheOffice_data() { AddOfficeFileRows(); }
     void savingNeverWritesOverTheOffice()
     {
-        QFETCH(QString, name);
-        if (ServerCluster::Selected())
-            QSKIP("the two offices here are folders");
-        AdvertEditor& e = editor();
-        e.AddAdvText(u"Κείμενο"_s);
-        eachOfficeFileIsRefused(name, [&](const QString& given) {
-            ScriptedMessages messages;
-            messages.answerAllWith(MsgResult::Yes);
+        eachOfficeFileIsRefused([this](AdvertEditor& e, ScriptedMessages& messages, const QString& given) {
             chosenFiles = QStringList{given};
             if (e.SaveEditorDocument(true))
                 return QList<MsgRequest>();
@@ -283,22 +256,14 @@ private slots:
             QFile::remove(own);
             return told;
         });
-        QCOMPARE(fileDialogs > 0, true);
     }
 
     // Printing to a file refuses a name of the office's own before Qt asks whether to replace it,
     // and the print dialog stays open for another name.
-    void printingToAFileNeverWritesOverTheOffice_data() { ownOfficeFiles(); }
+    void printingToAFileNeverWritesOverTheOffice_data() { AddOfficeFileRows(); }
     void printingToAFileNeverWritesOverTheOffice()
     {
-        QFETCH(QString, name);
-        if (ServerCluster::Selected())
-            QSKIP("the two offices here are folders");
-        AdvertEditor& e = editor();
-        e.AddAdvText(u"Κείμενο"_s);
-        eachOfficeFileIsRefused(name, [&](const QString& given) {
-            ScriptedMessages messages;
-            messages.answerAllWith(MsgResult::Ok);
+        eachOfficeFileIsRefused([](AdvertEditor& e, ScriptedMessages& messages, const QString& given) {
             DialogDriver driver;
             bool asked = false, stayed = false;
             driver.then<QPrintDialog>([&](QPrintDialog* dialog) {

@@ -19,13 +19,12 @@
 #include "records/SheetExport.h"
 #include "support/ExternalReader.h"
 #include "support/HostileTarget.h"
+#include "support/OfficeFileRows.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QMap>
 #include <QProcess>
@@ -571,36 +570,12 @@ void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()
     QVERIFY(!QFileInfo::exists(file));
 }
 
-namespace {
-// What every file under a folder holds, by its path there: what a refusal must leave as it was.
-QMap<QString, QByteArray> filesUnder(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        files[QDir(folder).relativeFilePath(f)] = QCryptographicHash::hash(bytesOf(f), QCryptographicHash::Sha256);
-    }
-    return files;
-}
-}
-
 // Orvalis --office works on another office than the settings name, and an export of it knows both:
 // each file of either office's own, a link to it (one that leads to no file yet as
 // well, as a move's mark) or a hard link, is refused in Greek, naming it, before anything is written.
 void TestCommandLineExport::bothOfficesAreGuardedUnderOffice_data()
 {
-    QTest::addColumn<QString>("name");   // in the office's folder
-    for (const OwnFile& own : OwnFiles()) {
-        if (own.place != OwnPlace::Office)
-            continue;
-        switch (own.kind) {
-        case OwnKind::Exact:
-        case OwnKind::File: QTest::newRow(own.name.toUtf8().constData()) << own.name; break;
-        case OwnKind::Infix: QTest::newRow(own.name.toUtf8().constData()) << u"Brinomel"_s + own.name + u"host.4242"_s; break;
-        case OwnKind::Folder: QTest::newRow(own.name.toUtf8().constData()) << own.name + u"/12/a.jpg"_s; break;
-        }
-    }
+    AddOfficeFileRows();
 }
 
 void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
@@ -617,14 +592,12 @@ void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
         QVERIFY(QFile::copy(folder.file(db), QDir(other.path()).filePath(db)));
     const QString program = folder.file(u"Orvalis"_s);
     QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
-    // A database, the log and what lies in the folders are there; the marks of a move, a swap or a
-    // restore and an announcement are not, and a link leads to where they would be made.
-    const bool there = name.contains(u'/') || name.endsWith(u".MDB"_s) || name == OwnFileName(OwnName::ConfirmationLog);
+    const bool there = OfficeHoldsFile(name);
     for (const QString& office : {folder.path(), other.path()}) {
         const QString target = QDir(office).filePath(name);
         if (there && !QFileInfo::exists(target))
             QVERIFY(writeBytes(target, "the office's own " + name.toUtf8()));
-        const QMap<QString, QByteArray> before = filesUnder(folder.path()), otherBefore = filesUnder(other.path());
+        const QMap<QString, QByteArray> before = FilesUnder(folder.path()), otherBefore = FilesUnder(other.path());
         QStringList ways{u"symlink"_s};
         if (there)
             ways << u"hardlink"_s;
@@ -643,7 +616,7 @@ void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, tag + ": " + told.toUtf8());
             QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"του προγράμματος"_s),
                      tag + ": " + told.toUtf8());
-            QVERIFY2(filesUnder(folder.path()) == before && filesUnder(other.path()) == otherBefore, tag.constData());
+            QVERIFY2(FilesUnder(folder.path()) == before && FilesUnder(other.path()) == otherBefore, tag.constData());
             QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
             QFile::remove(given);
         }
