@@ -84,7 +84,6 @@ int RunCommandLineExport(int argc, char* argv[])
         std::fprintf(stderr, "Orvalis: το αρχείο %s πρέπει να τελειώνει σε .vcf, .ics, .csv ή .ods.\n", file);
         return 2;
     }
-    SetProgressShown(false);
     ConsoleMessages console;
     MessageService* previous = SetMessageService(&console);
     struct Restore
@@ -92,10 +91,13 @@ int RunCommandLineExport(int argc, char* argv[])
         MessageService* previous;
         ~Restore() { SetMessageService(previous); }
     } restore{previous};
+    // No one watches a script's export: its list reads without a progress window.
+    SetProgressShown(false);
     // The databases close while everything they use is still there, not with the globals at the exit.
     const auto closing = qScopeGuard([] {
         CloseDatabases();
         dbAppointments.reset();
+        SetProgressShown(true);
     });
     if (!ReadSettings()) {
         std::fprintf(stderr, "Orvalis: το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή δεν είναι έγκυρο.\n");
