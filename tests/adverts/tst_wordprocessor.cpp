@@ -290,6 +290,40 @@ private slots:
     }
 
 
+    // A file of the user's own is printed to as before, after Qt's own question when it is there.
+    void printingToAFileOfTheUsersOwnWritesIt()
+    {
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        QTemporaryDir mine;
+        const QString pdf = mine.filePath(u"αγγελίες.pdf"_s);
+        for (const bool there : {false, true}) {
+            QFile::remove(pdf);
+            if (there) {
+                QFile old(pdf);
+                QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+            }
+            ScriptedMessages messages;
+            DialogDriver driver;
+            bool asked = false;
+            driver.then<QPrintDialog>([&](QPrintDialog* dialog) {
+                dialog->findChild<QLineEdit*>(u"filename"_s)->setText(pdf);
+                DialogDriver inner;
+                inner.then<QMessageBox>([&](QMessageBox* box) {
+                    asked = true;
+                    box->button(QMessageBox::Yes)->click();
+                });
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            e.findChild<QAction*>(u"FilePrint"_s)->trigger();
+            QCOMPARE(asked, there);
+            QCOMPARE(messages.count(), 0);
+            QFile printed(pdf);
+            QVERIFY(printed.open(QIODevice::ReadOnly));
+            QVERIFY(printed.readAll().startsWith("%PDF"));
+        }
+    }
+
     // The refusal of a name as long as the system takes, in a folder as deep as it goes, is a box
     // that stays whole on a 1366 x 768 screen, its button in reach.
     void aRefusalOfADeepNameFitsTheScreen()
