@@ -4,6 +4,7 @@
 #include "adverts/SendMail.h"
 #include "adverts/Advert.h"
 #include "core/TextHelpers.h"
+#include "records/ExportFile.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
 #include "platform/desktop/WindowRegistry.h"
@@ -52,8 +53,14 @@ QPointer<AdvertEditor> g_editor;
 AdvertEditor::FileChooser& fileChooser()
 {
     static AdvertEditor::FileChooser chooser = [](bool save, QWidget* owner) {
-        return save ? QFileDialog::getSaveFileName(owner, QString(), QString(), kFileFilter)
-                    : QFileDialog::getOpenFileName(owner, QString(), QString(), kFileFilter);
+        if (!save)
+            return QFileDialog::getOpenFileName(owner, QString(), QString(), kFileFilter);
+        // In the folder of the last export rather than the program's own; the question about an
+        // existing file is the program's, asked once the name is known not to be one of the office's.
+        QFileDialog d(owner, QString(), ExportFile::LastFolder(), kFileFilter);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setOption(QFileDialog::DontConfirmOverwrite);
+        return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
     };
     return chooser;
 }
@@ -685,10 +692,18 @@ bool AdvertEditor::SaveEditorDocument(bool SaveAs)
 {
     DisableFormatControls();
     QString path = m_path;
-    if (SaveAs)
+    for (bool choosing = SaveAs; choosing;) {
         path = fileChooser()(true, this);
+        const ExportFile::Chosen answer = path.isEmpty() ? ExportFile::Chosen::Cancel : ExportFile::ConfirmChosen(path, QString());
+        if (answer == ExportFile::Chosen::Cancel)
+            path.clear();
+        choosing = answer == ExportFile::Chosen::Again;
+    }
     bool saved = false;
-    if (!path.isEmpty()) {
+    // The file the document came from, or was saved to, may be one of the office's own or lead to one by now.
+    if (const QString refused = path.isEmpty() || SaveAs ? QString() : ExportFile::Refusal(path); !refused.isEmpty()) {
+        MsgBox(refused, MsgIcon::Critical);
+    } else if (!path.isEmpty()) {
         QString reason;
         saved = saveFile(path, reason);
         if (!saved)

@@ -1,7 +1,9 @@
 #include "adverts/PrintPreviewWindow.h"
 #include "adverts/FindBar.h"
 #include "adverts/PrintPage.h"
+#include "records/ExportFile.h"
 #include "records/RecordDialog.h"
+#include "platform/desktop/MsgBox.h"
 #include "widgets/WaitCursor.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/WindowRegistry.h"
@@ -9,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -95,6 +98,46 @@ private:
     }
 
     QDialog* m_dialog;
+};
+
+// Printing to a file writes where the user names: a name that leads onto the office's own files is
+// refused before Qt asks whether to replace it (which it does as its print button is pressed, before
+// the dialog is accepted), and the dialog stays open for another.
+class GuardedPrintDialog : public QPrintDialog
+{
+public:
+    GuardedPrintDialog(QPrinter* printer, QWidget* owner) : QPrintDialog(printer, owner)
+    {
+        auto* buttons = findChild<QDialogButtonBox*>();
+        if (!buttons)
+            return;
+        disconnect(buttons, &QDialogButtonBox::accepted, this, nullptr);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (refused())
+                return;
+            // Qt's own checks of the fields, its question among them, and then the accept.
+            if (!QMetaObject::invokeMethod(this, "_q_checkFields"))
+                QPrintDialog::accept();
+        });
+    }
+
+    void accept() override
+    {
+        if (!refused())
+            QPrintDialog::accept();
+    }
+
+private:
+    bool refused()
+    {
+        const auto* edit = findChild<QLineEdit*>(u"filename"_s);
+        if (!edit || !edit->isEnabled() || edit->text().isEmpty())
+            return false;
+        const QString refusal = ExportFile::Refusal(edit->text());
+        if (!refusal.isEmpty())
+            MsgBox(refusal, MsgIcon::Critical, MsgButtons::Ok, windowTitle());
+        return !refusal.isEmpty();
+    }
 };
 
 } // namespace
@@ -213,10 +256,17 @@ void PrintPreviewWindow::keyPressEvent(QKeyEvent* event)
 void PrintTextDocument(QTextEdit* document, QWidget* owner)
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, owner);
+    GuardedPrintDialog dialog(&printer, owner);
     const WithinScreen keep(&dialog);
-    if (dialog.exec() == QDialog::Accepted)
-        document->print(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The file is written in place, not beside it first: its name is checked again as it is printed to.
+    if (const QString file = printer.outputFileName(); !file.isEmpty())
+        if (const QString refused = ExportFile::Refusal(file); !refused.isEmpty()) {
+            MsgBox(refused, MsgIcon::Critical);
+            return;
+        }
+    document->print(&printer);
 }
 
 void PrintPreviewWindow::Print()

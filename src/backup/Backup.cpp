@@ -1,4 +1,5 @@
 #include "backup/Backup.h"
+#include "platform/files/OwnFiles.h"
 #include "backup/BackupWriter.h"
 #include "backup/BackupStore.h"
 #include "core/AboutDialog.h"
@@ -40,8 +41,8 @@ void BackupWriter::finishChecks()
         if (!c.fault.isEmpty()) {
             const QString source = f.role == QLatin1String("appointments")
                                        ? m_sources.appointments
-                                       : inFolder(m_sources.databaseFolder, f.role == QLatin1String("main") ? QStringLiteral("Orvalis.MDB")
-                                                                                                            : QStringLiteral("User.MDB"));
+                                       : inFolder(m_sources.databaseFolder, f.role == QLatin1String("main") ? OwnFileName(OwnName::MainDatabase)
+                                                                                                            : OwnFileName(OwnName::UserDatabase));
             qWarning("backup: the copy of %s failed its check: %s", qPrintable(source), qPrintable(c.fault));
             throw Failure{LiveDatabaseDamaged(source), true};
         }
@@ -249,7 +250,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
 {
     BackupResult result;
     // Nothing the backup makes is more open than the files it copies.
-    const Modes modes = Modes::Of(inFolder(sources.databaseFolder, QStringLiteral("Orvalis.MDB")));
+    const Modes modes = Modes::Of(inFolder(sources.databaseFolder, OwnFileName(OwnName::MainDatabase)));
     if (kindAt(backupFolder) == Kind::Missing) {
         const QString parent = QFileInfo(backupFolder).absolutePath();
         if (!QDir().mkpath(parent) || (!modes.makeFolder(backupFolder) && errno != EEXIST)) {

@@ -31,7 +31,7 @@ void giveIdentity(const QString& databaseFolder)
     if (!gate.held())
         return;   // the backup tells why
     try {
-        auto db = Database::Open(QDir(databaseFolder).filePath(QStringLiteral("Orvalis.MDB")));
+        auto db = Database::Open(QDir(databaseFolder).filePath(OwnFileName(OwnName::MainDatabase)));
         if (OfficeIdentity(*db).isEmpty())
             ApplySchema(*db, DbFile::Main);
     } catch (const DatabaseError& e) {

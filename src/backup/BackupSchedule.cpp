@@ -1,4 +1,5 @@
 #include "backup/BackupSchedule.h"
+#include "platform/files/OwnFiles.h"
 #include "backup/BackupRecheck.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
@@ -19,7 +20,7 @@ BackupSources CurrentBackupSources()
 {
     // Where this station really keeps them: the appointments lie in the data folder, which is the
     // program folder only where the program runs from a folder the user may write.
-    BackupSources sources{DatabaseFolder(), DataFolder() + QStringLiteral("Apprem.MDB"), PhotosFolderOf(DatabaseFolder()),
+    BackupSources sources{DatabaseFolder(), DataFolder() + OwnFileName(OwnName::Appointments), PhotosFolderOf(DatabaseFolder()),
                           QSysInfo::machineHostName(), settings().StationCode};
     // A station where the program never ran (a server's own scheduler) never kept any.
     if (settings().noSettingsFile && !QFileInfo::exists(sources.appointments))

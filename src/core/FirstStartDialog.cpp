@@ -1,4 +1,5 @@
 #include "core/FirstStartDialog.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Icons.h"
@@ -206,8 +207,8 @@ bool FirstStartDialog::makeNewOffice(const QString& text)
     }
     const QString folder = asFolder(text);
     // An office's files already there are never taken over as new: they belong to the other choice.
-    for (const char* name : {"Orvalis.MDB", "User.MDB"}) {
-        if (QFileInfo::exists(folder + QString::fromLatin1(name))) {
+    for (const QString& name : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase)}) {
+        if (QFileInfo::exists(folder + name)) {
             MsgBox(QStringLiteral("Ο φάκελος «%1» περιέχει ήδη βάση δεδομένων του προγράμματος.\n"
                                   "Επιλέξτε «Σύνδεση με γραφείο που υπάρχει ήδη» ή έναν άλλο φάκελο.")
                        .arg(folder),

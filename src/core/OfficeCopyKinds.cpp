@@ -1,6 +1,7 @@
 // The two ways an office is copied, and the one place that chooses between them.
 
 #include "core/OfficeCopy.h"
+#include "platform/files/OwnFiles.h"
 #include "core/DatabaseSwap.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-const QString OfficeMainFile = QStringLiteral("Orvalis.MDB");
-const QString OfficeUserFile = QStringLiteral("User.MDB");
+const QString OfficeMainFile = OwnFileName(OwnName::MainDatabase);
+const QString OfficeUserFile = OwnFileName(OwnName::UserDatabase);
 
 // A folder's databases are files: each copied whole by the engine, and a move's made under names no
 // station opens, named as the office's only when whole.

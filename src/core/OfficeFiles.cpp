@@ -62,7 +62,7 @@ QStringList foldersOf(OwnPlace place)
     };
     switch (place) {
     case OwnPlace::Office:
-        folders << DatabaseFolder() << settings().LanDBFolder << QFileInfo(ConfirmationLogPath()).absolutePath();
+        folders << DatabaseFolder() << settings().fileOffice << settings().LanDBFolder << QFileInfo(ConfirmationLogPath()).absolutePath();
         fileFolders({&dbMain, &dbUser});
         break;
     case OwnPlace::Station:
@@ -144,9 +144,12 @@ Guarded guarded()
                 if (tree.size() > 1 && !g.trees.contains(tree))
                     g.trees << tree;
         }
-    // The backups where the options put them and where they went before, and the photos.
-    for (const QString& f : {settings().PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder(),
-                             DefaultBackupFolder(DatabaseFolder())})
+    // The backups where the options put them and where they went before, and the photos; of the
+    // settings' office too when the run works on another (Orvalis --office).
+    QStringList trees{settings().PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder(), DefaultBackupFolder(DatabaseFolder())};
+    if (!settings().fileOffice.isEmpty())
+        trees << PhotosFolderOf(settings().fileOffice) << DefaultBackupFolder(settings().fileOffice);
+    for (const QString& f : std::as_const(trees))
         if (const QString c = canonicalFolder(f); c.size() > 1 && !g.trees.contains(c))
             g.trees << c;
     return g;

@@ -6,7 +6,8 @@
 // and the programs' announcements, the logs, the settings and options, the work and template
 // folders, the programs and what the package ships); the backups and the photos, in the folders the
 // options name; the export settings and the user's password file; the programs' libraries; and
-// every file this process holds open or has mapped. A name that reaches one of them through a
+// every file this process holds open or has mapped. Of both offices the station knows: the run's, and
+// the one its settings name when the run works on another (Orvalis --office). A name that reaches one of them through a
 // symbolic link, or a hard link that is another name of the same file, counts as that file.
 
 #include <QString>

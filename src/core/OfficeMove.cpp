@@ -1,4 +1,5 @@
 #include "core/OfficeMove.h"
+#include "platform/files/OwnFiles.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeCopy.h"
 #include "core/Schema.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-const QString MainName = QStringLiteral("Orvalis.MDB");
-const QString UserName = QStringLiteral("User.MDB");
+const QString MainName = OwnFileName(OwnName::MainDatabase);
+const QString UserName = OwnFileName(OwnName::UserDatabase);
 using Note = OfficePlace::Note;
 
 std::function<void(const QString&)>& checkpoint()

@@ -1,4 +1,5 @@
 #include "core/PageCheck.h"
+#include "platform/files/OwnFiles.h"
 #include "core/Databases.h"
 #include "core/StartupHooks.h"
 #include "platform/engines/DatabaseErrorText.h"
@@ -14,7 +15,7 @@
 void CheckOfficePages(const std::function<void()>& done)
 {
     const QString folder = DatabaseFolder();
-    const QStringList files{QDir(folder).filePath(QStringLiteral("Orvalis.MDB")), QDir(folder).filePath(QStringLiteral("User.MDB"))};
+    const QStringList files{QDir(folder).filePath(OwnFileName(OwnName::MainDatabase)), QDir(folder).filePath(OwnFileName(OwnName::UserDatabase))};
     // The program may end while a large file is read: the read stops rather than hold the exit.
     const auto ending = std::make_shared<std::atomic_bool>(false);
     if (auto* app = QCoreApplication::instance())

@@ -1,4 +1,5 @@
 #include "lansync/CopyBack.h"
+#include "platform/files/OwnFiles.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
 #include "core/FileHelpers.h"
@@ -16,8 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString MainFile = u"Orvalis.MDB"_s;
-const QString UserFile = u"User.MDB"_s;
+const QString MainFile = OwnFileName(OwnName::MainDatabase);
+const QString UserFile = OwnFileName(OwnName::UserDatabase);
 
 QString inFolder(const QString& folder, const QString& name)
 {

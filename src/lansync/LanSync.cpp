@@ -1,4 +1,5 @@
 #include "lansync/LanSync.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/ChangePoller.h"
 #include "core/DatabaseCheck.h"
@@ -73,7 +74,7 @@ bool OfficeFilesPresent()
     // Whether the server answers is found out by connecting to it.
     if (OfficePlace::Of(settings().LanDBFolder)->ReachedByConnecting())
         return true;
-    return FileExists(OfficeDatabaseFile(u"User.MDB"_s)) && FileExists(OfficeDatabaseFile(u"Orvalis.MDB"_s));
+    return FileExists(OfficeDatabaseFile(OwnFileName(OwnName::UserDatabase))) && FileExists(OfficeDatabaseFile(OwnFileName(OwnName::MainDatabase)));
 }
 
 bool ConnectToMainDatabase()
@@ -81,7 +82,7 @@ bool ConnectToMainDatabase()
     // No tick may read a handle while it is replaced.
     SuspendChangePollers();
     try {
-        OpenDatabasePair(OfficeDatabaseFile(u"Orvalis.MDB"_s), OfficeDatabaseFile(u"User.MDB"_s));
+        OpenDatabasePair(OfficeDatabaseFile(OwnFileName(OwnName::MainDatabase)), OfficeDatabaseFile(OwnFileName(OwnName::UserDatabase)));
     } catch (const DatabaseError& e) {
         MsgBox(u"Η σύνδεση με την κύρια βάση δεδομένων δεν ήταν δυνατή.\n"_s + DescribeForUser(e)
                    + u"\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s,
@@ -116,11 +117,11 @@ OfficeDatabases::~OfficeDatabases() = default;
 
 void OfficeDatabases::Open(QString& file)
 {
-    file = OfficeDatabaseFile(u"Orvalis.MDB"_s);
+    file = OfficeDatabaseFile(OwnFileName(OwnName::MainDatabase));
     try {
         dbOfficeMain = Database::Open(file);
         RequireProgramDatabase(*dbOfficeMain, DbFile::Main);
-        file = OfficeDatabaseFile(u"User.MDB"_s);
+        file = OfficeDatabaseFile(OwnFileName(OwnName::UserDatabase));
         dbOfficeUser = dbOfficeMain->Attach(file, u"user"_s);
         RequireProgramDatabase(*dbOfficeUser, DbFile::User);
     } catch (const DatabaseError&) {

@@ -1,4 +1,5 @@
 #include "lansync/LanSyncWindow.h"
+#include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
@@ -185,7 +186,7 @@ LanSyncWindow::LanSyncWindow(QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &LanSyncWindow::unload);
 
     // Load.
-    txtRemDB->setText(OfficeDatabaseFile(u"Orvalis.MDB"_s));
+    txtRemDB->setText(OfficeDatabaseFile(OwnFileName(OwnName::MainDatabase)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
@@ -337,7 +338,7 @@ bool LanSyncWindow::OpenMainDatabase()
 {
     if (!FollowMovedOffice(u"Ο συγχρονισμός με την κύρια βάση δεδομένων δεν έγινε"_s))
         return false;
-    txtRemDB->setText(OfficeDatabaseFile(u"Orvalis.MDB"_s));
+    txtRemDB->setText(OfficeDatabaseFile(OwnFileName(OwnName::MainDatabase)));
     // Replaying into the program's own databases would copy them over themselves.
     if (settings().LanDBFolder.isEmpty() || sameFolder(settings().LanDBFolder, DataFolder()) || sameFolder(settings().LanDBFolder, DatabaseFolder())) {
         MsgBox(u"Δεν έχετε ορίσει τον φάκελο δικτύου που βρίσκεται η βάση δεδομένων\n"
@@ -371,7 +372,7 @@ void LanSyncWindow::StartCopy()
         unload();
         return;
     }
-    txtRemDB->setText(OfficeDatabaseFile(u"Orvalis.MDB"_s));
+    txtRemDB->setText(OfficeDatabaseFile(OwnFileName(OwnName::MainDatabase)));
     CopyBack copy(settings().LanDBFolder, DatabaseFolder());
     copy.SetPartProgress([this](const QString& text, int value, int maximum) { SetPartProgress(text, value, maximum); });
     copy.SetTotalProgress([this](const QString& text, int value, int maximum) { SetTotalProgress(text, value, maximum); });

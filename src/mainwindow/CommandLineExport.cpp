@@ -12,9 +12,11 @@
 #include "records/SheetExport.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
+#include "widgets/Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +91,14 @@ int RunCommandLineExport(int argc, char* argv[])
         MessageService* previous;
         ~Restore() { SetMessageService(previous); }
     } restore{previous};
+    // No one watches a script's export: its list reads without a progress window.
+    SetProgressShown(false);
+    // The databases close while everything they use is still there, not with the globals at the exit.
+    const auto closing = qScopeGuard([] {
+        CloseDatabases();
+        dbAppointments.reset();
+        SetProgressShown(true);
+    });
     // The options name the backup folder and a server office's photos folder, which the guard below
     // must know as the menus' exports know them. A server's office is exported where the program
     // never ran too, as "--backup" backs it up there.

@@ -175,8 +175,8 @@ const MenuRow kMenuTree[] = {
     {Level::Item, "mnWebSync", u"Συγχρονισμός με το web"_s, "", false, false, false},
     {Level::Item, "mnHelpSep3", u"-"_s, "", false, false, false},
     {Level::Item, "mnOptions", u"&Επιλογές"_s, "", false, false, false},
-    {Level::Item, "mnBackupNow", u"Λήψη αντιγράφου ασφαλείας τώρα"_s, "", false, false, false},
-    {Level::Item, "mnRestoreBackup", u"Επαναφορά από αντίγραφο ασφαλείας"_s, "", false, false, false},
+    {Level::Item, "mnBackupNow", u"&Λήψη αντιγράφου ασφαλείας τώρα"_s, "", false, false, false},
+    {Level::Item, "mnRestoreBackup", u"Επανα&φορά από αντίγραφο ασφαλείας"_s, "", false, false, false},
     {Level::Menu, "mnWinList", u"Παράθυρ&ο"_s, "", false, false, false},
 };
 

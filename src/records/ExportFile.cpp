@@ -128,24 +128,32 @@ std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QSt
             else if (!ext.isEmpty())
                 c->path += u'.' + ext;
         }
-        // A name that leads onto the office's own files is refused before anything is asked or
-        // remembered: no question offers to replace a database.
-        if (const QString refused = Refusal(c->path); !refused.isEmpty()) {
-            MsgBox(refused, MsgIcon::Critical, MsgButtons::Ok, title);
-            return std::nullopt;
+        switch (ConfirmChosen(c->path, title)) {
+        case Chosen::Take: return c;
+        case Chosen::Cancel: return std::nullopt;
+        case Chosen::Again: break;
         }
-        RememberFolder(c->path);
-        if (!QFileInfo::exists(c->path))
-            return c;
-        const MsgResult answer = MsgBox(QStringLiteral("Το αρχείο «%1» υπάρχει ήδη.\nΘέλετε να αντικατασταθεί;")
-                                            .arg(QDir::toNativeSeparators(c->path)),
-                                        MsgIcon::Question, MsgButtons::YesNoCancel, title);
-        if (answer == MsgResult::Yes)
-            return c;
-        if (answer != MsgResult::No)
-            return std::nullopt;
-        // No: the user picks another name.
     }
+}
+
+Chosen ConfirmChosen(const QString& path, const QString& title)
+{
+    // A name that leads onto the office's own files is refused before anything is asked or
+    // remembered: no question offers to replace a database.
+    if (const QString refused = Refusal(path); !refused.isEmpty()) {
+        MsgBox(refused, MsgIcon::Critical, MsgButtons::Ok, title);
+        return Chosen::Cancel;
+    }
+    RememberFolder(path);
+    if (!QFileInfo::exists(path))
+        return Chosen::Take;
+    const MsgResult answer = MsgBox(QStringLiteral("Το αρχείο «%1» υπάρχει ήδη.\nΘέλετε να αντικατασταθεί;")
+                                        .arg(QDir::toNativeSeparators(path)),
+                                    MsgIcon::Question, MsgButtons::YesNoCancel, title);
+    if (answer == MsgResult::Yes)
+        return Chosen::Take;
+    // No: the user picks another name.
+    return answer == MsgResult::No ? Chosen::Again : Chosen::Cancel;
 }
 
 namespace {

@@ -32,6 +32,12 @@ Chooser SetChooser(Chooser chooser);
 std::optional<Choice> ChooseFile(QWidget* owner, const QString& title, const QString& suggestedName,
                                  const QStringList& filters, int filter = 0);
 
+// What a name chosen in any save dialog comes to: one that leads onto the office's own files is
+// refused in a box (Cancel) before anything is asked; an existing file is asked about, No asking for
+// another name (Again); Take writes it. The folder is remembered for the next dialog.
+enum class Chosen { Take, Again, Cancel };
+Chosen ConfirmChosen(const QString& path, const QString& title);
+
 // The open dialog of a file to read (filter: "text (*.ext)"); "" when the user cancels.
 using OpenChooser = std::function<QString(QWidget* owner, const QString& title, const QString& folder,
                                           const QString& filter)>;

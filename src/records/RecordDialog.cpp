@@ -1,4 +1,5 @@
 #include "records/RecordDialog.h"
+#include "platform/basics/TextControls.h"
 #include "platform/desktop/ReadableColours.h"
 #include "core/DialogInput.h"
 #include "platform/desktop/AppServices.h"
@@ -248,8 +249,9 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons)
 
 bool RequireFilled(std::initializer_list<QString> values, const QString& warning)
 {
+    // A text of blanks, of letters drawn blank or of direction controls alone is no text.
     for (const QString& v : values)
-        if (v.trimmed().isEmpty()) {
+        if (TrimmedOfDirection(v).isEmpty()) {
             MsgBox(warning, MsgIcon::Warning);
             return false;
         }

@@ -80,6 +80,7 @@ void AddButtonRow(QFormLayout* form, const QString& caption, QLineEdit* box, QPu
 QPlainTextEdit* AddNotesTab(QTabWidget* tabs, QWidget* page);
 // The buttons at the right of a row.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
-// False, after the warning, when any of the values is blank.
+// False, after the warning, when any of the values is blank: blanks, letters drawn blank and
+// direction controls alone (platform/basics/TextControls).
 bool RequireFilled(std::initializer_list<QString> values, const QString& warning);
 }

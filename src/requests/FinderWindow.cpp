@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -110,6 +111,15 @@ void FinderWindow::showEvent(QShowEvent* event)
 {
     NameControls(this);
     QWidget::showEvent(event);
+}
+
+void FinderWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel) || event->matches(QKeySequence::Close)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FinderWindow::BindList(RecordList* list, const QString& countSuffix)

@@ -54,6 +54,8 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Esc and Ctrl+F4 close the window from wherever its focus is, as they close the program's others.
+    void keyPressEvent(QKeyEvent* event) override;
 
     QToolBar* tBar = nullptr;
     FilterPanel* ctFilter = nullptr;

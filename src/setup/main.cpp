@@ -6,6 +6,7 @@
 // was done: a new settings file, or an existing one changed from the office it named.
 
 #include "core/AppState.h"
+#include "platform/files/OwnFiles.h"
 #include "core/OfficeMove.h"
 #include "core/OfficeSetup.h"
 #include "core/Settings.h"
@@ -93,10 +94,10 @@ int main(int argc, char* argv[])
     const bool asSchemas = place->CopiedAsRows();
     std::vector<MadeFile> files;
     if (!asSchemas) {
-        files.push_back({QDir(databaseFolder).filePath(QStringLiteral("Orvalis.MDB")), QStringLiteral("Η βάση του γραφείου")});
-        files.push_back({QDir(databaseFolder).filePath(QStringLiteral("User.MDB")), QStringLiteral("Η βάση των χρηστών")});
+        files.push_back({QDir(databaseFolder).filePath(OwnFileName(OwnName::MainDatabase)), QStringLiteral("Η βάση του γραφείου")});
+        files.push_back({QDir(databaseFolder).filePath(OwnFileName(OwnName::UserDatabase)), QStringLiteral("Η βάση των χρηστών")});
     }
-    files.push_back({QDir(DataFolder()).filePath(QStringLiteral("Apprem.MDB")), QStringLiteral("Η βάση των ραντεβού")});
+    files.push_back({QDir(DataFolder()).filePath(OwnFileName(OwnName::Appointments)), QStringLiteral("Η βάση των ραντεβού")});
     for (MadeFile& f : files)
         f.before = QFileInfo::exists(f.path);
     // The settings name the office only once it answered: a station is never left naming a place

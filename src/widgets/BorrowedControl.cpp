@@ -8,13 +8,16 @@ void BorrowedControl::Assign(const QString& key, QObject* control)
     Key = key;
     m_control = control;
     m_visible = Visible();
+    // A hidden menu item reads as disabled whatever it was set to, and setting it disabled would keep
+    // it so once shown: its own state is read as borrowing shows it, and given back before it hides.
+    setVisible(true);
     m_enabled = Enabled();
 }
 
 void BorrowedControl::Terminate()
 {
-    setVisible(m_visible);
     writeEnabled(m_enabled);
+    setVisible(m_visible);
     m_control = nullptr;
 }
 

@@ -12,8 +12,9 @@ class BorrowedControl
 public:
     QString Key;
 
+    // Takes the control and shows it.
     void Assign(const QString& key, QObject* control);
-    // Gives the control back its remembered Visible, then Enabled, and lets it go.
+    // Gives the control back its remembered Enabled, then Visible, and lets it go.
     void Terminate();
 
     bool Visible() const;

@@ -10,7 +10,6 @@ void BorrowedControlList::Add(const QString& Key, const QList<QObject*>& Control
     for (QObject* control : Controls) {
         BorrowedControl item;
         item.Assign(Key, control);
-        item.setVisible(true);
         m_items.push_back(item);
     }
 }

@@ -14,6 +14,7 @@ namespace {
 QPointer<ProgressDialog> window;
 QElapsedTimer sinceYield;
 QElapsedTimer sincePaint;
+bool shown = true;
 
 void yieldNow()
 {
@@ -25,6 +26,10 @@ void yieldNow()
 
 void ShowProgress(const QString& title, const QString& label, int& maxValue, bool disableCancel)
 {
+    if (maxValue == 0)
+        maxValue = 1;
+    if (!shown)
+        return;
     if (!window)
         window = new ProgressDialog;
     window->Initialize(title, label, maxValue, !disableCancel);
@@ -74,6 +79,11 @@ void CloseProgress()
     window->Terminate();
     delete window;
     yieldNow();
+}
+
+void SetProgressShown(bool on)
+{
+    shown = on;
 }
 
 ProgressDialog* ProgressWindow()

@@ -21,5 +21,9 @@ void ShowProgressStep(int value);
 bool ProgressStepCancelled(int value);
 void CloseProgress();
 
+// A run that no one watches (the command line's export) shows no progress window: its jobs run
+// without one, and the platform with no screen is asked to raise none.
+void SetProgressShown(bool shown);
+
 // The window while it is loaded, else nullptr.
 ProgressDialog* ProgressWindow();

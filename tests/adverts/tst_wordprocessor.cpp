@@ -4,12 +4,26 @@
 #include "core/Databases.h"
 #include "parties/PartyFixture.h"
 #include "platform/desktop/AppServices.h"
+#include "core/Settings.h"
+#include "platform/files/OwnFiles.h"
+#include "support/DialogDriver.h"
+#include "support/HostileTarget.h"
+#include "support/OfficeFileRows.h"
 #include "support/ScriptedMessages.h"
+#include "support/ScreenWalk.h"
+#include "support/ServerCluster.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QStringDecoder>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 #include <QUrl>
@@ -52,6 +66,55 @@ class tst_WordProcessor : public QObject
         for (; i < lines.size() && lines[i] != "\r"; ++i)
             encoded += lines[i].chopped(1);
         return {headers, QString::fromUtf8(QByteArray::fromBase64(encoded))};
+    }
+
+    // Each file of the office's own (the row's), in the office of the run and in the one the settings
+    // name (Orvalis --office): its name there, a link to it and a hard link (where it is there), each
+    // given to `tryName` with a document in the editor and boxes answered Yes; it returns what the
+    // user was told, which must be the one refusal, naming the name. Every office file stays as it was.
+    void eachOfficeFileIsRefused(const std::function<QList<MsgRequest>(AdvertEditor& e, ScriptedMessages& messages,
+                                                                       const QString& given)>& tryName)
+    {
+        QFETCH(QString, name);
+        if (ServerCluster::Selected())
+            QSKIP("the two offices here are folders");
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        QTemporaryDir settingsOffice, elsewhere;
+        for (const QString& db : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase)})
+            QFile::copy(world->folder.file(db), QDir(settingsOffice.path()).filePath(db));
+        settings().fileOffice = settingsOffice.path();
+        const auto back = qScopeGuard([] { settings().fileOffice.clear(); });
+        const bool there = OfficeHoldsFile(name);
+        for (const QString& office : {world->folder.path(), settingsOffice.path()}) {
+            const QString target = QDir(office).filePath(name);
+            if (there && !QFileInfo::exists(target)) {
+                QDir().mkpath(QFileInfo(target).absolutePath());
+                QFile f(target);
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the office's own") > 0);
+            }
+            const QMap<QString, QByteArray> before = FilesUnder(world->folder.path()), otherBefore = FilesUnder(settingsOffice.path());
+            QStringList ways{u"symlink"_s};
+            if (there)
+                ways << u"name"_s << u"hardlink"_s;
+            for (const QString& how : std::as_const(ways)) {
+                const QString given = MakeHostileTarget(how, how == u"name" ? name : u"x-%1.htm"_s.arg(how), target,
+                                                        elsewhere.path(), office);
+                QVERIFY2(!given.isEmpty(), qPrintable(how));
+                const QByteArray tag = (how + u" to "_s + target).toUtf8();
+                ScriptedMessages messages;
+                messages.answerAllWith(MsgResult::Yes);
+                const QList<MsgRequest> told = tryName(e, messages, given);
+                // Refused in Greek, naming the name given, before any question.
+                QVERIFY2(told.size() == 1 && told.first().icon == MsgIcon::Critical, tag.constData());
+                QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(given)) && told.first().text.contains(u"του προγράμματος"_s),
+                         tag + ": " + told.first().text.toUtf8());
+                QVERIFY2(FilesUnder(world->folder.path()) == before && FilesUnder(settingsOffice.path()) == otherBefore, tag.constData());
+                QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
+                if (how != u"name")
+                    QFile::remove(given);
+            }
+        }
     }
 
 private slots:
@@ -161,6 +224,130 @@ private slots:
         QCOMPARE(e.Exec(AdvertEditor::Command::FontSize).toInt(), 3);
         bold->trigger();
         QCOMPARE(e.QueryStatus(AdvertEditor::Command::Bold), int(AdvertEditor::Latched));
+    }
+
+
+    // «Αποθήκευση ως» writes no file of the office's own, and Ctrl+S none that the document's own
+    // file became a link to since it was opened: the user is told so, and asked nothing.
+    void savingNeverWritesOverTheOffice_data() { AddOfficeFileRows(); }
+    void savingNeverWritesOverTheOffice()
+    {
+        eachOfficeFileIsRefused([this](AdvertEditor& e, ScriptedMessages& messages, const QString& given) {
+            chosenFiles = QStringList{given};
+            if (e.SaveEditorDocument(true))
+                return QList<MsgRequest>();
+            // A document of its own file, which now leads to the office's.
+            QTemporaryDir mine;
+            const QString own = mine.filePath(u"own.htm"_s);
+            QFile::remove(own);
+            chosenFiles = QStringList{own};
+            if (!e.SaveEditorDocument(true) || e.DocumentPath() != own)
+                return QList<MsgRequest>();
+            e.AddAdvText(u"Αλλαγή"_s);
+            QList<MsgRequest> told = messages.shown();
+            if (QFileInfo(given).isSymLink()) {
+                QFile::remove(own);
+                QFile::link(QFileInfo(given).symLinkTarget(), own);
+                messages.clear();
+                if (e.SaveEditorDocument(false) || messages.count() != 1 || messages.shown().first().icon != MsgIcon::Critical
+                    || !messages.lastText().contains(QDir::toNativeSeparators(own)))
+                    return QList<MsgRequest>();
+            }
+            QFile::remove(own);
+            return told;
+        });
+    }
+
+    // Printing to a file refuses a name of the office's own before Qt asks whether to replace it,
+    // and the print dialog stays open for another name.
+    void printingToAFileNeverWritesOverTheOffice_data() { AddOfficeFileRows(); }
+    void printingToAFileNeverWritesOverTheOffice()
+    {
+        eachOfficeFileIsRefused([](AdvertEditor& e, ScriptedMessages& messages, const QString& given) {
+            DialogDriver driver;
+            bool asked = false, stayed = false;
+            driver.then<QPrintDialog>([&](QPrintDialog* dialog) {
+                auto* file = dialog->findChild<QLineEdit*>(u"filename"_s);
+                if (!file || !file->isEnabled())
+                    return;
+                file->setText(given);
+                // Qt's own question about an existing file, were it asked.
+                DialogDriver inner;
+                inner.then<QMessageBox>([&](QMessageBox* box) {
+                    asked = true;
+                    box->reject();
+                });
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                stayed = dialog->isVisible();
+                dialog->reject();
+            });
+            e.findChild<QAction*>(u"FilePrint"_s)->trigger();
+            QList<MsgRequest> told = messages.shown();
+            if (asked || !stayed)
+                told.clear();
+            return told;
+        });
+    }
+
+
+    // A file of the user's own is printed to as before, after Qt's own question when it is there.
+    void printingToAFileOfTheUsersOwnWritesIt()
+    {
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        QTemporaryDir mine;
+        const QString pdf = mine.filePath(u"αγγελίες.pdf"_s);
+        for (const bool there : {false, true}) {
+            QFile::remove(pdf);
+            if (there) {
+                QFile old(pdf);
+                QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+            }
+            ScriptedMessages messages;
+            DialogDriver driver;
+            bool asked = false;
+            driver.then<QPrintDialog>([&](QPrintDialog* dialog) {
+                dialog->findChild<QLineEdit*>(u"filename"_s)->setText(pdf);
+                DialogDriver inner;
+                inner.then<QMessageBox>([&](QMessageBox* box) {
+                    asked = true;
+                    box->button(QMessageBox::Yes)->click();
+                });
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            e.findChild<QAction*>(u"FilePrint"_s)->trigger();
+            QCOMPARE(asked, there);
+            QCOMPARE(messages.count(), 0);
+            QFile printed(pdf);
+            QVERIFY(printed.open(QIODevice::ReadOnly));
+            QVERIFY(printed.readAll().startsWith("%PDF"));
+        }
+    }
+
+    // The refusal of a name as long as the system takes, in a folder as deep as it goes, is a box
+    // that stays whole on a 1366 x 768 screen, its button in reach.
+    void aRefusalOfADeepNameFitsTheScreen()
+    {
+        if (ServerCluster::Selected())
+            QSKIP("the same box on either engine");
+        // A name in the office's backups: the box names it twice, as given and as the office's.
+        QString deep = world->folder.file(OwnFileName(OwnName::OfficeBackups));
+        while (deep.size() < 3900)
+            deep += u'/' + QString(120, u'a');
+        QVERIFY(QDir().mkpath(deep));
+        const QString given = deep + u"/x.htm"_s;
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        chosenFiles = QStringList{given};
+        DialogDriver driver;
+        bool seen = false;
+        driver.then<QMessageBox>([&](QMessageBox* box) {
+            seen = box->text().contains(u"του προγράμματος"_s);
+            SCREEN_LOOK(box, u"refusal-of-a-deep-name"_s);
+            box->accept();
+        });
+        QVERIFY(!e.SaveEditorDocument(true));
+        QVERIFY(seen);
     }
 
     void savingAsksOnlyWhenThereIsSomethingToSave()

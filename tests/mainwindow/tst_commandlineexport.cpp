@@ -19,6 +19,7 @@
 #include "records/SheetExport.h"
 #include "support/ExternalReader.h"
 #include "support/HostileTarget.h"
+#include "support/OfficeFileRows.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
@@ -60,6 +61,10 @@ private slots:
     void theProgramReadsTheOptionsItself();
     void theProgramsFilesAreNamedOnce();
     void aListThatCanNotBeReadEndsInAFailure();
+    void bothOfficesAreGuardedUnderOffice_data();
+    void bothOfficesAreGuardedUnderOffice();
+    void everyKindEndsCleanly_data();
+    void everyKindEndsCleanly();
 };
 
 namespace {
@@ -563,6 +568,112 @@ void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()
     const QString file = folder.file(u"ακίνητα.csv"_s);
     QCOMPARE(runExport(file), 1);
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// Orvalis --office works on another office than the settings name, and an export of it knows both:
+// each file of either office's own, a link to it (one that leads to no file yet as
+// well, as a move's mark) or a hard link, is refused in Greek, naming it, before anything is written.
+void TestCommandLineExport::bothOfficesAreGuardedUnderOffice_data()
+{
+    AddOfficeFileRows();
+}
+
+void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
+{
+    QFETCH(QString, name);
+    if (ServerCluster::Selected())
+        QSKIP("the two offices here are folders");
+    TestFolder folder;
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    // The office of the run: a copy of the settings' own.
+    QTemporaryDir other, elsewhere;
+    for (const QString& db : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase)})
+        QVERIFY(QFile::copy(folder.file(db), QDir(other.path()).filePath(db)));
+    const QString program = folder.file(u"Orvalis"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
+    const bool there = OfficeHoldsFile(name);
+    for (const QString& office : {folder.path(), other.path()}) {
+        const QString target = QDir(office).filePath(name);
+        if (there && !QFileInfo::exists(target))
+            QVERIFY(writeBytes(target, "the office's own " + name.toUtf8()));
+        const QMap<QString, QByteArray> before = FilesUnder(folder.path()), otherBefore = FilesUnder(other.path());
+        QStringList ways{u"symlink"_s};
+        if (there)
+            ways << u"hardlink"_s;
+        for (const QString& how : std::as_const(ways)) {
+            const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), target, elsewhere.path(), office);
+            QVERIFY2(!given.isEmpty(), qPrintable(how));
+            QProcess child;
+            QStringList arguments{u"--office"_s, other.path(), u"--export"_s, given};
+            // A name that is there is replaced only with --force: the guard is what stops it.
+            if (there)
+                arguments << u"--force"_s;
+            child.start(program, arguments);
+            QVERIFY(child.waitForFinished(120000));
+            const QString told = QString::fromUtf8(child.readAllStandardError());
+            const QByteArray tag = (how + u" to "_s + target).toUtf8();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, tag + ": " + told.toUtf8());
+            QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"του προγράμματος"_s),
+                     tag + ": " + told.toUtf8());
+            QVERIFY2(FilesUnder(folder.path()) == before && FilesUnder(other.path()) == otherBefore, tag.constData());
+            QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
+            QFile::remove(given);
+        }
+    }
+}
+
+// The program itself writes each kind and ends as cleanly as it began: exit code 0, nothing said, no
+// memory read after its end (the sanitizers of the test build would say so and end with 1), none of
+// Qt's own English lines of a platform without a screen.
+void TestCommandLineExport::everyKindEndsCleanly_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"πελάτες.vcf", "ραντεβού.ics", "ακίνητα.csv", "ακίνητα.ods"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void TestCommandLineExport::everyKindEndsCleanly()
+{
+    QFETCH(QString, name);
+    TestFolder folder;
+    Client owner;
+    owner.LName = u"Ζαχαρίου"_s;
+    QVERIFY(owner.Save());
+    // More estates than a list reads without its progress window.
+    for (int n = 1; n <= 60; ++n) {
+        Estate estate;
+        estate.Code = u"%1"_s.arg(n, 4, 10, QChar(u'0'));
+        estate.OwnerID = owner.ID;
+        estate.UserID = 1;
+        estate.Save();
+        QVERIFY(estate.ID > 0);
+    }
+    Appointment a;
+    a.app_subject = u"Υπογραφή συμβολαίου"_s;
+    a.app_date = QDate(2025, 5, 20);
+    a.app_type = 1;
+    AppointmentDay::Save(*dbAppointments, a);
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    const QString program = folder.file(u"Orvalis"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
+    QTemporaryDir elsewhere, runtime;
+    const QString file = QDir(elsewhere.path()).filePath(name);
+    QProcess child;
+    // Started as a script at a terminal starts it: no display named.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(variable));
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    child.setProcessEnvironment(env);
+    child.start(program, {u"--export"_s, file});
+    QVERIFY(child.waitForFinished(120000));
+    const QString told = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, qPrintable(told));
+    QVERIFY2(told.isEmpty(), qPrintable(told));
+    QVERIFY(QFileInfo(file).size() > 0);
 }
 
 QTEST_MAIN(TestCommandLineExport)

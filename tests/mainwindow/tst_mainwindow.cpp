@@ -414,6 +414,22 @@ private slots:
         QCOMPARE(action->isVisible(), visible);
     }
 
+    // The backup's two items of the tools menu are reached by a letter of their own, as its others.
+    void theBackupItemsHaveLettersOfTheirOwn()
+    {
+        MainWindow w;
+        const auto letter = [](const QString& text) { return QKeySequence::mnemonic(text).toString(); };
+        QStringList letters;
+        for (QAction* a : w.menu(u"mnHelp"_s)->actions()) {
+            if (a->isSeparator() || letter(a->text()).isEmpty())
+                continue;
+            QVERIFY2(!letters.contains(letter(a->text())), qPrintable(a->text()));
+            letters << letter(a->text());
+        }
+        for (const QString& name : {u"mnBackupNow"_s, u"mnRestoreBackup"_s})
+            QVERIFY2(!letter(w.item(name)->text()).isEmpty(), qPrintable(w.item(name)->text()));
+    }
+
     // The status bar's backup warning keeps its red as far as the theme lets it read.
     void theBackupWarningReadsUnderTheTheme_data()
     {
@@ -841,7 +857,13 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         delete open;
         for (const QString& item : items)
             QVERIFY2(!w.item(item)->isVisible(), qPrintable(item));
+        // Opened again, the list lends them enabled as the first time.
+        w.item(list)->trigger();
+        for (const QString& item : items)
+            QVERIFY2(w.item(item)->isVisible() && w.item(item)->isEnabled(), qPrintable(item));
+        delete WindowRegistry::Find(window);
     }
+
 
     void openClientListIsBroughtForwardNotReloaded()
     {

@@ -824,6 +824,11 @@ void TestContactImport::directionControlsMakeNoNameOrNumber_data()
     QTest::newRow("a name of overrides") << u"\u202E\u202E\u202E"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
     QTest::newRow("a name of isolates and marks") << u"\u2066\u200F\u2069\u200E"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
     QTest::newRow("a name of embeddings and a pop") << u"\u202A\u202B\u202C"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("a name of Hangul fillers") << u"\u3164\u3164"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("a name of a halfwidth Hangul filler") << u"\uFFA0"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("a name of Braille blanks") << u"\u2800 \u2800"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
+    QTest::newRow("Hangul fillers around a name") << u"\u3164Παπαδάκη\u2800"_s << u"6944123456"_s << QString() << u"Παπαδάκη"_s
+                                                  << u"6944123456"_s;
     QTest::newRow("an Arabic letter mark alone") << u"\u061C"_s << u"6944123456"_s << unseen("το επώνυμο") << QString() << QString();
     QTest::newRow("a mobile of 1,000 marks") << u"Παπαδάκη"_s << rlm << unseen("το κινητό") << QString() << QString();
     QTest::newRow("1,000 marks before a mobile") << u"Παπαδάκη"_s << rlm + u"6944123456"_s << QString() << u"Παπαδάκη"_s << u"6944123456"_s;

@@ -569,16 +569,26 @@ private slots:
         QCOMPARE(stored("cl_address"), address);
     }
 
-    // A surname of direction controls alone is none, and is refused as a missing one; the controls at
-    // the ends of a name or number typed (or pasted) are not stored, and the window shows what is.
+    // A surname of direction controls alone, or of letters drawn blank, is none, and is refused as a
+    // missing one; the controls at the ends of a name or number typed (or pasted) are not stored, and
+    // the window shows what is.
+    void directionControlsAreNoName_data()
+    {
+        QTest::addColumn<QString>("unseen");
+        QTest::newRow("direction controls") << QStringLiteral("\u202E\u202E\u2066\u200F");
+        QTest::newRow("Hangul fillers") << QStringLiteral("\u3164\u3164");
+        QTest::newRow("a halfwidth Hangul filler") << QStringLiteral("\uFFA0");
+        QTest::newRow("Braille blanks") << QStringLiteral("\u2800 \u2800");
+    }
     void directionControlsAreNoName()
     {
+        QFETCH(QString, unseen);
         ScriptedMessages msgs;
         std::unique_ptr<ClientEditor> editor(new ClientEditor);
         editor->Edit(0, false, {});
         auto* lname = child<QLineEdit>(editor.get(), "txtLName");
         auto* mobile = child<QLineEdit>(editor.get(), "txtMobile");
-        lname->setText(QStringLiteral("\u202E\u202E\u2066\u200F"));
+        lname->setText(unseen);
         msgs.expect(MsgResult::Ok);
         child<QPushButton>(editor.get(), "cmdSave")->click();
         QCOMPARE(msgs.lastText(), QStringLiteral("Για να καταχωρήσετε τα στοιχεία του πελάτη θα πρέπει να πληκτρολογήσετε\n"

@@ -266,6 +266,40 @@ private slots:
 
     // Over 50 rows the list's progress window lets events in while the rows are read: a close that
     // arrives then waits for the load (it freed the list under it), and the window goes right after.
+    // Each finder closes by Esc or Ctrl+F4 from its list or its search field, not only by its frame.
+    void theKeysCloseAFinder_data()
+    {
+        QTest::addColumn<bool>("estates");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("estates, Esc in the list") << true << u"Esc"_qs << u"List"_qs;
+        QTest::newRow("estates, Esc in the field") << true << u"Esc"_qs << u"txtCode"_qs;
+        QTest::newRow("estates, Ctrl+F4") << true << u"Ctrl+F4"_qs << u"List"_qs;
+        QTest::newRow("requests, Esc in the list") << false << u"Esc"_qs << u"List"_qs;
+    }
+    void theKeysCloseAFinder()
+    {
+        QFETCH(bool, estates);
+        QFETCH(QString, keys);
+        QFETCH(QString, from);
+        const qint32 est = addEstate({u"E"_qs}), req = addRequest({u"R"_qs});
+        QPointer<QWidget> window;
+        if (estates) {
+            auto* w = new FindEstatesWindow;
+            w->ViewByRequest(req);
+            window = w;
+        } else {
+            auto* w = new FindRequestsWindow;
+            w->ViewByEstate(est);
+            window = w;
+        }
+        auto* target = window->findChild<QWidget*>(from);
+        QVERIFY(target);
+        const QKeySequence sequence(keys);
+        QTest::keyClick(target, Qt::Key(sequence[0].key()), sequence[0].keyboardModifiers());
+        QTRY_VERIFY(!window);
+    }
+
     void closingAFinderWhileItLoads_data()
     {
         QTest::addColumn<bool>("estates");

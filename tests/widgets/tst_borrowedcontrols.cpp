@@ -59,6 +59,29 @@ private slots:
         QVERIFY(shown->isEnabled());
     }
 
+    // A menu item the main window keeps hidden but enabled comes enabled each time a window borrows
+    // it, and one kept hidden and disabled comes disabled: a hidden item reads as disabled either way.
+    void aHiddenItemKeepsItsOwnStateOverEveryBorrowing_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void aHiddenItemKeepsItsOwnStateOverEveryBorrowing()
+    {
+        QFETCH(bool, enabled);
+        auto item = action(false, enabled);
+        for (int borrowing = 1; borrowing <= 3; ++borrowing) {
+            BorrowedControlList list;
+            list.Add(QStringLiteral("export"), {item.get()});
+            QVERIFY(item->isVisible());
+            QCOMPARE(item->isEnabled(), enabled);
+        }
+        QVERIFY(!item->isVisible());
+        item->setVisible(true);
+        QCOMPARE(item->isEnabled(), enabled);
+    }
+
     void releasingTheListRestores()
     {
         auto menu = action(false, false);

@@ -5,15 +5,22 @@
 
 namespace {
 
+// Letters that are drawn as a blank, though Unicode counts them letters or signs, not spaces: the
+// Hangul fillers and the Braille pattern with no dots.
+bool drawnBlank(char32_t c)
+{
+    return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x2800;
+}
+
 bool isHidden(char32_t c)
 {
     const QChar::Category kind = QChar::category(c);
-    return IsDirectionControl(c) || QChar::isSpace(c) || kind == QChar::Other_Control || kind == QChar::Other_Format;
+    return IsDirectionControl(c) || QChar::isSpace(c) || drawnBlank(c) || kind == QChar::Other_Control || kind == QChar::Other_Format;
 }
 
 bool isBlankOrDirection(char32_t c)
 {
-    return IsDirectionControl(c) || QChar::isSpace(c);
+    return IsDirectionControl(c) || QChar::isSpace(c) || drawnBlank(c);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 
 // U+200E, U+200F, U+061C, U+202A–U+202E, U+2066–U+2069.
 bool IsDirectionControl(char32_t c);
-// `text` without the blanks and direction controls at its two ends.
+// `text` without the blanks (the letters drawn blank, U+3164, U+FFA0, U+115F, U+1160 and U+2800,
+// among them) and direction controls at its two ends.
 QString TrimmedOfDirection(const QString& text);
 // Whether `text` holds characters but none a reader sees: blanks, direction controls, control and
 // other format characters only.

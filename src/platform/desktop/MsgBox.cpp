@@ -28,6 +28,28 @@ void placeOverActiveWindow(QWidget* dialog)
         dialog->windowHandle()->setTransientParent(over);
 }
 
+// A name as long as the system takes (a path of thousands of letters in a folder as deep as it goes)
+// would make a box taller than the screen, its buttons out of reach: in the box, each such run of
+// letters without a blank shows its start and its end, where the file's name is, around "…".
+QString shortenedLongRuns(const QString& text)
+{
+    constexpr qsizetype kLongest = 240, kHead = 80;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        if (i - from > kLongest)
+            out += text.mid(from, kHead) + QChar(0x2026) + text.mid(i - (kLongest - kHead - 1), kLongest - kHead - 1);
+        else
+            out += text.mid(from, i - from);
+        if (i < text.size())
+            out += text.at(i);
+        from = i + 1;
+    }
+    return out;
+}
+
 class QtMessageService final : public MessageService
 {
 public:
@@ -38,7 +60,7 @@ public:
         box.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
         // The texts carry names typed by users and received from partners: markup in them is shown, never obeyed.
         box.setTextFormat(Qt::PlainText);
-        box.setText(ReflowMessageText(r.text));
+        box.setText(shortenedLongRuns(ReflowMessageText(r.text)));
         switch (r.icon) {
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
         case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;

@@ -1,4 +1,5 @@
 #include "platform/engines/OfficePlace.h"
+#include "platform/files/OwnFiles.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -11,7 +12,7 @@ OfficeMovedAway::OfficeMovedAway(const QString& movedTo)
 void RequireOfficeStillIn(const QString& databasePath)
 {
     const QFileInfo file(databasePath);
-    if (file.fileName() != QStringLiteral("Orvalis.MDB") && file.fileName() != QStringLiteral("User.MDB"))
+    if (file.fileName() != OwnFileName(OwnName::MainDatabase) && file.fileName() != OwnFileName(OwnName::UserDatabase))
         return;
     if (const QString movedTo = OfficePlace::Of(file.absolutePath())->ReadNote(OfficePlace::Note::MovedTo).value_or(QString());
         !movedTo.isEmpty())

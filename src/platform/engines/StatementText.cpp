@@ -12,6 +12,7 @@
 #include <QReadWriteLock>
 #include <QRegularExpression>
 #include <algorithm>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,21 @@
 namespace statement {
 
 namespace {
+
+// What the reading looks up lives as long as the process, destroyed by nothing: a database that a
+// global closes at a program's exit, after the function statics went, still reads its last statement.
+constexpr std::string_view kMainVerbs[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"};
+constexpr std::string_view kListEnds[] = {"FROM",  "WHERE",  "GROUP",     "ORDER",  "LIMIT",    "UNION",
+                                          "EXCEPT", "INTERSECT", "WINDOW", "HAVING", "RETURNING"};
+constexpr std::string_view kOrderEnds[] = {"LIMIT",  "OFFSET",    "ROWS",   "RANGE",     "GROUPS", "UNION",
+                                           "EXCEPT", "INTERSECT", "WINDOW", "RETURNING", "ON",     "DO"};
+
+template <std::size_t N>
+bool oneOf(const QByteArray& word, const std::string_view (&words)[N])
+{
+    const std::string_view w(word.constData(), std::size_t(word.size()));
+    return std::find(std::begin(words), std::end(words), w) != std::end(words);
+}
 
 // What the reading keeps for each depth of parentheses: the result list being read there, and
 // the ORDER BY term being read there.
@@ -87,7 +103,7 @@ bool sortsAlike(const Frame& f, QByteArrayView text, const QHash<QByteArray, cha
         return false;
     if (f.arithmetic)
         return true;
-    static const QRegularExpression number(
+    static const QRegularExpression& number = *new QRegularExpression(
         QStringLiteral("^\\s*(CAST\\s*\\(.*\\bAS\\s+(INTEGER|INT|BIGINT|REAL|NUMERIC|DOUBLE PRECISION)\\s*\\)|"
                        "(count|length|instr|sum|total|avg|row_number|rank|dense_rank|julianday|unicode|abs)\\s*\\(.*\\))\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -104,7 +120,7 @@ struct ViewColumns
 };
 ViewColumns& viewColumns()
 {
-    static ViewColumns v;
+    static ViewColumns& v = *new ViewColumns;
     return v;
 }
 
@@ -223,8 +239,7 @@ Shape ShapeOf(QByteArrayView text)
         }
 
         if (depth == 0 && kind == Token::Word && mainVerb.isEmpty()) {
-            static const QByteArrayList verbs{"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"};
-            if (verbs.contains(word)) {
+            if (oneOf(word, kMainVerbs)) {
                 mainVerb = word;
                 s.write = word != "SELECT" && word != "VALUES";
                 if (word == "INSERT")
@@ -239,13 +254,9 @@ Shape ShapeOf(QByteArrayView text)
             s.upsert = true;
 
         // The end of a list or an ORDER BY at this depth.
-        static const QByteArrayList listEnds{"FROM", "WHERE", "GROUP", "ORDER", "LIMIT", "UNION", "EXCEPT",
-                                             "INTERSECT", "WINDOW", "HAVING", "RETURNING"};
-        static const QByteArrayList orderEnds{"LIMIT", "OFFSET", "ROWS", "RANGE", "GROUPS", "UNION", "EXCEPT",
-                                              "INTERSECT", "WINDOW", "RETURNING", "ON", "DO"};
-        if (f.inList && (close || listEnds.contains(word)))
+        if (f.inList && (close || oneOf(word, kListEnds)))
             endList(f, depth);
-        if (f.inOrder && (close || orderEnds.contains(word) || (kind == Token::Other && token == ";"))) {
+        if (f.inOrder && (close || oneOf(word, kOrderEnds) || (kind == Token::Other && token == ";"))) {
             endTerm(f);
             f.inOrder = false;
         }
@@ -368,7 +379,7 @@ struct Recorder
 // Read once: a run that records nothing pays one test of a flag per statement.
 const QString& recordPlace()
 {
-    static const QString place = qEnvironmentVariable("ORVALIS_STATEMENT_LOG");
+    static const QString& place = *new QString(qEnvironmentVariable("ORVALIS_STATEMENT_LOG"));
     return place;
 }
 
@@ -397,7 +408,7 @@ void Record(const QString& sql, bool server)
     const QString& place = recordPlace();
     if (place.isEmpty())
         return;
-    static Recorder recorder;
+    static Recorder& recorder = *new Recorder;
     QMutexLocker lock(&recorder.mutex);
     const QString key = QLatin1Char(server ? 'S' : 'F') + sql;
     if (recorder.failed || recorder.seen.contains(key))

@@ -1,8 +1,9 @@
 #pragma once
 // Every file and folder the programs write, keep or ship beside the office's records, named once:
-// the code that makes one takes its name from here, and the export guard (core/OfficeFiles) refuses
-// every name here in its place, so a file is guarded as soon as it has a name. The backups and the
-// photos in the folders the options name are guarded whole by the guard itself.
+// the code that makes, opens, copies or checks one takes its name from here, and the export guard
+// (core/OfficeFiles) refuses every name here in its place, so a file is guarded as soon as it has a
+// name. What lies inside a backup (its manifest, its marks, its copies) is named by backup/, and the
+// backups and the photos in the folders the options name are guarded whole by the guard itself.
 
 #include <QList>
 #include <QString>
