@@ -3,6 +3,7 @@
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
+#include "core/MoveNotes.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -68,6 +69,12 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     // No appointments were ever kept on such a station.
     if (fresh && !QFileInfo::exists(sources.appointments))
         sources.appointments.clear();
+    // A place a move left is no office to back up, as no station opens it: its backup would be of
+    // an office nobody works in, or of tables a move is still making.
+    if (const QString noted = MoveNoteRefusal(sources.databaseFolder); !noted.isEmpty()) {
+        err << noted << QStringLiteral("\nΔεν πάρθηκε αντίγραφο ασφαλείας.") << Qt::endl;
+        return 1;
+    }
     if (!fresh)
         giveIdentity(sources.databaseFolder);
     const BackupResult result = TakeBackup(sources, folder, options, true);
@@ -91,6 +98,15 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         const RecheckReport report = RecheckBackups(folder, options.now, StopWhenABackupStarts(folder), sources.photosFolder);
         if (const QString text = report.Text(); !text.isEmpty())
             err << text << Qt::endl;
+        // What could not be written anew stays lost until someone looks: the scheduler that ran the
+        // command hears of it by its exit code.
+        if (!report.decayed.isEmpty() || !report.photos.isEmpty()) {
+            err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά ο έλεγχος βρήκε αλλοιωμένα αποθηκευμένα αντίγραφα "
+                                  "που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου %1).")
+                       .arg(BackupDecayedExit)
+                << Qt::endl;
+            return BackupDecayedExit;
+        }
     }
     return 0;
 }

@@ -190,7 +190,17 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         step(RestoreStep::CurrentKept);
         step(RestoreStep::CopiesWritten);
         QStringList leftOut;
-        const QString fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
+        QString fault;
+        {
+            // The rows go in one transaction for as long as the office is large, and a paused
+            // process (a laptop's lid) is no stalled station: the gate keeps the others out, not
+            // the server's silence bound, as for the backup's snapshot.
+            Transaction held(*server.main);
+            server.main->QuietForLong();
+            fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
+            if (fault.isEmpty())
+                held.Commit();
+        }
         fromUser.reset();
         fromMain.reset();
         if (!fault.isEmpty()) {
