@@ -13,7 +13,9 @@
 #include "core/OfficeCopy.h"
 #include "core/Schema.h"
 #include "platform/files/CommandLog.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerFault.h"
 #include "platform/engines/ServerPresence.h"
 #include "support/OfficePair.h"
 #include "support/OthersOnServer.h"
@@ -544,6 +546,8 @@ private slots:
         const int code = restore.finish();
         QVERIFY2(code == 0, qPrintable(restore.text()));
         QVERIFY2(!restore.text().contains(u"παράθυρο"_s), qPrintable(restore.text()));
+        // A command whose connection did break is not told of a window that keeps what was typed.
+        QVERIFY(!DatabaseFaultText(ServerFault(ServerFault::Reason::Lost, u"lost"_s)).contains(u"παράθυρο"_s));
         QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 40);
     }
 
