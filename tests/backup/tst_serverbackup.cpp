@@ -176,6 +176,24 @@ class tst_ServerBackup : public QObject
         return {};
     }
 
+    // A server's office of `clients` whose administrator's password is "σωστός", the station's
+    // settings naming it, and one backup of it taken by "--backup"; its address.
+    QString officeBackedUpByItsCommand(TestFolder& folder, int clients)
+    {
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, clients);
+        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        settings().DBFolder = server;
+        if (!SaveSettings() || !SaveIniSettings(false))
+            qFatal("the station's settings were not written");
+        Command backup(folder.path(), {u"--backup"_s}, false);
+        if (backup.finish() != 0)
+            qFatal("no backup: %s", qPrintable(backup.text()));
+        return server;
+    }
+
 private slots:
     void init()
     {
@@ -468,18 +486,7 @@ private slots:
         QFETCH(int, note);
         QFETCH(QString, told);
         TestFolder folder;
-        folder.closeDatabases();
-        dbAppointments.reset();
-        const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 20);
-        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
-        settings().DBFolder = server;
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
-        {
-            Command backup(folder.path(), {u"--backup"_s}, false);
-            QCOMPARE(backup.finish(), 0);
-        }
+        const QString server = officeBackedUpByItsCommand(folder, 20);
         const QString backupFolder = CurrentBackupFolder();
         const qsizetype before = ListBackups(backupFolder).size();
         QCOMPARE(before, qsizetype(1));
@@ -505,18 +512,7 @@ private slots:
     void aRestorePausedWhileItWritesStillFinishes()
     {
         TestFolder folder;
-        folder.closeDatabases();
-        dbAppointments.reset();
-        const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 40);
-        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
-        settings().DBFolder = server;
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
-        {
-            Command backup(folder.path(), {u"--backup"_s}, false);
-            QCOMPARE(backup.finish(), 0);
-        }
+        const QString server = officeBackedUpByItsCommand(folder, 40);
         fill(server, 2);
         // The clients' rows kept from writers (not from readers) until the restore is stopped at
         // its write of them.

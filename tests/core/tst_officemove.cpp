@@ -449,6 +449,12 @@ private slots:
         }
         // The old place is left for the new one only once the move said it was complete.
         QCOMPARE(OfficeMovedTo(office()).isEmpty(), stage != u"marked"_s);
+        // And the setup step makes no office over what the move left, saying how to go on.
+        if (toServer) {
+            QTemporaryDir station;
+            const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, to});
+            QVERIFY2(setup.exitCode == 1 && setup.err.contains(u"δεν ολοκληρώθηκε"_s), qPrintable(setup.err));
+        }
 
         const MoveResult again = MoveOffice(office(), to);
         QVERIFY2(again.ok, qPrintable(again.text));
