@@ -473,6 +473,22 @@ private slots:
         CloseDatabases();
     }
 
+    // A move into a server whose process stops while it writes the rows there (a laptop's lid shut:
+    // SIGSTOP for 6 s, past the 5 s the server lets a silent transaction live) goes on when the
+    // process does, and finishes.
+    void aMovePausedWhileItWritesStillFinishes()
+    {
+        const QString to = ServerCluster::Shared().emptyDatabase();
+        Child move({u"--move-stopping"_s, office(), to});
+        QVERIFY2(move.says(u"stopping"_s), qPrintable(move.out));
+        QTest::qWait(6000);
+        QCOMPARE(::kill(pid_t(move.process.processId()), SIGCONT), 0);
+        QVERIFY2(move.ends() && move.process.exitCode() == 0, qPrintable(move.out + move.err));
+        QVERIFY2(move.out.contains(u"moved: "_s), qPrintable(move.out));
+        OfficePair from(office()), moved(to);
+        expectSame(*from.main, *moved.main);
+    }
+
     // A move into a server cut before its tables were whole leaves no office nor anything a station
     // takes for a damaged file: killed between its mark and its tables, the place says the move's
     // words; an empty schema with no mark (what a move of an earlier version left when killed between
@@ -633,6 +649,22 @@ int main(int argc, char** argv)
             (void)!std::fgets(line, sizeof line, stdin);
         });
         const MoveResult result = MoveOffice(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::printf("%s: %s\n", result.ok ? "moved" : "not moved", qPrintable(result.text));
+        return result.ok ? 0 : 1;
+    }
+    // A move in a process of its own that stops itself (SIGSTOP) as it begins to copy the rows,
+    // until the test lets it go on.
+    if (argc > 3 && qstrcmp(argv[1], "--move-stopping") == 0) {
+        QCoreApplication app(argc, argv);
+        bool stopped = false;
+        const MoveResult result = MoveOffice(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), [&stopped](const QString& step) {
+            if (stopped || !step.startsWith(u"Αντιγραφή"_s))
+                return;
+            stopped = true;
+            std::printf("stopping\n");
+            std::fflush(stdout);
+            ::raise(SIGSTOP);
+        });
         std::printf("%s: %s\n", result.ok ? "moved" : "not moved", qPrintable(result.text));
         return result.ok ? 0 : 1;
     }
