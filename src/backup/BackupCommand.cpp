@@ -3,6 +3,7 @@
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
+#include "core/MoveNotes.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -59,6 +60,12 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     // A backup that a running station is taking is waited for, then this one is taken too: the
     // office's scheduler asked for one of this moment.
     const BackupSources sources = CurrentBackupSources();
+    // A place a move left is no office to back up, as no station opens it: its backup would be of
+    // an office nobody works in, or of tables a move is still making.
+    if (const QString noted = MoveNoteRefusal(sources.databaseFolder); !noted.isEmpty()) {
+        err << noted << QStringLiteral("\nΔεν πάρθηκε αντίγραφο ασφαλείας.") << Qt::endl;
+        return 1;
+    }
     giveIdentity(sources.databaseFolder);
     const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)
@@ -83,6 +90,15 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         const RecheckReport report = RecheckBackups(folder, options.now, StopWhenABackupStarts(folder), sources.photosFolder);
         if (const QString text = report.Text(); !text.isEmpty())
             err << text << Qt::endl;
+        // What could not be written anew stays lost until someone looks: the scheduler that ran the
+        // command hears of it by its exit code.
+        if (!report.decayed.isEmpty() || !report.photos.isEmpty()) {
+            err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά ο έλεγχος βρήκε αλλοιωμένα αποθηκευμένα αντίγραφα "
+                                  "που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου %1).")
+                       .arg(BackupDecayedExit)
+                << Qt::endl;
+            return BackupDecayedExit;
+        }
     }
     return 0;
 }

@@ -7,8 +7,13 @@
 
 class QTextStream;
 
+// The exit code of a verified backup whose re-check of the stored backups found decayed ones it
+// could not write anew from a sound copy.
+constexpr int BackupDecayedExit = 3;
 // Needs an application object of any kind. Prints where the backup went and returns 0 only for a
-// verified backup; otherwise prints the reason, in Greek, and returns non-zero.
+// verified backup after which nothing was found decayed beyond mending; otherwise prints the reason,
+// in Greek, and returns non-zero: 1 failed or refused (a place a move left, among them), 2 without
+// settings, BackupDecayedExit.
 int RunBackupCommand(QTextStream& out, QTextStream& err);
 // Where "--backup" and "--restore" keep what is not for the terminal (RunAtTerminal): in the
 // program's data folder for this user.

@@ -240,8 +240,12 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         BackupCounts restored = *counts;
         {
             // What is said restored is read back from the office before the commit: a table short
-            // of the backup's rows leaves the server as it was.
+            // of the backup's rows leaves the server as it was. The rows go in one transaction for as
+            // long as the office is large, and a paused process (a laptop's lid) is no stalled
+            // station: the gate keeps the others out, not the server's silence bound, as for the
+            // backup's snapshot.
             Transaction tr(*server.main);
+            server.main->QuietForLong();
             fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
             if (fault.isEmpty())
                 fault = RestoredShort(*server.main, *counts, restored);

@@ -2,6 +2,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "backup/BackupServer.h"
+#include "core/MoveNotes.h"
 #include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/files/CommandLog.h"
@@ -115,6 +116,14 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
                    .arg(SettingsFilePath())
             << Qt::endl;
         return 2;
+    }
+    // A place a move left is no office to restore into, as no station opens it: told as the start
+    // tells it, before any backup is read or any question asked. The list alone reads nothing there.
+    if (!word.isEmpty()) {
+        if (const QString noted = MoveNoteRefusal(CurrentBackupSources().databaseFolder); !noted.isEmpty()) {
+            err << noted << QStringLiteral("\nΔεν έγινε επαναφορά.") << Qt::endl;
+            return 1;
+        }
     }
     const QString folder = CurrentBackupFolder();
     const std::vector<BackupEntry> entries = ListBackups(folder);

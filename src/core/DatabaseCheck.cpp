@@ -1,5 +1,6 @@
 #include "core/DatabaseCheck.h"
 #include "platform/engines/Database.h"
+#include "platform/engines/OfficePlace.h"
 #include "platform/engines/ServerFault.h"
 
 #include <QHash>
@@ -112,6 +113,12 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth)
 {
     const QString fault = ProgramDatabaseFault(db, file, depth);
-    if (!fault.isEmpty())
-        throw DatabaseError(SQLITE_NOTADB, QStringLiteral("not a database of the program (%1): %2").arg(fault, db.Path()));
+    if (fault.isEmpty())
+        return;
+    // A server's schema is made whole in one transaction, its version with it: one without a version
+    // was never made there (empty, or what a cut move of an earlier version left), and is told as a
+    // place not prepared, never as a damaged file to restore.
+    if (OfficePlace::Of(db.Path())->CopiedAsRows() && db.SchemaVersion() == 0)
+        throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office made (%1): %2").arg(fault, db.Path()));
+    throw DatabaseError(SQLITE_NOTADB, QStringLiteral("not a database of the program (%1): %2").arg(fault, db.Path()));
 }

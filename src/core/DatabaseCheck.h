@@ -20,5 +20,6 @@ enum class DatabaseCheck {
 // wrong, for the error output. Reads only. A server that refuses to be read raises its ServerFault.
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);
 // The same, raising a DatabaseError whose code (SQLITE_NOTADB) users read as "damaged, or not a
-// database of the program"; its message names the file and the fault.
+// database of the program"; its message names the file and the fault. A server's schema with no
+// version, which the program never made whole, raises ServerFault (no office there) instead.
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);

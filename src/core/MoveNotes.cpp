@@ -47,3 +47,25 @@ QString UnfinishedMoveBehind(const QString& place, const DatabaseError& error)
         return QString();
     }
 }
+
+QString MoveNoteText(const QString& place)
+{
+    if (const QString unfinished = UnfinishedMoveText(place); !unfinished.isEmpty())
+        return unfinished;
+    if (const QString movedTo = OfficeMovedTo(place); !movedTo.isEmpty())
+        return QStringLiteral("Το γραφείο δεν βρίσκεται πια στο \"%1\": μεταφέρθηκε στο \"%2\", και ό,τι γίνει στην παλιά "
+                              "θέση δεν το βλέπει κανένας σταθμός. Ορίστε τη νέα θέση στις ρυθμίσεις του σταθμού (το "
+                              "πρόγραμμα το κάνει μόλις ανοίξει, ή η εντολή «OrvalisSetup --office») και δοκιμάστε ξανά.")
+                .arg(OfficePlace::Of(place)->Shown(), movedTo);
+    return QString();
+}
+
+QString MoveNoteRefusal(const QString& place)
+{
+    try {
+        return MoveNoteText(place);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "the move's notes unread: %s\n", qPrintable(e.message()));
+    }
+    return QString();
+}

@@ -22,3 +22,11 @@ QString UnfinishedMoveText(const QString& place, Database* openMain = nullptr);
 // move cut short while it made the tables: such a place fails in whatever it lacks, and only the
 // move's mark says why. Empty for any other error, or when the place can not be asked.
 QString UnfinishedMoveBehind(const QString& place, const DatabaseError& error);
+
+// Why nothing is to be backed up from, restored into or made at `place`, as a start reads the notes:
+// a move into it is not complete (UnfinishedMoveText), or the office was moved away from it to
+// the place named. Empty when neither note lies there. Raises DatabaseError when the place can not
+// be asked.
+QString MoveNoteText(const QString& place);
+// The same, empty when the place can not be asked (what is done there meets that fault itself).
+QString MoveNoteRefusal(const QString& place);

@@ -192,6 +192,9 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
         QStringList leftOut;
         {
             Transaction tr(*target.main);
+            // Written for as long as the office is large, and a paused process (a laptop's lid) is
+            // no stalled station: the other place is held by the move's gate, not by this silence bound.
+            target.main->QuietForLong();
             const auto told = [&](const QString& table) { step(QStringLiteral("Αντιγραφή του πίνακα \"%1\"...").arg(table)); };
             made = true;
             fault = CopyDatabaseRows(*source.main, *target.main, DbFile::Main, told, &leftOut);

@@ -133,3 +133,69 @@ QString OfficeFolderWriteFault(const QString& folder)
     }
     return QString();
 }
+
+namespace {
+
+// A server's schemas as the program makes them, both whole or neither there. The version is written
+// in the transaction that makes the tables, so a schema with one is whole.
+enum class ServerSchemas { None, Whole, Partial };
+
+ServerSchemas serverSchemas(const QString& address)
+{
+    std::unique_ptr<Database> main;
+    try {
+        main = Database::Open(address);
+    } catch (const ServerFault& f) {
+        if (f.reason() != ServerFault::Reason::NotOffice)
+            throw;
+        // No schema "main": the user schema alone would be something else's.
+        return ServerSchemas::None;
+    }
+    std::unique_ptr<Database> user;
+    try {
+        user = main->Attach(address, QStringLiteral("user"));
+    } catch (const ServerFault& f) {
+        if (f.reason() != ServerFault::Reason::NotOffice)
+            throw;
+    }
+    if (main->SchemaVersion() > 0 && user && user->SchemaVersion() > 0)
+        return ServerSchemas::Whole;
+    return ServerSchemas::Partial;
+}
+
+} // namespace
+
+QString OfficeSetupRefusal(const QString& place, bool existingOnly)
+{
+    const auto office = OfficePlace::Of(place);
+    if (const QString noted = MoveNoteText(place); !noted.isEmpty())
+        return noted;
+    if (!office->CopiedAsRows())
+        return existingOnly ? OfficeFolderFault(place) : QString();
+    ServerSchemas found = ServerSchemas::None;
+    try {
+        found = serverSchemas(place);
+    } catch (const ServerFault&) {
+        // A server that refuses to be read (a right missing, no connection left) is told when the
+        // step makes or upgrades its schemas there, in the words it was always told in.
+        return QString();
+    }
+    switch (found) {
+    case ServerSchemas::Whole:
+        return QString();
+    case ServerSchemas::None:
+        if (!existingOnly)
+            return QString();
+        return QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή δεν έχει γραφείο. Για να φτιαχτεί εκεί το γραφείο, "
+                              "εκτελέστε την εντολή «OrvalisSetup --office %1».")
+            .arg(office->Shown());
+    case ServerSchemas::Partial:
+        break;
+    }
+    return QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή έχει σχήματα του προγράμματος («main», «user») που δεν "
+                          "φτιάχτηκαν ολόκληρα: τα αφήνει μια μεταφορά του γραφείου ή μια προετοιμασία που διακόπηκε, και "
+                          "δεν είναι γραφείο. Αν το γραφείο μεταφερόταν εκεί, εκτελέστε ξανά την εντολή «Orvalis "
+                          "--move-office-to» από σταθμό του γραφείου· αλλιώς ζητήστε από τον διαχειριστή του διακομιστή να "
+                          "αφαιρέσει τα σχήματα «main» και «user» της βάσης, και εκτελέστε ξανά αυτή την εντολή.")
+        .arg(office->Shown());
+}

@@ -27,3 +27,10 @@ QString OfficeFolderWriteFault(const QString& folder);
 // refused, no such database or no office in it, a schema of an older program (its upgrade is the
 // setup step's, "OrvalisSetup --office", run once for the office) or of a newer one.
 QString OfficeServerFault(const QString& address);
+// Why the setup step makes or upgrades nothing at `place`: a move's note lies there (a move into
+// it not complete, or the office moved away from it), or, on a server, the program's schemas are
+// there but not whole (an empty one among them: what a cut move of an earlier version left), which
+// it tells with how to go on. With `existingOnly` (a station's own office, not one it was asked to
+// prepare) a place that holds no office is refused too. Empty when it may go on; in Greek, naming
+// the place. Raises DatabaseError when the place can not be asked.
+QString OfficeSetupRefusal(const QString& place, bool existingOnly);

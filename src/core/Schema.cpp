@@ -316,12 +316,13 @@ void CreateDatabaseFile(const QString& path, DbFile file)
 
 void CreateServerDatabase(const QString& address)
 {
-    for (const QString& schema : {QStringLiteral("main"), QStringLiteral("user")})
-        Database::CreateServerSchema(address, schema);
-    auto main = Database::Open(address);
-    ApplySchema(*main, DbFile::Main);
-    auto user = main->Attach(address, QStringLiteral("user"));
-    ApplySchema(*user, DbFile::User);
+    // Both schemas whole or none: a setup or a move cut on the way leaves no office half made,
+    // which a station could only take for a damaged one.
+    Database::CreateServerSchemas(address, {QStringLiteral("main"), QStringLiteral("user")}, [&address](Database& main) {
+        ApplySchema(main, DbFile::Main);
+        auto user = main.Attach(address, QStringLiteral("user"));
+        ApplySchema(*user, DbFile::User);
+    });
 }
 
 void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns)

@@ -6,6 +6,7 @@
 #include "backup/BackupSchedule.h"
 #include "backup/BackupServer.h"
 #include "core/Databases.h"
+#include "core/MoveNotes.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "platform/desktop/AppServices.h"
@@ -273,6 +274,11 @@ void RestoreDialog::cmdRestore_Click()
         return;
     const BackupEntry& entry = m_entries[size_t(row)];
     const BackupSources sources = CurrentBackupSources();
+    // A place a move left is no office to restore into: told as the start tells it.
+    if (const QString noted = MoveNoteRefusal(sources.databaseFolder); !noted.isEmpty()) {
+        MsgBox(noted, MsgIcon::Warning);
+        return;
+    }
     // Asked before anything is closed: a refusal leaves the program as it was.
     if (const QStringList others = ProgramsInTheWay(entry, sources); !others.isEmpty()) {
         MsgBox(InTheWayText(others), MsgIcon::Warning);

@@ -3,7 +3,9 @@
 // Run from an installed package's folder, it prepares the user's folders instead.
 // --office ADDRESS names the office's place: a folder, whose two database files it makes, or a
 // postgresql:// address, whose schema it makes on the server. The settings name it only once that
-// was done: a new settings file, or an existing one changed from the office it named.
+// was done: a new settings file, or an existing one changed from the office it named. Without it, a
+// station whose settings name an office of its own has that office checked (a server's upgraded),
+// never a new one made in its data folder.
 
 #include "core/AppState.h"
 #include "platform/files/OwnFiles.h"
@@ -14,6 +16,7 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerAddress.h"
 #include "platform/desktop/ProgramLocale.h"
 
 #include <QCoreApplication>
@@ -81,6 +84,20 @@ int main(int argc, char* argv[])
     SetAppFolder(folder);
     SetAppExeName(QStringLiteral("Orvalis"));
 
+    // The station's settings are read first: a station whose settings name an office of its own (a
+    // shared folder or a server) is that office's, which is checked (a server's brought up to date)
+    // and never made anew beside it; and a file that can not be changed costs nothing made.
+    const QString settingsFile = SettingsFilePath();
+    const bool hadSettings = QFileInfo::exists(settingsFile);
+    if (hadSettings && !ReadSettings())
+        return fail(QStringLiteral("το αρχείο ρυθμίσεων «%1» υπάρχει, αλλά δεν διαβάζεται ή η μορφή του δεν είναι έγκυρη, και "
+                                   "δεν άλλαξε: δεν φτιάχτηκε τίποτα. Μετακινήστε το αλλού και εκτελέστε ξανά την εντολή, "
+                                   "για να φτιαχτεί νέο.")
+                        .arg(settingsFile));
+    const QString before = hadSettings ? settings().DBFolder : QString();
+    const bool stationsOwn = office.isEmpty() && !before.isEmpty()
+                             && OfficePlace::Of(before)->Normal() != OfficePlace::Of(DataFolder())->Normal();
+
     QStringList folders = {ConfigFolder(), DataFolder()};
     if (!office.isEmpty())
         if (const QString databases = OfficePlace::Of(office)->FilesFolder(); !databases.isEmpty())
@@ -88,7 +105,7 @@ int main(int argc, char* argv[])
     for (const QString& made : std::as_const(folders))
         if (!QDir().mkpath(made))
             return cannotMake(made);
-    const QString databaseFolder = office.isEmpty() ? DataFolder() : office;
+    const QString databaseFolder = !office.isEmpty() ? office : stationsOwn ? before : DataFolder();
     const auto place = OfficePlace::Of(databaseFolder);
     // A server's schemas are made in its database; a folder's files are named one by one.
     const bool asSchemas = place->CopiedAsRows();
@@ -101,28 +118,17 @@ int main(int argc, char* argv[])
     for (MadeFile& f : files)
         f.before = QFileInfo::exists(f.path);
     // The settings name the office only once it answered: a station is never left naming a place
-    // that refused. A station's existing settings are read first, so a file that can not be
-    // changed costs nothing made.
-    const QString settingsFile = SettingsFilePath();
-    const bool hadSettings = QFileInfo::exists(settingsFile);
-    QString before;
-    if (hadSettings && !office.isEmpty()) {
-        if (!ReadSettings())
-            return fail(QStringLiteral("το αρχείο ρυθμίσεων «%1» υπάρχει, αλλά δεν διαβάζεται ή η μορφή του δεν είναι έγκυρη, και "
-                                       "δεν άλλαξε: δεν φτιάχτηκε τίποτα. Μετακινήστε το αλλού και εκτελέστε ξανά την εντολή, "
-                                       "για να φτιαχτεί νέο.")
-                            .arg(settingsFile));
-        before = settings().DBFolder;
-    }
+    // that refused.
     const QString untouched = (hadSettings ? QStringLiteral("\nΤο αρχείο ρυθμίσεων «%1» έμεινε όπως ήταν.")
                                            : QStringLiteral("\nΤο αρχείο ρυθμίσεων «%1» δεν φτιάχτηκε."))
                                   .arg(settingsFile);
     const bool changes = hadSettings && !office.isEmpty() && OfficePlace::Of(before)->Normal() != place->Normal();
     try {
-        // What a move cut short left there is no office, whatever of it is missing: the same move
-        // run again finishes it.
-        if (const QString unfinished = UnfinishedMoveText(databaseFolder); !unfinished.isEmpty())
-            return fail(unfinished + untouched);
+        // What a move left there is no office to make or upgrade, whatever of it is missing: the
+        // same move run again finishes it, or the office is where it went.
+        if (const QString refused = OfficeSetupRefusal(databaseFolder, stationsOwn); !refused.isEmpty())
+            return fail((stationsOwn ? QStringLiteral("ο σταθμός ανοίγει το γραφείο «%1»: ").arg(place->Shown()) : QString())
+                        + refused + untouched);
         CreateMissingDatabases(databaseFolder, DataFolder());
     } catch (const DatabaseError& e) {
         // The reason the user can act on, without the engine's own English words.
@@ -147,6 +153,15 @@ int main(int argc, char* argv[])
         out << QStringLiteral("Το αρχείο ρυθμίσεων %1 άλλαξε: ο σταθμός άνοιγε το γραφείο «%2» και τώρα ανοίγει το «%3».")
                    .arg(settingsFile, OfficePlace::Of(before)->Shown(), place->Shown())
             << Qt::endl;
+        // The station checked the old server against the office's certificate authority; nothing
+        // checks the new one, and the administrator is told so rather than finding out.
+        const std::optional<ServerPlace> was = PlaceOf(before), now = PlaceOf(office);
+        if (was && now && !was->caFile.isEmpty() && now->caFile.isEmpty())
+            out << QStringLiteral("Προσοχή: η νέα διεύθυνση δεν ορίζει την αρχή πιστοποίησης του γραφείου (sslrootcert=%1), "
+                                  "όπως η προηγούμενη: ο σταθμός δεν ελέγχει πια ότι ο διακομιστής είναι του γραφείου. "
+                                  "Προσθέστε την στη διεύθυνση, αν δεν το θέλετε έτσι.")
+                       .arg(was->caFile)
+                << Qt::endl;
     } else {
         out << QStringLiteral("Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν: %1").arg(settingsFile) << Qt::endl;
     }

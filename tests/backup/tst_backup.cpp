@@ -538,8 +538,8 @@ private slots:
 
     // "Orvalis --backup" alone, once a simulated day for a week, as an office's timer runs it with
     // no station's schedule: each run re-checks the folder after its backup, once a day. A decayed
-    // database of an older backup is found and marked by it; a photo's stored copy decayed is mended
-    // from the office's file, every backup whole again.
+    // database of an older backup is found and marked by it, and the run exits with 3; a photo's
+    // stored copy decayed is mended from the office's file, every backup whole again.
     void commandRechecksWhereBackupsAreTaken()
     {
         QVERIFY(SaveSettings());
@@ -553,7 +553,8 @@ private slots:
             SetClock([t = start.addDays(day)] { return t; });
             dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"w%1"_s.arg(day)});
             err.clear();
-            QCOMPARE(RunBackupCommand(o, e), 0);
+            // The day it finds a copy it can not mend, the timer's unit hears of it by the exit code.
+            QCOMPARE(RunBackupCommand(o, e), day == 3 ? BackupDecayedExit : 0);
             QVERIFY(!RecheckDue(folder, start.addDays(day).addSecs(3600)));
             const std::vector<BackupEntry> list = ListBackups(folder);
             if (day == 2) {
@@ -564,6 +565,7 @@ private slots:
             if (day == 3) {
                 QVERIFY2(err.contains(list.back().name) && err.contains(u"αλλοιωμένα αντίγραφα"_s), qPrintable(err));
                 QVERIFY2(err.contains(u"\"p0.jpg\""_s) && err.contains(u"γράφτηκε ξανά"_s), qPrintable(err));
+                QVERIFY2(err.contains(u"(κωδικός εξόδου 3)"_s), qPrintable(err));
                 QVERIFY(!backup::decayedMark(list.back().path).isEmpty());
             }
             // Found once: later runs only keep the marked backup out of the count.

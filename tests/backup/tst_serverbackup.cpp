@@ -13,6 +13,9 @@
 #include "core/OfficeCopy.h"
 #include "core/Schema.h"
 #include "platform/files/CommandLog.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerFault.h"
 #include "platform/engines/ServerPresence.h"
 #include "support/OfficePair.h"
 #include "support/OthersOnServer.h"
@@ -32,6 +35,9 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <csignal>
+#include <libpq-fe.h>
+#include <QThread>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -172,6 +178,24 @@ class tst_ServerBackup : public QObject
             if (e.path == r.path)
                 return e;
         return {};
+    }
+
+    // A server's office of `clients` whose administrator's password is "σωστός", the station's
+    // settings naming it, and one backup of it taken by "--backup"; its address.
+    QString officeBackedUpByItsCommand(TestFolder& folder, int clients)
+    {
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, clients);
+        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        settings().DBFolder = server;
+        if (!SaveSettings() || !SaveIniSettings(false))
+            qFatal("the station's settings were not written");
+        Command backup(folder.path(), {u"--backup"_s}, false);
+        if (backup.finish() != 0)
+            qFatal("no backup: %s", qPrintable(backup.text()));
+        return server;
     }
 
 private slots:
@@ -723,6 +747,81 @@ private slots:
         QVERIFY(!refused.ok);
         QVERIFY2(refused.text.contains(u"STATION-2"_s), qPrintable(refused.text));
         QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 7);
+    }
+
+    // A place a move left is no office: "--backup" takes nothing there and "--restore" writes nothing
+    // there, each saying why with the move's words and exiting with 1, as no station opens it.
+    void aPlaceAMoveLeftIsNeitherBackedUpNorRestoredInto_data()
+    {
+        QTest::addColumn<int>("note");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a move into it not finished") << int(OfficePlace::Note::MovingFrom) << u"δεν ολοκληρώθηκε"_s;
+        QTest::newRow("the office moved away") << int(OfficePlace::Note::MovedTo) << u"μεταφέρθηκε στο \"/srv/office\""_s;
+    }
+    void aPlaceAMoveLeftIsNeitherBackedUpNorRestoredInto()
+    {
+        QFETCH(int, note);
+        QFETCH(QString, told);
+        TestFolder folder;
+        const QString server = officeBackedUpByItsCommand(folder, 20);
+        const QString backupFolder = CurrentBackupFolder();
+        const qsizetype before = ListBackups(backupFolder).size();
+        QCOMPARE(before, qsizetype(1));
+        fill(server, 2);
+        OfficePlace::Of(server)->WriteNote(OfficePlace::Note(note), u"/srv/office"_s);
+
+        Command backup(folder.path(), {u"--backup"_s}, false);
+        QCOMPARE(backup.finish(), 1);
+        QVERIFY2(backup.text().contains(told) && backup.text().contains(u"Δεν πάρθηκε αντίγραφο ασφαλείας."_s), qPrintable(backup.text()));
+        Command restore(folder.path(), {u"--restore"_s, u"latest"_s}, false);
+        restore.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
+        restore.process.closeWriteChannel();
+        QCOMPARE(restore.finish(), 1);
+        QVERIFY2(restore.text().contains(told) && restore.text().contains(u"Δεν έγινε επαναφορά."_s), qPrintable(restore.text()));
+        // Nothing was taken there, not even a backup of what it holds before a restore, and nothing written.
+        QCOMPARE(ListBackups(backupFolder).size(), before);
+        QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 22);
+    }
+
+    // A restore into the server whose process stops while it writes the rows (a laptop's lid shut,
+    // SIGSTOP for 6 s, past the 5 s the server lets a silent transaction live) goes on when the
+    // process does, and finishes.
+    void aRestorePausedWhileItWritesStillFinishes()
+    {
+        TestFolder folder;
+        const QString server = officeBackedUpByItsCommand(folder, 40);
+        fill(server, 2);
+        // The clients' rows kept from writers (not from readers) until the restore is stopped at
+        // its write of them.
+        using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+        const Connection admin(PQconnectdb(server.toUtf8().constData()), &PQfinish);
+        QCOMPARE(PQstatus(admin.get()), CONNECTION_OK);
+        const auto run = [&admin](const char* sql) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(admin.get(), sql), &PQclear);
+            return QByteArray(PQntuples(res.get()) > 0 ? PQgetvalue(res.get(), 0, 0) : PQresultErrorMessage(res.get()));
+        };
+        run("BEGIN");
+        run("LOCK TABLE main.clients IN SHARE MODE");
+        Command restore(folder.path(), {u"--restore"_s, u"latest"_s}, false);
+        restore.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
+        restore.process.closeWriteChannel();
+        bool waiting = false;
+        for (QDeadlineTimer t(60000); !waiting && !t.hasExpired() && restore.process.state() != QProcess::NotRunning;) {
+            QTest::qWait(20);
+            waiting = run("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'main.clients'::regclass") != "0";
+        }
+        QVERIFY2(waiting, qPrintable(restore.text()));
+        const pid_t child = pid_t(restore.process.processId());
+        QCOMPARE(::kill(child, SIGSTOP), 0);
+        run("COMMIT");
+        QThread::sleep(6);
+        QCOMPARE(::kill(child, SIGCONT), 0);
+        const int code = restore.finish();
+        QVERIFY2(code == 0, qPrintable(restore.text()));
+        QVERIFY2(!restore.text().contains(u"παράθυρο"_s), qPrintable(restore.text()));
+        // A command whose connection did break is not told of a window that keeps what was typed.
+        QVERIFY(!DatabaseFaultText(ServerFault(ServerFault::Reason::Lost, u"lost"_s)).contains(u"παράθυρο"_s));
+        QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 40);
     }
 
     // "--move-office-to" sends every station elsewhere: only the office's administrator moves it,

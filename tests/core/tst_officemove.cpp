@@ -11,6 +11,7 @@
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/OfficePair.h"
+#include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
 
@@ -26,6 +27,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <libpq-fe.h>
 #include <cstdio>
 #include <optional>
 
@@ -447,6 +449,12 @@ private slots:
         }
         // The old place is left for the new one only once the move said it was complete.
         QCOMPARE(OfficeMovedTo(office()).isEmpty(), stage != u"marked"_s);
+        // And the setup step makes no office over what the move left, saying how to go on.
+        if (toServer) {
+            QTemporaryDir station;
+            const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, to});
+            QVERIFY2(setup.exitCode == 1 && setup.err.contains(u"δεν ολοκληρώθηκε"_s), qPrintable(setup.err));
+        }
 
         const MoveResult again = MoveOffice(office(), to);
         QVERIFY2(again.ok, qPrintable(again.text));
@@ -461,6 +469,105 @@ private slots:
         ScriptedMessages msgs;
         QVERIFY(OpenDatabases());
         QCOMPARE(msgs.count(), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 29);
+        CloseDatabases();
+    }
+
+    // A move into a server whose process stops while it writes the rows there (a laptop's lid shut:
+    // SIGSTOP for 6 s, past the 5 s the server lets a silent transaction live) goes on when the
+    // process does, and finishes.
+    void aMovePausedWhileItWritesStillFinishes()
+    {
+        const QString to = ServerCluster::Shared().emptyDatabase();
+        Child move({u"--move-stopping"_s, office(), to});
+        QVERIFY2(move.says(u"stopping"_s), qPrintable(move.out));
+        QTest::qWait(6000);
+        QCOMPARE(::kill(pid_t(move.process.processId()), SIGCONT), 0);
+        QVERIFY2(move.ends() && move.process.exitCode() == 0, qPrintable(move.out + move.err));
+        QVERIFY2(move.out.contains(u"moved: "_s), qPrintable(move.out));
+        OfficePair from(office()), moved(to);
+        expectSame(*from.main, *moved.main);
+    }
+
+    // A move into a server cut before its tables were whole leaves no office nor anything a station
+    // takes for a damaged file: killed between its mark and its tables, the place says the move's
+    // words; an empty schema with no mark (what a move of an earlier version left when killed between
+    // the two) says the server's. OrvalisSetup makes no office over either, and the move run again
+    // finishes.
+    void aHalfMadeMoveIsNeitherAnOfficeNorADamagedFile_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("setupTold");
+        QTest::newRow("killed between its mark and its tables") << true << u"δεν ολοκληρώθηκε"_s << u"δεν ολοκληρώθηκε"_s;
+        QTest::newRow("an empty schema, no mark") << false << u"δεν είναι βάση του προγράμματος"_s << u"δεν φτιάχτηκαν ολόκληρα"_s;
+    }
+    void aHalfMadeMoveIsNeitherAnOfficeNorADamagedFile()
+    {
+        QFETCH(bool, killed);
+        QFETCH(QString, told);
+        QFETCH(QString, setupTold);
+        const QString to = ServerCluster::Shared().emptyDatabase();
+        using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+        const Connection admin(PQconnectdb(to.toUtf8().constData()), &PQfinish);
+        QCOMPARE(PQstatus(admin.get()), CONNECTION_OK);
+        const auto run = [&admin](const QByteArray& sql) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(admin.get(), sql.constData()), &PQclear);
+            return QByteArray(PQntuples(res.get()) > 0 ? PQgetvalue(res.get(), 0, 0) : PQresultErrorMessage(res.get()));
+        };
+        if (killed) {
+            // The user schema's writer lock, held here, stops the move inside the transaction that
+            // makes the tables, after the one that wrote its mark; there it is killed.
+            quint32 key = 2166136261u;
+            for (const char b : QByteArray("user"))
+                key = (key ^ quint8(b)) * 16777619u;
+            run("SELECT pg_advisory_lock(1330795073, " + QByteArray::number(qint32(key)) + ")");
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {u"--move"_s, office(), to, u"never"_s});
+            bool waiting = false;
+            for (QDeadlineTimer t(60000); !waiting && !t.hasExpired() && child.state() != QProcess::NotRunning;) {
+                QTest::qWait(20);
+                waiting = run("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted") != "0";
+            }
+            QVERIFY(waiting);
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            run("SELECT pg_advisory_unlock_all()");
+            QCOMPARE(UnfinishedMoveFrom(to), office());
+        } else {
+            run("CREATE SCHEMA main");
+        }
+        // No table of the office is there: the transaction that made them went with the process.
+        QCOMPARE(run("SELECT count(*) FROM pg_tables WHERE schemaname IN ('main', 'user') AND tablename <> 'orvalis_moving'"),
+                 QByteArray("0"));
+
+        settings().DBFolder = to;
+        {
+            ScriptedMessages msgs;
+            msgs.answerAllWith(MsgResult::Cancel);
+            QVERIFY(!OpenDatabases());
+            QVERIFY(!dbMain);
+            QVERIFY2(msgs.count() == 1 && msgs.lastText().contains(told) && msgs.lastText().contains(u"--move-office-to"_s),
+                     qPrintable(msgs.texts().join(u'|')));
+            QVERIFY2(!msgs.lastText().contains(u"κατεστραμμένο"_s) && !msgs.lastText().contains(u"Επαναφέρετε"_s), qPrintable(msgs.lastText()));
+        }
+        QTemporaryDir station;
+        const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, to});
+        QCOMPARE(setup.exitCode, 1);
+        QVERIFY2(setup.err.contains(setupTold) && setup.err.contains(u"--move-office-to"_s), qPrintable(setup.err));
+        QCOMPARE(run("SELECT count(*) FROM pg_tables WHERE schemaname IN ('main', 'user') AND tablename <> 'orvalis_moving'"),
+                 QByteArray("0"));
+
+        const MoveResult again = MoveOffice(office(), to);
+        QVERIFY2(again.ok, qPrintable(again.text));
+        {
+            OfficePair from(office()), moved(to);
+            expectSame(*from.main, *moved.main);
+            expectSame(*from.user, *moved.user);
+        }
+        ScriptedMessages msgs;
+        QVERIFY(OpenDatabases());
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 29);
         CloseDatabases();
     }
@@ -542,6 +649,22 @@ int main(int argc, char** argv)
             (void)!std::fgets(line, sizeof line, stdin);
         });
         const MoveResult result = MoveOffice(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::printf("%s: %s\n", result.ok ? "moved" : "not moved", qPrintable(result.text));
+        return result.ok ? 0 : 1;
+    }
+    // A move in a process of its own that stops itself (SIGSTOP) as it begins to copy the rows,
+    // until the test lets it go on.
+    if (argc > 3 && qstrcmp(argv[1], "--move-stopping") == 0) {
+        QCoreApplication app(argc, argv);
+        bool stopped = false;
+        const MoveResult result = MoveOffice(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), [&stopped](const QString& step) {
+            if (stopped || !step.startsWith(u"Αντιγραφή"_s))
+                return;
+            stopped = true;
+            std::printf("stopping\n");
+            std::fflush(stdout);
+            ::raise(SIGSTOP);
+        });
         std::printf("%s: %s\n", result.ok ? "moved" : "not moved", qPrintable(result.text));
         return result.ok ? 0 : 1;
     }

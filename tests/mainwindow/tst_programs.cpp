@@ -5,6 +5,9 @@
 #include "core/User.h"
 #include "core/SystemHelpers.h"
 #include "core/OfficeIdentity.h"
+#include "core/AppState.h"
+#include "core/Schema.h"
+#include "core/Settings.h"
 #include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
 #include "mainwindow/SplashScreen.h"
@@ -531,6 +534,59 @@ private slots:
         QVERIFY2(run.out.startsWith(u"Το αρχείο ρυθμίσεων υπάρχει ήδη και έμεινε όπως ήταν"_s), qPrintable(run.out));
         cluster.drop(office);
         cluster.drop(other);
+    }
+
+    // Without options, a station whose settings name an office of its own has that office checked
+    // and a server's older schema brought up to date, or is refused, naming the office: never are
+    // empty databases made in its data folder and said to be made.
+    void setupWithoutOptionsKeepsToTheStationsOffice()
+    {
+        ServerCluster& cluster = ServerCluster::Shared();
+        const QString office = cluster.officeDatabase(), empty = cluster.emptyDatabase();
+        QTemporaryDir dir;
+        const QString station = dir.filePath(u"station"_s), shared = dir.filePath(u"share/office"_s);
+        const auto setUp = [&station](const QStringList& more = {}) {
+            return RunProgram(u"OrvalisSetup"_s, QStringList{u"--folder"_s, station} + more);
+        };
+        const auto noOfficeMadeHere = [&station] {
+            return !QFileInfo::exists(station + u"/Orvalis.MDB"_s) && !QFileInfo::exists(station + u"/User.MDB"_s);
+        };
+        ProgramRun run = setUp({u"--office"_s, office});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // An older schema, as an upgraded program finds it.
+        {
+            auto main = Database::Open(office);
+            main->SetSchemaVersion(SchemaVersion - 1);
+        }
+        run = setUp();
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(u"είναι έτοιμες στον διακομιστή: %1"_s.arg(office)), qPrintable(run.out));
+        QVERIFY2(!run.out.contains(u"Η βάση του γραφείου φτιάχτηκε"_s), qPrintable(run.out));
+        QCOMPARE(Database::Open(office)->SchemaVersion(), SchemaVersion);
+        QVERIFY(noOfficeMadeHere());
+
+        // The settings name a server that holds no office, then a shared folder that is not mounted.
+        for (const QString& named : {empty, shared}) {
+            QVERIFY(QDir().mkpath(named == shared ? shared : station));
+            SetAppFolder(station);
+            QVERIFY(ReadSettings());
+            settings().DBFolder = named;
+            QVERIFY(SaveSettings());
+            run = setUp();
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.startsWith(u"OrvalisSetup: ο σταθμός ανοίγει το γραφείο «%1»: "_s.arg(named)), qPrintable(run.err));
+            QVERIFY(noOfficeMadeHere());
+            QVERIFY(!QFileInfo::exists(shared + u"/Orvalis.MDB"_s));
+        }
+        bool nothingMadeThere = false;
+        try {
+            Database::Open(empty);
+        } catch (const DatabaseError&) {
+            nothingMadeThere = true;
+        }
+        QVERIFY(nothingMadeThere);
+        cluster.drop(office);
+        cluster.drop(empty);
     }
 
     // One release, the build file's version and the number of the release (the package's revision),

@@ -18,6 +18,7 @@
 #include "support/DialogDriver.h"
 #include "support/OthersOnServer.h"
 #include "support/ScreenWalk.h"
+#include "platform/engines/OfficePlace.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
@@ -113,6 +114,21 @@ private slots:
         other.waitForFinished();
         QCOMPARE(messages->count(), 1);
         QVERIFY2(messages->lastText().contains(u"ΓΡΑΦΕΙΟ-2 (χρήστης maria, Orvalis)"_s), qPrintable(messages->lastText()));
+        QVERIFY(dbMain);
+        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(2));
+    }
+
+    // A place the office was moved away from is no office to restore into: the window says where it
+    // went, as the start does, and closes nothing nor keeps anything as a backup.
+    void aPlaceTheOfficeLeftIsNotRestoredInto()
+    {
+        OfficePlace::Of(DatabaseFolder())->WriteNote(OfficePlace::Note::MovedTo, u"/srv/office"_s);
+        RestoreDialog dialog;
+        dialog.show();
+        messages->expect(MsgResult::Ok);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QCOMPARE(messages->count(), 1);
+        QVERIFY2(messages->lastText().contains(u"μεταφέρθηκε στο \"/srv/office\""_s), qPrintable(messages->lastText()));
         QVERIFY(dbMain);
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(2));
     }

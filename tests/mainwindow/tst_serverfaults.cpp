@@ -3,6 +3,7 @@
 // damaged file, whose advice (a restore) would put an older backup over a sound office.
 #include "core/Databases.h"
 #include "core/OfficeDetailsDialog.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/engines/OfficePlace.h"
 #include "support/ProgramRun.h"
@@ -87,6 +88,19 @@ class tst_ServerFaults : public QObject
             OfficePlace::Of(admin)->WriteNote(OfficePlace::Note::MovingFrom, u"/srv/office"_s);
             return;
         }
+        if (fault == u"a move cut after its tables"_s) {
+            // Made whole and marked: what a move killed while it copied or checked leaves.
+            admin = station = cluster.emptyDatabase();
+            OfficePlace::Of(admin)->WriteNote(OfficePlace::Note::MovingFrom, u"/srv/office"_s);
+            CreateServerDatabase(admin);
+            return;
+        }
+        if (fault == u"an empty schema, no mark"_s) {
+            // What a move of an earlier version left when it was killed between the schema and its mark.
+            admin = station = cluster.emptyDatabase();
+            administer(admin, u"CREATE SCHEMA main"_s);
+            return;
+        }
         admin = cluster.officeDatabase();
         for (const QString& grant : {u"GRANT USAGE ON SCHEMA main, \"user\" TO clerk"_s,
                                      u"GRANT ALL ON ALL TABLES IN SCHEMA main, \"user\" TO clerk"_s,
@@ -165,11 +179,17 @@ private slots:
             {"no free connection", {u"δεν έχει ελεύθερες συνδέσεις"_s}, {}},
             {"a certificate for another name", {u"είναι για το όνομα \"other.example\", όχι για το \"localhost\""_s}, {}},
             {"a move cut short", {u"Η μεταφορά του γραφείου από το \"/srv/office\""_s, u"δεν ολοκληρώθηκε"_s, u"--move-office-to"_s}, {}},
+            {"a move cut after its tables", {u"Η μεταφορά του γραφείου από το \"/srv/office\""_s, u"δεν ολοκληρώθηκε"_s, u"--move-office-to"_s}, {}},
+            // Not prepared, or a move that did not finish: never a damaged file, and no office made there.
+            {"an empty schema, no mark", {u"δεν είναι βάση του προγράμματος"_s, u"--move-office-to"_s},
+             {u"δεν φτιάχτηκαν ολόκληρα"_s, u"--move-office-to"_s}},
         };
         for (const auto& f : faults)
             for (const char* where : {"start", "save", "backup", "setup"}) {
                 // No station saves into a place a move left unfinished: it never opens there.
-                if (qstrcmp(f.fault, "a move cut short") == 0 && qstrcmp(where, "save") == 0)
+                if (QByteArray(f.fault).startsWith("a move cut") && qstrcmp(where, "save") == 0)
+                    continue;
+                if (qstrcmp(f.fault, "an empty schema, no mark") == 0 && qstrcmp(where, "save") == 0)
                     continue;
                 const bool setup = qstrcmp(where, "setup") == 0;
                 QTest::addRow("%s, %s", f.fault, where)
@@ -231,6 +251,13 @@ private slots:
         }
         for (const QString& phrase : told)
             QVERIFY2(text.contains(phrase), qPrintable(u"«%1» not in:\n%2"_s.arg(phrase, text)));
+        // A place that is no office yet is left as it was: the setup step made nothing there.
+        if (fault == u"an empty schema, no mark"_s) {
+            const Connection c = connectTo(admin);
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(
+                PQexec(c.get(), "SELECT count(*) FROM pg_tables WHERE schemaname IN ('main', 'user')"), &PQclear);
+            QCOMPARE(QByteArray(PQgetvalue(res.get(), 0, 0)), QByteArray("0"));
+        }
         for (const QString& advice : DamageAdvice)
             QVERIFY2(!text.contains(advice), qPrintable(text));
         // Nothing of the save was stored.
@@ -266,6 +293,26 @@ private slots:
         for (const QString& english : {u"database error"_s, u"move of the office failed"_s, u"FATAL"_s, u"does not exist"_s})
             QVERIFY2(!err.contains(english), qPrintable(err));
         QVERIFY2(err.contains(station.filePath(u"Orvalis.log"_s)), qPrintable(err));
+    }
+
+    // A station moved from an address that names the office's certificate authority to one that
+    // does not is told that its server is no longer verified; one that keeps it is told nothing.
+    void theSetupStepSaysWhenTheServerIsNoLongerVerified()
+    {
+        // As the office's owner, who may upgrade its schemas.
+        const QString database = databaseOf(ServerCluster::Shared().officeDatabase());
+        const QString unverified = u"postgresql://localhost:%1/%2?user=orvalis"_s.arg(port).arg(database);
+        const QString verified = unverified + u"&sslrootcert="_s + certificate(u"ca"_s);
+        QTemporaryDir home;
+        const QString stationFolder = home.filePath(u"station"_s);
+        ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, stationFolder, u"--office"_s, verified});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, stationFolder, u"--office"_s, unverified});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(u"ο σταθμός δεν ελέγχει πια ότι ο διακομιστής είναι του γραφείου"_s), qPrintable(run.out));
+        QVERIFY2(run.out.contains(certificate(u"ca"_s)), qPrintable(run.out));
+        run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, stationFolder, u"--office"_s, verified});
+        QVERIFY2(run.exitCode == 0 && !run.out.contains(u"δεν ελέγχει πια"_s), qPrintable(run.out + run.err));
     }
 };
 

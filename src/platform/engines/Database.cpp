@@ -88,7 +88,8 @@ bool Database::IsReadOnly() const
 
 std::unique_ptr<Database> Database::Attach(const QString& path, const QString& schema)
 {
-    if (transaction().depth() > 0)
+    // A server's schema is no file: one made inside the transaction is attached inside it.
+    if (transaction().depth() > 0 && m_engine->canAttachFiles())
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a file can not be attached inside a transaction"));
     return m_engine->attach(*this, path, schema);
 }

@@ -148,6 +148,10 @@ public:
     // Makes the schema `schema` in the server's database if it lacks it; only the setup step and
     // tests call this. Opening it is then Open / Attach.
     static void CreateServerSchema(const QString& address, const QString& schema);
+    // Makes each of `schemas` the server's database lacks and runs `within` on the first of them,
+    // all in one transaction: cut anywhere, none of it is there. Raises DatabaseError.
+    static void CreateServerSchemas(const QString& address, const QStringList& schemas,
+                                    const std::function<void(Database& first)>& within);
     // The same, for reading only: a copy that is checked must not be changed by the check.
     static std::unique_ptr<Database> OpenReadOnly(const QString& path);
     // Creates a new, empty file; only the setup step and tests call this.
@@ -156,7 +160,8 @@ public:
     // writes that file. On a server, `path` is the same address and `schema` a schema of the same
     // database, which must exist; unqualified names find the tables of either. Its unqualified table names resolve through the connection, so the files
     // must not share a table name; DDL qualifies its names with Qualified(). Raises inside a
-    // transaction, on a missing file and on one that is no database.
+    // transaction (a file; a server's schema attaches inside one, which may have made it), on a
+    // missing file and on one that is no database.
     std::unique_ptr<Database> Attach(const QString& path, const QString& schema);
     // How to make a second connection to the same office server, with this one's parameters, for
     // reads beside this connection's transaction: it sees only what is committed, never this

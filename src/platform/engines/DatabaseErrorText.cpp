@@ -3,6 +3,7 @@
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ServerFault.h"
 
+#include <QCoreApplication>
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstdio>
@@ -108,8 +109,14 @@ QString serverFaultText(ServerFault::Reason reason, const ServerFault::Detail& d
         return QStringLiteral("Η βάση δεδομένων που ορίσατε δεν υπάρχει στον διακομιστή του γραφείου. Ελέγξτε το όνομά της.");
     case ServerFault::Reason::NotOffice:
         return QStringLiteral("Η βάση δεδομένων του διακομιστή δεν είναι βάση του προγράμματος. Ελέγξτε το όνομά της, "
-                              "ή ζητήστε από τον διαχειριστή να την ετοιμάσει με την εντολή «OrvalisSetup --office».");
+                              "ή ζητήστε από τον διαχειριστή να την ετοιμάσει με την εντολή «OrvalisSetup --office». "
+                              "Αν μια μεταφορά του γραφείου σε αυτή τη βάση δεν ολοκληρώθηκε, ο διαχειριστής την εκτελεί "
+                              "ξανά («Orvalis --move-office-to») από σταθμό του γραφείου.");
     case ServerFault::Reason::Lost:
+        // A command at a terminal has no window that keeps what was typed.
+        if (!QCoreApplication::instance() || !QCoreApplication::instance()->inherits("QGuiApplication"))
+            return QStringLiteral("Η σύνδεση με τον διακομιστή του γραφείου διακόπηκε και η τελευταία ενέργεια δεν "
+                                  "ολοκληρώθηκε. Δοκιμάστε ξανά σε λίγο.");
         return QStringLiteral("Η σύνδεση με τον διακομιστή του γραφείου διακόπηκε και η τελευταία ενέργεια δεν "
                               "ολοκληρώθηκε. Ό,τι δεν αποθηκεύτηκε παραμένει στο παράθυρο: δοκιμάστε ξανά σε λίγο.");
     case ServerFault::Reason::Untrusted:

@@ -35,6 +35,12 @@ void Database::CreateServerSchema(const QString& address, const QString& schema)
     ServerEngine::CreateSchema(address, schema);
 }
 
+void Database::CreateServerSchemas(const QString& address, const QStringList& schemas,
+                                   const std::function<void(Database& first)>& within)
+{
+    ServerEngine::CreateSchemas(address, schemas, within);
+}
+
 QString Database::DisplayAddress(const QString& address)
 {
     return server::DisplayAddress(address);

@@ -92,19 +92,21 @@ std::optional<QString> ServerOffice::ReadNote(Note note, Database* openMain) con
 
 void ServerOffice::WriteNote(Note note, const QString& text, Database* openMain) const
 {
-    std::unique_ptr<Database> own;
-    if (!openMain) {
-        // The note comes before any table of the office there.
-        Database::CreateServerSchema(Given(), QStringLiteral("main"));
-        own = Database::Open(Given());
-        openMain = own.get();
+    const auto write = [&](Database& db) {
+        const QString table = db.Qualified(noteTable(note));
+        Transaction tr(db);
+        db.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (place text)").arg(table));
+        db.Execute(QStringLiteral("DELETE FROM ") + table);
+        db.Execute(QStringLiteral("INSERT INTO %1 (place) VALUES (?)").arg(table), {text});
+        tr.Commit();
+    };
+    if (openMain) {
+        write(*openMain);
+        return;
     }
-    const QString table = openMain->Qualified(noteTable(note));
-    Transaction tr(*openMain);
-    openMain->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (place text)").arg(table));
-    openMain->Execute(QStringLiteral("DELETE FROM ") + table);
-    openMain->Execute(QStringLiteral("INSERT INTO %1 (place) VALUES (?)").arg(table), {text});
-    tr.Commit();
+    // The note comes before any table of the office there, in the transaction that makes its
+    // schema: a move cut between the two would leave an empty schema that no mark explains.
+    Database::CreateServerSchemas(Given(), {QStringLiteral("main")}, write);
 }
 
 void ServerOffice::ClearNote(Note note, Database* openMain) const

@@ -37,6 +37,22 @@ void ServerEngine::CreateSchema(const QString& address, const QString& schema)
     server::Run(*c, QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + server::quoteId(schema), {}, false, false);
 }
 
+void ServerEngine::CreateSchemas(const QString& address, const QStringList& schemas,
+                                 const std::function<void(Database& first)>& within)
+{
+    // Opened without asking for the schemas: they are made here, inside the transaction.
+    auto engine = std::make_shared<ServerEngine>();
+    engine->m_server = server::Connect(address, 10000);
+    engine->m_path = server::DisplayAddress(address);
+    std::unique_ptr<Database> db = makeDatabase(engine, engine->m_path, schemas.value(0));
+    Transaction tr(*db);
+    for (const QString& schema : schemas)
+        db->Execute(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + server::quoteId(schema));
+    if (within)
+        within(*db);
+    tr.Commit();
+}
+
 std::optional<quint64> ServerEngine::schemaGeneration() const
 {
     return m_server->schemaGeneration;

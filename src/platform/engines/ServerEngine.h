@@ -24,6 +24,8 @@ class ServerEngine final : public Engine
 public:
     static std::unique_ptr<Database> open(const QString& address, int busyTimeoutMs);
     static void CreateSchema(const QString& address, const QString& schema);
+    static void CreateSchemas(const QString& address, const QStringList& schemas,
+                              const std::function<void(Database& first)>& within);
 
     bool isServer() const override { return true; }
     // Each savepoint and its release are two more statements for the server to run, and a run's
