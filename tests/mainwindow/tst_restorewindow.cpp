@@ -327,9 +327,13 @@ private slots:
         ProgressDialog* progress = ProgressWindow();
         QVERIFY(progress && progress->isVisible());
         QCOMPARE(progress->windowTitle(), u"Αντίγραφο ασφαλείας"_s);
+        // A step the backup reached before the test could watch the bar (a busy machine) is on it already.
+        auto* bar = progress->findChild<QProgressBar*>(u"prgBar"_s);
+        QVERIFY(bar);
         QList<int> steps;
-        connect(progress->findChild<QProgressBar*>(u"prgBar"_s), &QProgressBar::valueChanged, this,
-                [&steps](int value) { steps << value; });
+        if (bar->value() > 0)
+            steps << bar->value();
+        connect(bar, &QProgressBar::valueChanged, this, [&steps](int value) { steps << value; });
         QVERIFY(!restore->isEnabled() && !now->isEnabled());
         rows->setCurrentItem(rows->topLevelItem(1));
         QVERIFY(!restore->isEnabled());
