@@ -325,6 +325,45 @@ private slots:
         QCOMPARE(runAgain().second.first, QStringList());
     }
 
+    // A picture whose add was in doubt goes again as its delete and its add; a front end that passes
+    // the delete alone and answers the add with the delete's result confirms nothing where the site
+    // names the action of each result: the picture is not marked published though the site lost it.
+    void aDeletesAnswerConfirmsNoAdd()
+    {
+        WebFixture f;
+        WebFixture::CatalogueSent();
+        f.site.RefuseSecondAdd = true;
+        PublishList estates, requests;
+        const qint32 estate = f.estatesToAdd(estates).first();
+        const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
+        const QString held = u"images/%1"_s.arg(picture);
+        const auto imagePosted = [&] { return f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(); };
+        // The picture's add reaches the site, and its answer is lost on the way.
+        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
+        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
+        {
+            WebPublishRun w;
+            w.SetLists(&estates, &requests);
+            w.Run();
+        }
+        QCOMPARE(imagePosted(), 1);
+
+        f.site.NamesActions = true;
+        f.site.OneChunkPerItem = true;
+        PublishList none, noRequests;
+        WebPublishRun w;
+        w.SetLists(&none, &noRequests);
+        w.Run();
+        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().last().data()), QStringList({u"images:delete"_s, u"images:add"_s}));
+        QVERIFY(!f.site.SiteHolds.contains(held));
+        QCOMPARE(imagePosted(), 1);
+        QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
+        const QStringList report = w.ReportEntries();
+        QVERIFY2(report.size() == 2 && report.first().contains(u"Η εικόνα <b>desc a.jpg</b>"_s)
+                     && report.first().contains(u"άλλο αντικείμενο"_s),
+                 qPrintable(report.join(u'\n')));
+    }
+
     // Confirmations reach the database a group at a time, and the lists hear of an estate only
     // once its group is stored.
     void confirmationsAreStoredInGroups()
