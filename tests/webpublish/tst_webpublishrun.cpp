@@ -13,6 +13,25 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A picture of an estate the run put on the site, the answer to its add lost on the way: its add is
+// in doubt. 0 when the run did not end as failed.
+qint32 pictureInDoubt(WebFixture& f)
+{
+    PublishList estates, requests;
+    const qint32 estate = f.estatesToAdd(estates).first();
+    const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
+    f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
+    f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
+    WebPublishRun w;
+    w.SetLists(&estates, &requests);
+    w.Run();
+    return w.RunEnd() == WebPublishRun::End::Failed ? picture : 0;
+}
+
+} // namespace
+
 class TestWebPublishRun : public QObject
 {
     Q_OBJECT
@@ -277,20 +296,10 @@ private slots:
         WebFixture f;
         WebFixture::CatalogueSent();
         f.site.RefuseSecondAdd = true;
-        PublishList estates, requests;
-        const qint32 estate = f.estatesToAdd(estates).first();
-        const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
+        const qint32 picture = pictureInDoubt(f);
+        QVERIFY(picture);
         const QString held = u"images/%1"_s.arg(picture);
         const auto imagePosted = [&] { return f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(); };
-        // The picture's add reaches the site, and its answer is lost on the way.
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
-        {
-            WebPublishRun w;
-            w.SetLists(&estates, &requests);
-            w.Run();
-            QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
-        }
         QVERIFY(f.site.SiteHolds.contains(held));
         QCOMPARE(imagePosted(), 1);
 
@@ -333,19 +342,10 @@ private slots:
         WebFixture f;
         WebFixture::CatalogueSent();
         f.site.RefuseSecondAdd = true;
-        PublishList estates, requests;
-        const qint32 estate = f.estatesToAdd(estates).first();
-        const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
+        const qint32 picture = pictureInDoubt(f);
+        QVERIFY(picture);
         const QString held = u"images/%1"_s.arg(picture);
         const auto imagePosted = [&] { return f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(); };
-        // The picture's add reaches the site, and its answer is lost on the way.
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
-        {
-            WebPublishRun w;
-            w.SetLists(&estates, &requests);
-            w.Run();
-        }
         QCOMPARE(imagePosted(), 1);
 
         f.site.NamesActions = true;
