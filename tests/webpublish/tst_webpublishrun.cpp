@@ -288,11 +288,19 @@ private slots:
     }
 
     // A picture whose add was in doubt goes again as its delete and its add. A front end that passes
-    // the delete on but drops the add, answering with the answer it gave before, confirms nothing:
-    // the picture is not marked published though the site lost it, the run does not say it
-    // finished, and the next run against a sound site puts it back on the site.
+    // the delete on but drops the add confirms nothing, whether it answers with the answer it gave
+    // before or, where the site names the action of each result, with the delete's result at the
+    // add's place: the picture is not marked published though the site lost it, the run does not say
+    // it finished, and the next run against a sound site puts it back on the site.
+    void anAddIsConfirmedOnlyByItsOwnAnswer_data()
+    {
+        QTest::addColumn<bool>("deletesResult");   // the add answered with the delete's result, not the post's before
+        QTest::newRow("the answer given before") << false;
+        QTest::newRow("the delete's result, its action named") << true;
+    }
     void anAddIsConfirmedOnlyByItsOwnAnswer()
     {
+        QFETCH(bool, deletesResult);
         WebFixture f;
         WebFixture::CatalogueSent();
         f.site.RefuseSecondAdd = true;
@@ -314,7 +322,8 @@ private slots:
                 posts << WebFixture::ChunkTables(f.site.SitePosts().at(i).data()).join(u' ');
             return std::make_pair(w.RunEnd(), std::make_pair(posts, w.ReportEntries()));
         };
-        f.site.DropAddsAfterDelete = true;
+        f.site.DropAddsAfterDelete = !deletesResult;
+        f.site.NamesActions = f.site.OneChunkPerItem = deletesResult;
         const auto [lost, lostRun] = runAgain();
         QVERIFY(!f.site.SiteHolds.contains(held));
         QCOMPARE(imagePosted(), 1);
@@ -324,7 +333,7 @@ private slots:
                      && lostRun.second.first().contains(u"άλλο αντικείμενο"_s),
                  qPrintable(lostRun.second.join(u'\n')));
 
-        f.site.DropAddsAfterDelete = false;
+        f.site.DropAddsAfterDelete = f.site.OneChunkPerItem = false;
         const auto [sound, soundRun] = runAgain();
         QCOMPARE(soundRun.first, QStringList{u"images:delete images:add"_s});
         QCOMPARE(sound, WebPublishRun::End::Finished);
@@ -332,36 +341,6 @@ private slots:
         QCOMPARE(imagePosted(), 4);
         // Once confirmed, nothing more goes.
         QCOMPARE(runAgain().second.first, QStringList());
-    }
-
-    // A picture whose add was in doubt goes again as its delete and its add; a front end that passes
-    // the delete alone and answers the add with the delete's result confirms nothing where the site
-    // names the action of each result: the picture is not marked published though the site lost it.
-    void aDeletesAnswerConfirmsNoAdd()
-    {
-        WebFixture f;
-        WebFixture::CatalogueSent();
-        f.site.RefuseSecondAdd = true;
-        const qint32 picture = pictureInDoubt(f);
-        QVERIFY(picture);
-        const QString held = u"images/%1"_s.arg(picture);
-        const auto imagePosted = [&] { return f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(); };
-        QCOMPARE(imagePosted(), 1);
-
-        f.site.NamesActions = true;
-        f.site.OneChunkPerItem = true;
-        PublishList none, noRequests;
-        WebPublishRun w;
-        w.SetLists(&none, &noRequests);
-        w.Run();
-        QCOMPARE(WebFixture::ChunkTables(f.site.SitePosts().last().data()), QStringList({u"images:delete"_s, u"images:add"_s}));
-        QVERIFY(!f.site.SiteHolds.contains(held));
-        QCOMPARE(imagePosted(), 1);
-        QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
-        const QStringList report = w.ReportEntries();
-        QVERIFY2(report.size() == 2 && report.first().contains(u"Η εικόνα <b>desc a.jpg</b>"_s)
-                     && report.first().contains(u"άλλο αντικείμενο"_s),
-                 qPrintable(report.join(u'\n')));
     }
 
     // Confirmations reach the database a group at a time, and the lists hear of an estate only
