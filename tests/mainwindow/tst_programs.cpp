@@ -409,6 +409,9 @@ private slots:
 
         const auto restore = displayVariables(openX.display.toLatin1(), "wayland-live", runtime.path());
         bool takeX = false;
+        // Asked one after the other, as a program's check and then its windows connect: a display that
+        // starts afresh as its last client leaves must not be taken for dead. A fault is told by its X
+        // line, which follows the Wayland one.
         for (const QString& platforms : {QString(), u"wayland;xcb"_s}) {
             QElapsedTimer took;
             took.start();
