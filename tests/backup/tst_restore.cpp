@@ -164,6 +164,7 @@ class tst_Restore : public QObject
 
     std::optional<TestFolder> folder;
     // Hashing a password is slow on purpose (most of all under the sanitizers): each user's is made once.
+    static constexpr int FixtureHashRounds = 1000;
     QString adminHash, mariaHash;
 
     QString backups() const { return folder->file(u"Backup"_s); }
@@ -217,8 +218,10 @@ class tst_Restore : public QObject
 private slots:
     void initTestCase()
     {
-        adminHash = HashPassword(u"σωστός"_s);
-        mariaHash = HashPassword(u"δικός της"_s);
+        // Few rounds of the hash: each check of a password (a restore's administrator, at every step
+        // of a command) is the same test at a small part of its time, under the sanitizers too.
+        adminHash = HashPassword(u"σωστός"_s, FixtureHashRounds);
+        mariaHash = HashPassword(u"δικός της"_s, FixtureHashRounds);
     }
 
     void init()
@@ -1043,7 +1046,7 @@ private slots:
         QFETCH(bool, proven);
         const BackupEntry entry = takeOne();
         // The current users no longer count: only the backup's.
-        dbMain->Execute(u"UPDATE users SET user_pass = ?"_s, {HashPassword(u"νέος"_s)});
+        dbMain->Execute(u"UPDATE users SET user_pass = ?"_s, {HashPassword(u"νέος"_s, FixtureHashRounds)});
         QCOMPARE(IsBackupAdministrator(entry, name, password), proven);
     }
 

@@ -47,6 +47,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QDateTime T0(QDate(2024, 3, 4), QTime(10, 0, 0));
+// Few rounds of the administrator's password hash: each check of it, in the test and in every
+// command it starts, is the same at a small part of its time under the sanitizers.
+constexpr int FixtureHashRounds = 1000;
 
 // Rows of the kinds a copy can get wrong: Greek text with quotes, Nulls, reals, the user file's.
 void fill(const QString& place, int clients)
@@ -399,7 +402,7 @@ private slots:
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 20);
-        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         AddOthersOnServer(server);
         settings().DBFolder = server;
         QVERIFY(SaveSettings());
@@ -829,7 +832,7 @@ private slots:
     void theMoveCommandIsTheAdministratorsAlone()
     {
         TestFolder folder;
-        dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         fill(folder.path(), 2);
         const QString identity = OfficeIdentity(*dbMain);
         folder.closeDatabases();

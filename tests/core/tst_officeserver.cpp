@@ -235,11 +235,12 @@ private slots:
         QCOMPARE(db->Scalar(u"SELECT count(*) FROM clients WHERE cl_lastname = 'Παπαδάκη'"_s).toLongLong(), 0);
     }
 
-    // A network that stops carrying: a deadline, not a hang, for a statement and for a connection.
+    // A network that stops carrying: a deadline, not a hang, for a statement and for a connection,
+    // the connection's the program's own where the address sets none.
     void aStalledNetworkEndsInADeadline()
     {
         WireProxy proxy(ServerCluster::Shared().socketFolder());
-        const QString address = u"postgresql://orvalis@127.0.0.1:%1%2?connect_timeout=2"_s.arg(proxy.port()).arg(QUrl(office).path());
+        const QString address = u"postgresql://orvalis@127.0.0.1:%1%2"_s.arg(proxy.port()).arg(QUrl(office).path());
         const auto db = Database::Open(address, 200);
         QCOMPARE(db->Scalar(u"SELECT 1"_s).toLongLong(), 1);
         Database::SetServerReplyMargin(300);
@@ -255,9 +256,13 @@ private slots:
         QVERIFY2(told.contains(u"δεν απάντησε εγκαίρως"_s), qPrintable(told));
         QVERIFY(waited.elapsed() < 10000);
 
+        // The network carries again after 20 s: a connection without a bound of its own would get
+        // through then, and be no refusal.
+        proxy.stall(20000);
         waited.restart();
-        QVERIFY(toldFor([&] { Database::Open(address); }).contains(u"δεν απαντά"_s));
-        QVERIFY(waited.elapsed() < 10000);
+        const QString refused = toldFor([&] { Database::Open(address); });
+        QVERIFY2(refused.contains(u"δεν απαντά"_s), qPrintable(refused));
+        QVERIFY2(waited.elapsed() < 15000, qPrintable(QString::number(waited.elapsed())));
         QVERIFY(!Database::Open(office)->TableExists(u"stalled"_s));
     }
 

@@ -1223,7 +1223,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         ScriptedMessages msgs;
         QStringList log;
         recordStartup(log);
-        msgs.expect(MsgResult::Ok);
+        msgs.expect(MsgResult::Cancel);
         Main();
         QVERIFY(settings().DBUnavailable);
         QCOMPARE(msgs.count(), 1);
@@ -1478,7 +1478,7 @@ with open(sys.argv[1], encoding='utf-8', newline='') as f:
         QVERIFY(SaveSettings());
         folder.closeDatabases();
         ScriptedMessages msgs;
-        msgs.expect(MsgResult::Ok);
+        msgs.expect(MsgResult::Cancel);
         InstallMainWindow();
         Main();
         QVERIFY(settings().DBUnavailable);

@@ -415,10 +415,16 @@ private slots:
 
         const auto restore = displayVariables(openX.display.toLatin1(), "wayland-live", runtime.path());
         bool takeX = false;
-        QCOMPARE(DisplayFault({}, {}, &takeX), QString());
-        QVERIFY(takeX);
-        QCOMPARE(DisplayFault(u"wayland;xcb"_s, {}, &takeX), QString());
-        QVERIFY(takeX);
+        // Asked one after the other, as a program's check and then its windows connect: a display that
+        // starts afresh as its last client leaves must not be taken for dead. A fault is told by its X
+        // line, which follows the Wayland one.
+        for (const QString& platforms : {QString(), u"wayland;xcb"_s}) {
+            QElapsedTimer took;
+            took.start();
+            const QString fault = DisplayFault(platforms, {}, &takeX);
+            QVERIFY2(fault.isEmpty(), qPrintable(u"%1 ms, %2: %3"_s.arg(took.elapsed()).arg(openX.display, fault.section(u'\n', 1))));
+            QVERIFY(takeX);
+        }
         // Asked for alone, the Wayland display is told, with what to install.
         QVERIFY(DisplayFault(u"wayland"_s, {}, &takeX).contains(u"qt6-wayland"_s));
         QVERIFY(!takeX);

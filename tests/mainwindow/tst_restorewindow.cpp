@@ -393,9 +393,10 @@ private slots:
         ProgressDialog* progress = ProgressWindow();
         QVERIFY(progress && progress->isVisible());
         QCOMPARE(progress->windowTitle(), u"Αντίγραφο ασφαλείας"_s);
-        QList<int> steps;
+        // A step the backup reached before the test could watch the bar (a busy machine) is on it already.
         auto* bar = progress->findChild<QProgressBar*>(u"prgBar"_s);
-        // The window yields once shown: a step the backup passed at once may be on the bar already.
+        QVERIFY(bar);
+        QList<int> steps;
         if (bar->value() > 0)
             steps << bar->value();
         connect(bar, &QProgressBar::valueChanged, this, [&steps](int value) { steps << value; });

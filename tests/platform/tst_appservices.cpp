@@ -218,6 +218,47 @@ private slots:
         }
     }
 
+    // The tests' scripted boxes give only an answer the box offers: any other fails the test that
+    // scripted it, with the box's text, and the box gets what Esc gives.
+    void scriptedAnswersAreOnlyThoseTheBoxOffers_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("byDefault");   // answerAllWith, not a queued answer
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("cancel on a box of OK alone") << int(MsgButtons::Ok) << int(MsgResult::Cancel) << false << false;
+        QTest::newRow("cancel on a yes-no question") << int(MsgButtons::YesNo) << int(MsgResult::Cancel) << false << false;
+        QTest::newRow("ok on a yes-no question, by default") << int(MsgButtons::YesNo) << int(MsgResult::Ok) << true << false;
+        QTest::newRow("no on retry or cancel, by default") << int(MsgButtons::RetryCancel) << int(MsgResult::No) << true << false;
+        QTest::newRow("retry where only abort, retry, ignore") << int(MsgButtons::AbortRetryIgnore) << int(MsgResult::Retry)
+                                                                << false << true;
+        QTest::newRow("cancel on yes, no, cancel") << int(MsgButtons::YesNoCancel) << int(MsgResult::Cancel) << false << true;
+        QTest::newRow("no on a yes-no question, by default") << int(MsgButtons::YesNo) << int(MsgResult::No) << true << true;
+        // The one answer to every question leaves a box that asks nothing its OK.
+        QTest::newRow("yes by default on a box of OK alone") << int(MsgButtons::Ok) << int(MsgResult::Yes) << true << true;
+    }
+    void scriptedAnswersAreOnlyThoseTheBoxOffers()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, answer);
+        QFETCH(bool, byDefault);
+        QFETCH(bool, offered);
+        ScriptedMessages msgs;
+        if (byDefault)
+            msgs.answerAllWith(MsgResult(answer));
+        else
+            msgs.expect(MsgResult(answer));
+        const QString text = u"Να αποθηκευτεί η ζήτηση;"_s;
+        if (!offered)
+            QEXPECT_FAIL("", "the box does not offer the scripted answer", Continue);
+        const MsgResult given = MsgBox(text, MsgIcon::Question, MsgButtons(buttons));
+        QCOMPARE(msgs.unexpected(), !offered);
+        const int ok = int(MsgResult::Ok);
+        QCOMPARE(int(given), !offered ? int(SafeAnswer(MsgButtons(buttons))) : buttons == int(MsgButtons::Ok) ? ok : answer);
+        if (!offered)
+            QCOMPARE(msgs.unexpectedTexts(), QStringList{text});
+    }
+
     void messagesReflowWhereTheOldBoxCutASentence_data()
     {
         QTest::addColumn<QString>("text");

@@ -171,6 +171,7 @@ void LoopbackHttpServer::ServePublishing()
             data = GetXMLValue(data, QStringLiteral("xml"), ValueKind::Text).toString();
         QString results;
         bool dropped = false;
+        QHash<QString, QString> passed;   // by table and id, the result of the chunk passed on
         for (const QString& chunk : SplitXMLElements(data, QStringLiteral("chunk"))) {
             if (chunk.isEmpty())
                 continue;
@@ -180,6 +181,10 @@ void LoopbackHttpServer::ServePublishing()
             const qint32 id = GetXMLValue(body, QStringLiteral("id"), ValueKind::Whole).toInt();
             int error = m_failing.value(table + QString::number(id), 0);
             const QString held = table + QLatin1Char('/') + QString::number(id);
+            if (OneChunkPerItem && passed.contains(held)) {
+                results += passed.value(held);
+                continue;
+            }
             const bool droppedAdd = DropAddsAfterDelete && action == QStringLiteral("add") && m_deletesPassed.contains(held);
             if (DropAddsAfterDelete && action == QStringLiteral("delete"))
                 m_deletesPassed.insert(held);
@@ -200,8 +205,11 @@ void LoopbackHttpServer::ServePublishing()
                 if (action != QStringLiteral("delete"))
                     SiteEstates << qMakePair(id, GetXMLText(body, QStringLiteral("officeid")));
             }
-            results += QStringLiteral("<result><table>%1</table><error>%2</error><id>%3</id></result>")
-                           .arg(table).arg(error).arg(id);
+            const QString result = QStringLiteral("<result><table>%1</table><error>%2</error><id>%3</id>%4</result>")
+                                       .arg(table).arg(error).arg(id)
+                                       .arg(NamesActions ? QStringLiteral("<action>%1</action>").arg(action) : QString());
+            passed.insert(held, result);
+            results += result;
         }
         if (AnswerTwice)
             std::swap(results, m_lastResults);

@@ -93,6 +93,11 @@ public:
     // A front end that passes every delete on to the site but drops an add of something it passed a
     // delete of, and answers the post that held it with the answer it gave the post before.
     bool DropAddsAfterDelete = false;
+    // A site whose every result names the action it answers (add, delete), as a newer site's does.
+    bool NamesActions = false;
+    // A front end that passes on only the first chunk of each table and id in a post, and answers
+    // the others with that one's result.
+    bool OneChunkPerItem = false;
     // The five escapes of a form value undone, the bytes read in the Greek code page.
     static QString DecodeFormValue(const QByteArray& value);
 

@@ -45,6 +45,20 @@ MsgResult answerRealBox(const MsgRequest& request, ScriptedMessages::BoxKey key,
     return answer;
 }
 
+QString answerName(MsgResult answer)
+{
+    switch (answer) {
+    case MsgResult::Ok: return QStringLiteral("Ok");
+    case MsgResult::Cancel: return QStringLiteral("Cancel");
+    case MsgResult::Yes: return QStringLiteral("Yes");
+    case MsgResult::No: return QStringLiteral("No");
+    case MsgResult::Retry: return QStringLiteral("Retry");
+    case MsgResult::Abort: return QStringLiteral("Abort");
+    case MsgResult::Ignore: return QStringLiteral("Ignore");
+    }
+    return QString::number(int(answer));
+}
+
 } // namespace
 
 MsgResult ScriptedMessages::show(const MsgRequest& request)
@@ -68,13 +82,28 @@ MsgResult ScriptedMessages::answerTo(const MsgRequest& request)
         }
         return answer;
     }
+    // A person can only press a button the box shows: an answer it does not offer would let the
+    // test see a path no user can take.
+    const auto offered = [&](MsgResult answer) {
+        if (OfferedAnswers(request.buttons).contains(answer))
+            return true;
+        m_unexpected << request.text;
+        QTest::qFail(qPrintable(QStringLiteral("the box does not offer the scripted answer %1: %2")
+                                    .arg(answerName(answer), request.text)),
+                     __FILE__, __LINE__);
+        return false;
+    };
     if (!m_answers.empty()) {
         const MsgResult r = m_answers.front();
         m_answers.pop_front();
-        return r;
+        return offered(r) ? r : request.escapeAnswer;
     }
-    if (m_default)
-        return *m_default;
+    if (m_default) {
+        // A box of OK alone asks nothing: the one answer to every question takes its only button.
+        if (request.buttons == MsgButtons::Ok)
+            return MsgResult::Ok;
+        return offered(*m_default) ? *m_default : request.escapeAnswer;
+    }
     m_unexpected << request.text;
     QTest::qFail(qPrintable(QStringLiteral("unexpected message box: ") + request.text), __FILE__, __LINE__);
     return request.escapeAnswer;

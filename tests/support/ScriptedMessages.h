@@ -1,6 +1,6 @@
 #pragma once
 // A message service for tests: records every box and answers from a queue. A box the test did not
-// expect fails the test with its text.
+// expect fails the test with its text, and so does an answer the box does not offer.
 
 #include "platform/desktop/MsgBox.h"
 #include <QList>
@@ -18,7 +18,8 @@ public:
     // Answers for the next boxes, in order.
     void expect(MsgResult answer) { m_answers.push_back(answer); }
     void expectInput(std::optional<QString> answer) { m_inputs.push_back(std::move(answer)); }
-    // When set, any box without a queued answer gets this one instead of failing the test.
+    // When set, any question without a queued answer gets this one instead of failing the test (a
+    // box of OK alone gets its OK).
     void answerAllWith(std::optional<MsgResult> answer) { m_default = answer; }
     // Runs as each box shows, so a test can look at the windows while the user reads it.
     void onShow(std::function<void(const MsgRequest&)> look) { m_look = std::move(look); }

@@ -13,6 +13,25 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A picture of an estate the run put on the site, the answer to its add lost on the way: its add is
+// in doubt. 0 when the run did not end as failed.
+qint32 pictureInDoubt(WebFixture& f)
+{
+    PublishList estates, requests;
+    const qint32 estate = f.estatesToAdd(estates).first();
+    const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
+    f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
+    f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
+    WebPublishRun w;
+    w.SetLists(&estates, &requests);
+    w.Run();
+    return w.RunEnd() == WebPublishRun::End::Failed ? picture : 0;
+}
+
+} // namespace
+
 class TestWebPublishRun : public QObject
 {
     Q_OBJECT
@@ -269,28 +288,26 @@ private slots:
     }
 
     // A picture whose add was in doubt goes again as its delete and its add. A front end that passes
-    // the delete on but drops the add, answering with the answer it gave before, confirms nothing:
-    // the picture is not marked published though the site lost it, the run does not say it
-    // finished, and the next run against a sound site puts it back on the site.
+    // the delete on but drops the add confirms nothing, whether it answers with the answer it gave
+    // before or, where the site names the action of each result, with the delete's result at the
+    // add's place: the picture is not marked published though the site lost it, the run does not say
+    // it finished, and the next run against a sound site puts it back on the site.
+    void anAddIsConfirmedOnlyByItsOwnAnswer_data()
+    {
+        QTest::addColumn<bool>("deletesResult");   // the add answered with the delete's result, not the post's before
+        QTest::newRow("the answer given before") << false;
+        QTest::newRow("the delete's result, its action named") << true;
+    }
     void anAddIsConfirmedOnlyByItsOwnAnswer()
     {
+        QFETCH(bool, deletesResult);
         WebFixture f;
         WebFixture::CatalogueSent();
         f.site.RefuseSecondAdd = true;
-        PublishList estates, requests;
-        const qint32 estate = f.estatesToAdd(estates).first();
-        const qint32 picture = WebFixture::WebImage(estate, u"a.jpg"_s, 1);
+        const qint32 picture = pictureInDoubt(f);
+        QVERIFY(picture);
         const QString held = u"images/%1"_s.arg(picture);
         const auto imagePosted = [&] { return f.scalar(u"SELECT img_postaction FROM est_images WHERE img_id=?"_s, {picture}).toInt(); };
-        // The picture's add reaches the site, and its answer is lost on the way.
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Results);
-        f.site.QueueAnswer(LoopbackHttpServer::SiteAnswer::Dropped);
-        {
-            WebPublishRun w;
-            w.SetLists(&estates, &requests);
-            w.Run();
-            QCOMPARE(w.RunEnd(), WebPublishRun::End::Failed);
-        }
         QVERIFY(f.site.SiteHolds.contains(held));
         QCOMPARE(imagePosted(), 1);
 
@@ -305,7 +322,8 @@ private slots:
                 posts << WebFixture::ChunkTables(f.site.SitePosts().at(i).data()).join(u' ');
             return std::make_pair(w.RunEnd(), std::make_pair(posts, w.ReportEntries()));
         };
-        f.site.DropAddsAfterDelete = true;
+        f.site.DropAddsAfterDelete = !deletesResult;
+        f.site.NamesActions = f.site.OneChunkPerItem = deletesResult;
         const auto [lost, lostRun] = runAgain();
         QVERIFY(!f.site.SiteHolds.contains(held));
         QCOMPARE(imagePosted(), 1);
@@ -315,7 +333,7 @@ private slots:
                      && lostRun.second.first().contains(u"άλλο αντικείμενο"_s),
                  qPrintable(lostRun.second.join(u'\n')));
 
-        f.site.DropAddsAfterDelete = false;
+        f.site.DropAddsAfterDelete = f.site.OneChunkPerItem = false;
         const auto [sound, soundRun] = runAgain();
         QCOMPARE(soundRun.first, QStringList{u"images:delete images:add"_s});
         QCOMPARE(sound, WebPublishRun::End::Finished);

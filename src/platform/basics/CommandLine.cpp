@@ -16,9 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -66,11 +68,40 @@ struct XAnswer
     QString reason;        // what the server said when it refused this user
 };
 
+// The connection of the last display that answered, held until the program ends. An X server
+// whose last client leaves starts afresh (a display of its own, as xvfb-run's, or a session where
+// nothing else runs yet), and closes at once a connection that comes while it does: were this check's
+// connection let go, the program's own windows, which connect right after it, would come in that
+// moment, and so would the next check.
+struct HeldX
+{
+    std::mutex lock;
+    xcb_connection_t* connection = nullptr;
+    ~HeldX()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+    void hold(xcb_connection_t* next)
+    {
+        xcb_connection_t* before = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            before = std::exchange(connection, next);
+        }
+        if (before)
+            xcb_disconnect(before);
+    }
+};
+HeldX heldX;
+
 // Through the X library, as Qt connects: a display that answers but refuses this user (a sudo that
 // kept DISPLAY, an expired ssh forwarding) is as unusable as one where nothing runs. The library
 // writes a refusal's reason straight to the error output, in English, before any word of ours: it
 // is taken from there and told inside the Greek sentence. The connection is tried on a thread of
-// its own, which is left behind when the display stays silent: the program ends at once.
+// its own, which is left behind when the display stays silent: the program ends at once. A server
+// that closed the connection without a word may have been starting afresh as its last client left
+// (above): it is asked again a few times within a second before it is taken for no server.
 XAnswer xDisplayAnswers(const QString& name)
 {
     struct Shared
@@ -79,19 +110,38 @@ XAnswer xDisplayAnswers(const QString& name)
         std::condition_variable done;
         bool finished = false;
         bool answers = false;
+        bool leftBehind = false;
+        xcb_connection_t* connection = nullptr;
     };
     auto shared = std::make_shared<Shared>();
     int pipeEnds[2] = {-1, -1};
     const int saved = ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0 ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
     if (saved >= 0)
         ::dup2(pipeEnds[1], STDERR_FILENO);
-    std::thread([shared, display = name.toLocal8Bit()] {
-        xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-        const bool answers = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
+    // The thread's own end to look for a word of the server's, open for as long as it runs.
+    const int said = pipeEnds[0] >= 0 ? ::fcntl(pipeEnds[0], F_DUPFD_CLOEXEC, 3) : -1;
+    std::thread([shared, said, display = name.toLocal8Bit()] {
+        xcb_connection_t* connection = nullptr;
+        bool answers = false;
+        for (int attempt = 1;; ++attempt) {
+            connection = xcb_connect(display.constData(), nullptr);
+            answers = xcb_connection_has_error(connection) == 0;
+            int waiting = 0;
+            const bool spoke = said >= 0 && ::ioctl(said, FIONREAD, &waiting) == 0 && waiting > 0;
+            if (answers || spoke || attempt == 4)
+                break;
+            xcb_disconnect(connection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        if (said >= 0)
+            ::close(said);
         const std::lock_guard<std::mutex> guard(shared->lock);
         shared->finished = true;
         shared->answers = answers;
+        if (answers && !shared->leftBehind)
+            shared->connection = std::exchange(connection, nullptr);
+        if (connection)
+            xcb_disconnect(connection);
         shared->done.notify_all();
     }).detach();
     XAnswer answer;
@@ -100,7 +150,10 @@ XAnswer xDisplayAnswers(const QString& name)
         shared->done.wait_for(guard, std::chrono::seconds(answerWaitSeconds), [&] { return shared->finished; });
         answer.answers = shared->answers;
         answer.silent = !shared->finished;
+        shared->leftBehind = true;
     }
+    if (xcb_connection_t* connection = std::exchange(shared->connection, nullptr))
+        heldX.hold(connection);
     if (saved >= 0) {
         ::dup2(saved, STDERR_FILENO);
         ::close(saved);

@@ -69,17 +69,16 @@ public:
         case MsgIcon::None: break;
         }
         QList<QPair<QMessageBox::StandardButton, MsgResult>> buttons;
-        switch (r.buttons) {
-        case MsgButtons::Ok: buttons = {{QMessageBox::Ok, MsgResult::Ok}}; break;
-        case MsgButtons::OkCancel: buttons = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
-        case MsgButtons::YesNo: buttons = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
-        case MsgButtons::YesNoCancel:
-            buttons = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
-            break;
-        case MsgButtons::RetryCancel: buttons = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
-        case MsgButtons::AbortRetryIgnore:
-            buttons = {{QMessageBox::Abort, MsgResult::Abort}, {QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Ignore, MsgResult::Ignore}};
-            break;
+        for (const MsgResult answer : OfferedAnswers(r.buttons)) {
+            switch (answer) {
+            case MsgResult::Ok: buttons << qMakePair(QMessageBox::Ok, answer); break;
+            case MsgResult::Cancel: buttons << qMakePair(QMessageBox::Cancel, answer); break;
+            case MsgResult::Yes: buttons << qMakePair(QMessageBox::Yes, answer); break;
+            case MsgResult::No: buttons << qMakePair(QMessageBox::No, answer); break;
+            case MsgResult::Retry: buttons << qMakePair(QMessageBox::Retry, answer); break;
+            case MsgResult::Abort: buttons << qMakePair(QMessageBox::Abort, answer); break;
+            case MsgResult::Ignore: buttons << qMakePair(QMessageBox::Ignore, answer); break;
+            }
         }
         QMessageBox::StandardButtons set;
         for (const auto& b : buttons)
@@ -153,6 +152,19 @@ QString ReflowMessageText(const QString& text)
 
 QString AppTitle() { return titleStore(); }
 void SetAppTitle(const QString& title) { titleStore() = title; }
+
+QList<MsgResult> OfferedAnswers(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return {MsgResult::Ok};
+    case MsgButtons::OkCancel: return {MsgResult::Ok, MsgResult::Cancel};
+    case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    }
+    return {MsgResult::Ok};
+}
 
 MsgResult SafeAnswer(MsgButtons buttons)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Message and input boxes go through one replaceable service, so tests can script the answers.
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -49,6 +50,8 @@ void SetAppTitle(const QString& title);
 
 MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok,
                  const QString& title = {}, MsgKind kind = MsgKind::Destructive);
+// The answers a box of these buttons offers, in the order it shows them.
+QList<MsgResult> OfferedAnswers(MsgButtons buttons);
 // The answer that changes nothing: Cancel where the box has it, else No, else Abort, else Ok.
 MsgResult SafeAnswer(MsgButtons buttons);
 // What Enter answers: the safe answer, or the first button where the question harms nothing.
