@@ -1,5 +1,7 @@
 #include "core/Schema.h"
 #include "core/OfficeIdentity.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/SchemaDialect.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +41,10 @@ void DeclareCoreSchema(SchemaBuilder& s)
     // A new office gets its identity as its file is made; one of an earlier version at its first
     // open, once, under the upgrade's lock, so two stations starting together give it one.
     s.step(DbFile::Main, 6, GiveOfficeIdentity);
+    // An office server made before the text columns kept the files' order has them ordered by its
+    // locale: OrvalisSetup's upgrade brings them to it.
+    for (const DbFile file : {DbFile::Main, DbFile::User, DbFile::Appointments})
+        s.step(file, 7, [](Database& db) { db.Dialect().OrderTextAsFiles(db); });
 
     // The design's four columns first. seq numbers the notices, so every station reads each one and
     // notices when it missed some; src_run names the program run that wrote it.

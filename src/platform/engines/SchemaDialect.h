@@ -68,6 +68,9 @@ public:
     // time: a server plans those looks by what it knows of the table's values, and without it
     // reads the whole table for each. The files plan by their indexes alone.
     virtual void TableFilled(Database&, const QString&) const {}
+    // Text columns that an earlier version left to the database's own order (a server's locale)
+    // made to order and compare by code point, as the files do; the files always did.
+    virtual void OrderTextAsFiles(Database&) const {}
 
 protected:
     static QString quoted(const QString& id);
