@@ -112,9 +112,12 @@ private slots:
                                                 << QByteArray("SELECT \"indate\" COLLATE \"C\" FROM \"t\"") << 0;
         QTest::newRow("the files' binary collation") << "SELECT a FROM t WHERE a=? COLLATE binary OR binary=?"
                                                      << QByteArray("SELECT a FROM t WHERE a=$1 COLLATE \"C\" OR binary=$2") << 2;
-        QTest::newRow("an order as written")
+        QTest::newRow("an order, Nulls placed as on the files where it does not place them")
             << "SELECT a FROM t ORDER BY a, CAST(f(b, ?) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c"
-            << QByteArray("SELECT a FROM t ORDER BY a, CAST(f(b, $1) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c") << 1;
+            << QByteArray("SELECT a FROM t ORDER BY a NULLS FIRST, CAST(f(b, $1) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c") << 1;
+        QTest::newRow("an order by rowid and a window's order")
+            << "SELECT rank() OVER (PARTITION BY a ORDER BY b DESC) FROM t ORDER BY t.rowid, b"
+            << QByteArray("SELECT rank() OVER (PARTITION BY a ORDER BY b DESC NULLS LAST) FROM t ORDER BY t.rowid, b NULLS FIRST") << 0;
         // The files' LIMIT below zero is none, their OFFSET below zero none, their division by
         // zero Null: the server is told so where a value decides.
         QTest::newRow("a bound limit and offset")
@@ -607,6 +610,20 @@ private slots:
             << QStringList{tenPlaces, QStringLiteral("SELECT 1/0 AS a, 5 % 0 AS b, loc_id / (loc_id - 10) AS c, 1.5 / 0 AS d "
                                                      "FROM locations")}
             << QVariantList{} << QStringLiteral("a b c d |    ");
+        const QString placesAndANull = QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (20, 'β'), (21, NULL), (22, 'α')");
+        QTest::newRow("Nulls in an order that does not place them")
+            << QStringList{placesAndANull, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_name")} << QVariantList{}
+            << QStringLiteral("loc_id | 21 | 22 | 20");
+        QTest::newRow("Nulls in a descending order, a window's and one by rowid")
+            << QStringList{placesAndANull, QStringLiteral("SELECT loc_id, row_number() OVER (ORDER BY loc_name DESC) AS n "
+                                                          "FROM locations ORDER BY loc_name DESC, rowid LIMIT 2 OFFSET 1")}
+            << QVariantList{} << QStringLiteral("loc_id n | 22 2 | 21 3");
+        QTest::newRow("substr from the end, backwards and from 0")
+            << QStringList{tenPlaces, QStringLiteral("SELECT substr('abcde', -2) AS a, substr('abcde', -2, 1) AS b, "
+                                                     "substr('abcde', 4, -2) AS c, substr('abcde', 0, 2) AS d, "
+                                                     "substr(loc_name, ?) AS e, SUBSTRING('αβγ', -9, 8) AS f "
+                                                     "FROM locations WHERE loc_id = 10")}
+            << QVariantList{-1} << QStringLiteral("a b c d e f | de d bc a n αβ");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -143,6 +143,18 @@ QByteArray translated(const QString& sql, int* parameterCount)
         qsizetype at = -1, end = -1;
     };
     std::optional<Limit> limit;
+    // The files sort Nulls first, and last when descending; the server the other way round. A term
+    // of an ORDER BY that does not say NULLS is told the files' place at its end (but the hidden
+    // rowid, never Null, whose index then still gives the order).
+    struct Order
+    {
+        int depth;
+        bool any = false, desc = false, nulls = false;
+        bool plain = false;       // names and dots alone so far
+        bool rowid = false;       // the last name is rowid
+        qsizetype end = -1;       // where the term's last piece ends in out
+    };
+    std::vector<Order> orders;
     int depth = 0;
     const auto insertAt = [&](qsizetype at, const QByteArray& text) {
         out.insert(at, text);
@@ -164,6 +176,15 @@ QByteArray translated(const QString& sql, int* parameterCount)
             limit->end += text.size();
         if (lastWordAt >= at)
             lastWordAt += text.size();
+        for (Order& o : orders)
+            if (o.end >= at)
+                o.end += text.size();
+    };
+    const auto endTerm = [&] {
+        Order& o = orders.back();
+        if (o.any && !o.nulls && !(o.plain && o.rowid))
+            insertAt(o.end, o.desc ? " NULLS LAST" : " NULLS FIRST");
+        o = Order{o.depth};
     };
     const auto likeHere = [&likes, &depth] { return !likes.empty() && likes.back().depth == depth; };
     // The pattern compares as the value does: a collation it brings (lower(?)'s) is no other.
@@ -253,6 +274,16 @@ QByteArray translated(const QString& sql, int* parameterCount)
                 d.step = 2;
             }
         }
+        if (significant && !orders.empty() && orders.back().depth == depth) {
+            static const QByteArrayList orderEnds{"LIMIT", "OFFSET", "ROWS", "RANGE", "GROUPS", "UNION", "EXCEPT",
+                                                  "INTERSECT", "WINDOW", "RETURNING", "ON", "DO", "FOR"};
+            if (other && token == ",") {
+                endTerm();
+            } else if ((other && (token == ")" || token == ";")) || orderEnds.contains(word)) {
+                endTerm();
+                orders.pop_back();
+            }
+        }
         bool like = false;
         switch (kind) {
         case Token::Parameter: {
@@ -280,6 +311,9 @@ QByteArray translated(const QString& sql, int* parameterCount)
                     out.append(" COLLATE \"C\" ");
                 out.append("ILIKE");
                 like = true;
+            } else if ((word == "SUBSTR" || word == "SUBSTRING") && !out.endsWith('.')) {
+                // The files' substr counts a start below zero from the end (InstallServerFunctions).
+                out.append("main.substr_files");
             } else if (word == "BINARY" && lastWord == "COLLATE") {
                 // The files' code-point order, which the server calls "C" (BINARY is its keyword).
                 out.append("\"C\"");
@@ -327,6 +361,21 @@ QByteArray translated(const QString& sql, int* parameterCount)
         }
         if (kind == Token::Word && (word == "LIMIT" || word == "OFFSET"))
             limit = Limit{depth, word == "OFFSET"};
+        if (!orders.empty() && orders.back().depth == depth && !(other && token == ",")) {
+            Order& o = orders.back();
+            const bool name = kind == Token::Word || kind == Token::Name;
+            if (!o.any)
+                o.plain = true;
+            o.plain = o.plain && (name || (other && token == "."));
+            if (name)
+                o.rowid = QByteArrayView(token).compare("rowid", Qt::CaseInsensitive) == 0;
+            o.any = true;
+            o.desc = o.desc || word == "DESC";
+            o.nulls = o.nulls || word == "NULLS";
+            o.end = out.size();
+        }
+        if (word == "BY" && lastWord == "ORDER")
+            orders.push_back(Order{depth});
         for (Like& l : likes)
             l.end = out.size();
         if (like)
@@ -342,6 +391,10 @@ QByteArray translated(const QString& sql, int* parameterCount)
     }
     if (limit)
         endLimit();
+    while (!orders.empty()) {
+        endTerm();
+        orders.pop_back();
+    }
     endPatterns();
     while (!likes.empty()) {
         // Inside parentheses that never closed: the server refuses the statement anyway.
