@@ -193,6 +193,14 @@ private slots:
                 ApplySchema(*db, file, true);
                 db->SetSchemaVersion(SchemaVersion - 1);
             }
+            // Its views took the collation of what their functions were given.
+            main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
+                FOR r IN SELECT format('%I.%I', n.nspname, c.relname) AS v,
+                                replace(pg_get_viewdef(c.oid), ' COLLATE "C"', '') AS d FROM pg_class c
+                         JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' LOOP
+                    EXECUTE 'DROP VIEW ' || r.v;
+                    EXECUTE format('CREATE VIEW %s AS %s', r.v, r.d);
+                END LOOP; END $f$)sql"_s);
             QVERIFY(collations(*main).filter(u" C"_s).isEmpty());
         }
         QVERIFY(OfficeServerFault(address).contains(u"OrvalisSetup --office"_s));

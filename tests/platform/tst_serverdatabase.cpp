@@ -624,6 +624,16 @@ private slots:
                                                      "substr(loc_name, ?) AS e, SUBSTRING('αβγ', -9, 8) AS f "
                                                      "FROM locations WHERE loc_id = 10")}
             << QVariantList{-1} << QStringLiteral("a b c d e f | de d bc a n αβ");
+        QTest::newRow("texts a function makes of a Greek column: compared, greatest, least, distinct, in a union")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE trim(loc_name) = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations WHERE substr(loc_name, 1) > ?) AS gt, "
+                                          "(SELECT max(trim(loc_name)) FROM locations) AS mx, "
+                                          "(SELECT min(ltrim(loc_name, 'x')) FROM locations) AS mn, "
+                                          "(SELECT count(*) FROM (SELECT DISTINCT rtrim(loc_name) FROM locations) AS d) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT trim(loc_name) FROM locations WHERE loc_id = 20 UNION "
+                                          "SELECT ltrim(loc_name) FROM locations WHERE loc_id = 22) AS u) AS un")}
+            << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq gt mx mn ds un | 1 2 α Α 3 2");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -120,6 +120,10 @@ QByteArray translated(const QString& sql, int* parameterCount)
     };
     std::vector<Like> likes;
     std::vector<int> folds;       // the parentheses of upper() and lower() calls, by depth
+    // The files' functions of text give a text of no collation, which compares, sorts, is the
+    // greatest or least, and is told apart by code point; the server's take the collation of what
+    // they are given, a Greek column's too. Their parentheses, by depth, are closed with "C".
+    std::vector<int> plainTexts;
     // The files' division by zero is Null; the server's an error. A divisor waits for its end to
     // be wrapped in nullif(…, 0).
     struct Divisor
@@ -330,7 +334,13 @@ QByteArray translated(const QString& sql, int* parameterCount)
             } else if (token == ")" && !folds.empty() && folds.back() == depth) {
                 out.append(") COLLATE \"und-x-icu\")");
                 folds.pop_back();
+            } else if (token == ")" && !plainTexts.empty() && plainTexts.back() == depth) {
+                out.append(") COLLATE \"C\"");
+                plainTexts.pop_back();
             } else {
+                static const QByteArrayList textFunctions{"TRIM", "LTRIM", "RTRIM", "REPLACE", "SUBSTR", "SUBSTRING", "GROUP_CONCAT"};
+                if (token == "(" && textFunctions.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
+                    plainTexts.push_back(depth + 1);
                 out.append(token);
             }
             if (token == "(")
