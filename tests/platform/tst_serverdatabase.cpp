@@ -107,7 +107,7 @@ private slots:
         QTest::newRow("text") << "SELECT 'a?''?', ?" << QByteArray("SELECT 'a?''?', $1") << 1;
         QTest::newRow("name") << "SELECT \"a?\" FROM t WHERE x=?" << QByteArray("SELECT \"a?\" FROM t WHERE x=$1") << 1;
         QTest::newRow("comments") << "SELECT ? -- ?\n, /* ? */ ?" << QByteArray("SELECT $1 -- ?\n, /* ? */ $2") << 2;
-        QTest::newRow("greek") << "SELECT 'ά;?' || ?" << QByteArray("SELECT 'ά;?' || $1") << 1;
+        QTest::newRow("greek") << "SELECT 'ά;?' || ?" << QByteArray("SELECT ('ά;?' || $1) COLLATE \"C\"") << 1;
         QTest::newRow("quoted name, collation") << "SELECT \"InDate\" COLLATE \"C\" FROM \"T\""
                                                 << QByteArray("SELECT \"indate\" COLLATE \"C\" FROM \"t\"") << 0;
         QTest::newRow("the files' binary collation") << "SELECT a FROM t WHERE a=? COLLATE binary OR binary=?"
@@ -115,6 +115,13 @@ private slots:
         QTest::newRow("an order, Nulls placed as on the files where it does not place them")
             << "SELECT a FROM t ORDER BY a, CAST(f(b, ?) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c"
             << QByteArray("SELECT a FROM t ORDER BY a NULLS FIRST, CAST(f(b, $1) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c") << 1;
+        QTest::newRow("a run of || compares by code point")
+            << "SELECT a || '-' || t.b AS c FROM t WHERE upper(a) || ? = ? OR CASE WHEN a THEN 1 END || (b) || f(a, b) LIKE ? ORDER BY t.b"
+            << QByteArray("SELECT (a || '-' || t.b) COLLATE \"C\" AS c FROM t WHERE (upper((a) COLLATE \"und-x-icu\") || $1) COLLATE \"C\" = $2 "
+                          "OR (CASE WHEN a THEN 1 END || (b) || f(a, b)) COLLATE \"C\"  COLLATE \"C\" ILIKE ($3) COLLATE \"C\" ESCAPE '' "
+                          "ORDER BY t.b NULLS FIRST") << 3;
+        QTest::newRow("a run of || after the server's own cast")
+            << "SELECT pg_typeof(a)::text || b FROM t" << QByteArray("SELECT (pg_typeof(a)::text || b) COLLATE \"C\" FROM t") << 0;
         QTest::newRow("an order by rowid and a window's order")
             << "SELECT rank() OVER (PARTITION BY a ORDER BY b DESC) FROM t ORDER BY t.rowid, b"
             << QByteArray("SELECT rank() OVER (PARTITION BY a ORDER BY b DESC NULLS LAST) FROM t ORDER BY t.rowid, b NULLS FIRST") << 0;
@@ -136,7 +143,7 @@ private slots:
                           "c  COLLATE \"C\" ILIKE ('y') COLLATE \"C\" ESCAPE '' <> 0 FROM t") << 1;
         QTest::newRow("LIKE without an escape character")
             << "SELECT a FROM t WHERE a LIKE ? || '%' AND (b NOT LIKE 'x\\_') OR c LIKE ? ESCAPE '!'"
-            << QByteArray("SELECT a FROM t WHERE a  COLLATE \"C\" ILIKE ($1 || '%') COLLATE \"C\" ESCAPE '' AND (b COLLATE \"C\" NOT ILIKE "
+            << QByteArray("SELECT a FROM t WHERE a  COLLATE \"C\" ILIKE (($1 || '%') COLLATE \"C\") COLLATE \"C\" ESCAPE '' AND (b COLLATE \"C\" NOT ILIKE "
                           "('x\\_') COLLATE \"C\" ESCAPE '') OR c  COLLATE \"C\" ILIKE ($2) COLLATE \"C\" ESCAPE '!'")
             << 2;
         QTest::newRow("LIKE in a subquery, a list")
@@ -145,7 +152,7 @@ private slots:
             << 0;
         QTest::newRow("case changed as on the files")
             << "SELECT upper(a || lower(?)), main.upper(b) FROM t"
-            << QByteArray("SELECT upper((a || lower(($1) COLLATE \"und-x-icu\")) COLLATE \"und-x-icu\"), main.upper(b) FROM t") << 1;
+            << QByteArray("SELECT upper(((a || lower(($1) COLLATE \"und-x-icu\")) COLLATE \"C\") COLLATE \"und-x-icu\"), main.upper(b) FROM t") << 1;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -634,6 +641,12 @@ private slots:
                                           "(SELECT count(*) FROM (SELECT trim(loc_name) FROM locations WHERE loc_id = 20 UNION "
                                           "SELECT ltrim(loc_name) FROM locations WHERE loc_id = 22) AS u) AS un")}
             << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq gt mx mn ds un | 1 2 α Α 3 2");
+        QTest::newRow("texts joined with || of a Greek column: compared, distinct")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE loc_name || '' = 'α') AS eq, "
+                                          "(SELECT count(DISTINCT '(' || loc_name || ')') FROM locations) AS ds, "
+                                          "(SELECT max(loc_id || loc_name) FROM locations WHERE loc_id <> 21) AS mx")}
+            << QVariantList{} << QStringLiteral("eq ds mx | 1 3 22Α");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -159,6 +159,24 @@ QByteArray translated(const QString& sql, int* parameterCount)
         qsizetype end = -1;       // where the term's last piece ends in out
     };
     std::vector<Order> orders;
+    // The files' || gives a text of no collation too: a run of || is put in parentheses closed
+    // with "C". Its first operand is the last primary before it (a name, a value, a call, a
+    // parenthesis, a CASE … END: || binds tightest on the files), where each depth's last began.
+    struct Concat
+    {
+        int depth;
+        qsizetype start;
+        qsizetype end = -1;
+        int state = 0;            // 0 an operand awaited, 1 after one, 2 after its dot, 3 after its COLLATE,
+                                  // 4 in its CASE, 5 in its parentheses
+        int cases = 0;
+    };
+    std::vector<Concat> concats;
+    std::vector<qsizetype> primaryAt(1, -1);   // by depth
+    std::vector<qsizetype> groupAt;            // where each open parenthesis's primary starts
+    std::vector<std::pair<int, qsizetype>> caseAt;
+    bool afterPipe = false;       // the last significant piece was a |
+    bool afterDot = false;
     int depth = 0;
     const auto insertAt = [&](qsizetype at, const QByteArray& text) {
         out.insert(at, text);
@@ -183,6 +201,29 @@ QByteArray translated(const QString& sql, int* parameterCount)
         for (Order& o : orders)
             if (o.end >= at)
                 o.end += text.size();
+        for (Concat& c : concats) {
+            if (c.start > at)
+                c.start += text.size();
+            if (c.end >= at)
+                c.end += text.size();
+        }
+        for (qsizetype& p : primaryAt)
+            if (p > at)
+                p += text.size();
+        for (qsizetype& p : groupAt)
+            if (p > at)
+                p += text.size();
+        for (auto& [d, p] : caseAt)
+            if (p > at)
+                p += text.size();
+    };
+    const auto endConcat = [&] {
+        const Concat c = concats.back();
+        concats.pop_back();
+        if (c.state != 1 || c.start < 0)
+            return;
+        insertAt(c.end, ") COLLATE \"C\"");
+        insertAt(c.start, "(");
     };
     const auto endTerm = [&] {
         Order& o = orders.back();
@@ -227,6 +268,15 @@ QByteArray translated(const QString& sql, int* parameterCount)
         const bool significant = kind != Token::Blank && kind != Token::Comment;
         const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
         const bool other = kind == Token::Other;
+        // A run of || ends before anything but its last operand's own pieces; first, as what the
+        // others add after it (NULLS, ESCAPE) goes after its parentheses.
+        if (significant && !concats.empty() && concats.back().depth == depth) {
+            const Concat& c = concats.back();
+            const bool goesOn = (c.state == 1 && other && (token == "." || token == ":" || token == "(" || token == "|"))
+                || (c.state == 1 && word == "COLLATE") || c.state != 1;
+            if (!goesOn || (other && (token == ")" || token == "," || token == ";") && c.state != 5))
+                endConcat();
+        }
         if (significant && limit && limit->depth == depth
             && ((other && (token == ")" || token == "," || token == ";")) || word == "OFFSET" || word == "LIMIT"))
             endLimit();
@@ -288,6 +338,8 @@ QByteArray translated(const QString& sql, int* parameterCount)
                 orders.pop_back();
             }
         }
+        const qsizetype pieceAt = out.size();
+        const int pieceDepth = depth;
         bool like = false;
         switch (kind) {
         case Token::Parameter: {
@@ -390,8 +442,58 @@ QByteArray translated(const QString& sql, int* parameterCount)
             l.end = out.size();
         if (like)
             likes.push_back(Like{depth});
+        // Where the last primary of this depth began, and the runs of || it may start.
+        if (size_t(qMax(depth, pieceDepth)) >= primaryAt.size())
+            primaryAt.resize(size_t(qMax(depth, pieceDepth)) + 1, -1);
+        const bool pipe = other && token == "|";
+        if (other && token == "(") {
+            static const QByteArrayList notCalls{"IN", "AND", "OR", "NOT", "SELECT", "WHERE", "ON", "VALUES", "AS", "FROM",
+                                                 "JOIN", "BY", "WHEN", "THEN", "ELSE", "EXISTS", "USING", "OVER", "INTO",
+                                                 "SET", "RETURNING", "IS", "LIKE", "BETWEEN"};
+            const bool call = !lastWord.isEmpty() && !notCalls.contains(lastWord) && lastWordAt >= 0;
+            groupAt.push_back(call ? lastWordAt : pieceAt);
+        } else if (other && token == ")") {
+            if (!groupAt.empty()) {
+                primaryAt[size_t(depth)] = groupAt.back();
+                groupAt.pop_back();
+            }
+        } else if (word == "CASE") {
+            caseAt.emplace_back(depth, pieceAt);
+        } else if (word == "END" && !caseAt.empty() && caseAt.back().first == depth) {
+            primaryAt[size_t(depth)] = caseAt.back().second;
+            caseAt.pop_back();
+        } else if ((kind == Token::Word || kind == Token::Name || kind == Token::Text || kind == Token::Parameter)
+                   && !afterDot && lastWord != "COLLATE") {
+            primaryAt[size_t(depth)] = pieceAt;
+        }
+        if (pipe && afterPipe) {
+            if (!concats.empty() && concats.back().depth == depth)
+                concats.back().state = 0;
+            else
+                concats.push_back(Concat{depth, primaryAt[size_t(depth)]});
+        } else if (!concats.empty() && concats.back().depth == depth) {
+            Concat& c = concats.back();
+            if (other && token == ")" && c.state == 5)
+                c.state = 1;
+            else if (c.state == 4)
+                c.cases += word == "CASE" ? 1 : word == "END" ? -1 : 0, c.state = c.cases > 0 ? 4 : 1;
+            else if (c.state == 0 && word == "CASE")
+                c.state = 4, c.cases = 1;
+            else if ((c.state == 0 || c.state == 1) && other && token == "(")
+                c.state = 5;
+            else if (c.state == 1 && other && (token == "." || token == ":"))
+                c.state = 2;
+            else if (c.state == 1 && word == "COLLATE")
+                c.state = 3;
+            else if (c.state != 1 && c.state != 5 && !other)
+                c.state = 1;
+            if (c.state != 0)
+                c.end = out.size();
+        }
+        afterPipe = pipe;
+        afterDot = other && (token == "." || token == ":");   // a qualified name, the server's ::type
         lastWord = word;
-        lastWordAt = kind == Token::Word ? out.size() - token.size() : -1;
+        lastWordAt = kind == Token::Word ? pieceAt : -1;
     });
     while (!divisors.empty()) {
         if (divisors.back().step == 2)
@@ -401,6 +503,8 @@ QByteArray translated(const QString& sql, int* parameterCount)
     }
     if (limit)
         endLimit();
+    while (!concats.empty())
+        endConcat();
     while (!orders.empty()) {
         endTerm();
         orders.pop_back();
