@@ -475,11 +475,10 @@ QByteArray translated(const QString& sql, int* parameterCount)
             Concat& c = concats.back();
             if (other && token == ")" && c.state == 5)
                 c.state = 1;
-            else if (c.state == 4)
-                c.cases += word == "CASE" ? 1 : word == "END" ? -1 : 0, c.state = c.cases > 0 ? 4 : 1;
-            else if (c.state == 0 && word == "CASE")
-                c.state = 4, c.cases = 1;
-            else if ((c.state == 0 || c.state == 1) && other && token == "(")
+            else if (c.state == 4 || (c.state == 0 && word == "CASE")) {
+                c.cases += word == "CASE" ? 1 : word == "END" ? -1 : 0;
+                c.state = c.cases > 0 ? 4 : 1;
+            } else if ((c.state == 0 || c.state == 1) && other && token == "(")
                 c.state = 5;
             else if (c.state == 1 && other && (token == "." || token == ":"))
                 c.state = 2;
