@@ -641,12 +641,15 @@ private slots:
                                           "(SELECT count(*) FROM (SELECT trim(loc_name) FROM locations WHERE loc_id = 20 UNION "
                                           "SELECT ltrim(loc_name) FROM locations WHERE loc_id = 22) AS u) AS un")}
             << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq gt mx mn ds un | 1 2 α Α 3 2");
-        QTest::newRow("texts joined with || of a Greek column: compared, distinct")
+        QTest::newRow("texts joined with || of a Greek column, or given back with a text: compared, distinct")
             << QStringList{greekPlaces,
                            QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE loc_name || '' = 'α') AS eq, "
                                           "(SELECT count(DISTINCT '(' || loc_name || ')') FROM locations) AS ds, "
-                                          "(SELECT max(loc_id || loc_name) FROM locations WHERE loc_id <> 21) AS mx")}
-            << QVariantList{} << QStringLiteral("eq ds mx | 1 3 22Α");
+                                          "(SELECT max(loc_id || loc_name) FROM locations WHERE loc_id <> 21) AS mx, "
+                                          "(SELECT count(*) FROM locations WHERE ifnull(loc_name, '') = 'α') AS ifn, "
+                                          "(SELECT count(DISTINCT coalesce(loc_name, 'x')) FROM locations) AS co, "
+                                          "(SELECT min(nullif(loc_name, '')) FROM locations WHERE loc_id <> 21) AS ni")}
+            << QVariantList{} << QStringLiteral("eq ds mx ifn co ni | 1 3 22Α 1 3 Α");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -124,6 +124,14 @@ QByteArray translated(const QString& sql, int* parameterCount)
     // greatest or least, and is told apart by code point; the server's take the collation of what
     // they are given, a Greek column's too. Their parentheses, by depth, are closed with "C".
     std::vector<int> plainTexts;
+    // ifnull, coalesce and nullif give the type of what they are given: a text when one of them
+    // is a text written in the statement, which then is closed with "C" as well.
+    struct MaybeText
+    {
+        int depth;
+        bool text = false;
+    };
+    std::vector<MaybeText> maybeTexts;
     // The files' division by zero is Null; the server's an error. A divisor waits for its end to
     // be wrapped in nullif(…, 0).
     struct Divisor
@@ -389,7 +397,13 @@ QByteArray translated(const QString& sql, int* parameterCount)
             } else if (token == ")" && !plainTexts.empty() && plainTexts.back() == depth) {
                 out.append(") COLLATE \"C\"");
                 plainTexts.pop_back();
+            } else if (token == ")" && !maybeTexts.empty() && maybeTexts.back().depth == depth) {
+                out.append(maybeTexts.back().text ? ") COLLATE \"C\"" : ")");
+                maybeTexts.pop_back();
             } else {
+                static const QByteArrayList typedAsGiven{"IFNULL", "COALESCE", "NULLIF"};
+                if (token == "(" && typedAsGiven.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
+                    maybeTexts.push_back(MaybeText{depth + 1});
                 static const QByteArrayList textFunctions{"TRIM", "LTRIM", "RTRIM", "REPLACE", "SUBSTR", "SUBSTRING", "GROUP_CONCAT"};
                 if (token == "(" && textFunctions.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
                     plainTexts.push_back(depth + 1);
@@ -406,6 +420,8 @@ QByteArray translated(const QString& sql, int* parameterCount)
         }
         if (!significant)
             return;
+        if (kind == Token::Text && !maybeTexts.empty() && maybeTexts.back().depth == depth)
+            maybeTexts.back().text = true;
         if (other && (token == "/" || token == "%"))
             divisors.push_back(Divisor{depth});
         for (Divisor& d : divisors)
