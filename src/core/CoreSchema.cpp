@@ -1,5 +1,7 @@
 #include "core/Schema.h"
 #include "core/OfficeIdentity.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/SchemaDialect.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +41,14 @@ void DeclareCoreSchema(SchemaBuilder& s)
     // A new office gets its identity as its file is made; one of an earlier version at its first
     // open, once, under the upgrade's lock, so two stations starting together give it one.
     s.step(DbFile::Main, IdentitySchemaVersion, GiveOfficeIdentity);
+    // An office server made before the text columns kept the files' order has them ordered by its
+    // locale, and its views' texts made by functions in a Greek column's collation: OrvalisSetup's
+    // upgrade brings them to the files' order.
+    for (const DbFile file : {DbFile::Main, DbFile::User, DbFile::Appointments})
+        s.step(file, 7, [file](Database& db) {
+            db.Dialect().OrderTextAsFiles(db);
+            RemakeViews(db, file);
+        });
 
     // The design's four columns first. seq numbers the notices, so every station reads each one and
     // notices when it missed some; src_run names the program run that wrote it.

@@ -292,6 +292,17 @@ void ApplySchema(Database& db, DbFile file, bool force)
     tr.Commit();
 }
 
+void RemakeViews(Database& db, DbFile file)
+{
+    std::vector<std::pair<QString, QString>> views;
+    for (const auto& v : DeclaredSchema().views())
+        if (v.file == file) {
+            db.Execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(db.Qualified(db.Dialect().StoredName(v.name))));
+            views.emplace_back(v.name, v.select);
+        }
+    db.Dialect().CreateViews(db, views);
+}
+
 void DropVersionTriggers(Database& db, DbFile file)
 {
     for (const auto& v : DeclaredSchema().versionedTables())

@@ -90,7 +90,7 @@ private:
 // Raised when the schema changes: a file with a lower user_version is brought up to date. A
 // version that adds a table or column names it in SchemaAdditions() too, or every file of the
 // version before is refused as lacking it.
-constexpr int SchemaVersion = 6;
+constexpr int SchemaVersion = 7;
 
 const SchemaBuilder& DeclaredSchema();
 
@@ -131,6 +131,9 @@ void RewriteMonthNameDates(Database& db, const QString& table, const QStringList
 
 // Drops the triggers that give each row a new row_version, so that a copy of the rows keeps the
 // versions they had; the next ApplySchema makes them again.
+// Each declared view of the file dropped and made again as this version declares it: a view that
+// is there otherwise stays as it was made.
+void RemakeViews(Database& db, DbFile file);
 void DropVersionTriggers(Database& db, DbFile file);
 
 // Creates a new database file with the whole schema (the setup step).

@@ -148,6 +148,84 @@ private slots:
         QVERIFY(!fault.contains(password));
     }
 
+    // An office an earlier version made has its text columns in the database's own collation,
+    // which on a server installed in Greek orders "10:00" before "1/2/2026" and takes "01-02-2026"
+    // between "01/01/2026" and "31/12/2026". The setup's upgrade gives every one the collation a
+    // fresh office has, keeping the views and the triggers that watch them; the office then orders
+    // as the files do.
+    void anEarlierOfficesTextIsOrderedAsTheFilesAfterTheUpgrade()
+    {
+        const QString address = ServerCluster::Shared().officeDatabase();
+        const auto collations = [](Database& db) {
+            QStringList rows;
+            const auto rs = db.OpenRecordset(
+                u"SELECT n.nspname || '.' || c.relname || '.' || a.attname || ' ' || coalesce(co.collname, '') "
+                "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "LEFT JOIN pg_collation co ON co.oid = a.attcollation AND a.attcollation <> 0 "
+                "WHERE n.nspname IN ('main', 'user') AND c.relkind IN ('r', 'v') AND a.attnum > 0 AND NOT a.attisdropped "
+                "ORDER BY n.nspname, c.relname, a.attname"_s);
+            for (const QVariantList& row : rs->rows())
+                rows << row.value(0).toString();
+            return rows;
+        };
+        QStringList fresh;
+        {
+            auto main = Database::Open(address);
+            fresh = collations(*main);
+            QVERIFY(fresh.filter(u" C"_s).size() > 80);
+            // As an earlier version left it: no collation of its own, the views and triggers made over them.
+            auto user = main->Attach(address, u"user"_s);
+            DropVersionTriggers(*main, DbFile::Main);
+            DropVersionTriggers(*user, DbFile::User);
+            main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
+                FOR r IN SELECT format('DROP VIEW %I.%I', n.nspname, c.relname) AS q FROM pg_class c
+                         JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' LOOP
+                    EXECUTE r.q;
+                END LOOP;
+                FOR r IN SELECT format('ALTER TABLE %I.%I ALTER COLUMN %I TYPE text COLLATE pg_catalog."default"',
+                                       n.nspname, c.relname, a.attname) AS q
+                         FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+                         JOIN pg_collation co ON co.oid = a.attcollation
+                         WHERE n.nspname IN ('main', 'user') AND c.relkind = 'r' AND co.collname = 'C' LOOP
+                    EXECUTE r.q;
+                END LOOP; END $f$)sql"_s);
+            for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
+                ApplySchema(*db, file, true);
+                db->SetSchemaVersion(SchemaVersion - 1);
+            }
+            // Its views took the collation of what their functions were given.
+            main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
+                FOR r IN SELECT format('%I.%I', n.nspname, c.relname) AS v,
+                                replace(pg_get_viewdef(c.oid), ' COLLATE "C"', '') AS d FROM pg_class c
+                         JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' LOOP
+                    EXECUTE 'DROP VIEW ' || r.v;
+                    EXECUTE format('CREATE VIEW %s AS %s', r.v, r.d);
+                END LOOP; END $f$)sql"_s);
+            QVERIFY(collations(*main).filter(u" C"_s).isEmpty());
+        }
+        QVERIFY(OfficeServerFault(address).contains(u"OrvalisSetup --office"_s));
+
+        QTemporaryDir station;
+        CreateMissingDatabases(address, station.path());   // what OrvalisSetup --office runs
+
+        QCOMPARE(OfficeServerFault(address), QString());
+        auto main = Database::Open(address);
+        QCOMPARE(collations(*main), fresh);
+        QCOMPARE(MissingSchemaObjects(*main, DbFile::Main), QStringList());
+        // Ordered, compared and counted by code point, as the files do under any locale.
+        main->Execute(u"INSERT INTO clients (cl_lastname, InDate) VALUES ('a', '10:00'), ('b', '1/2/2026'), ('c', '01-02-2026')"_s);
+        QCOMPARE(main->Scalar(u"SELECT group_concat(InDate, ' ') FROM (SELECT InDate FROM clients ORDER BY InDate) AS o"_s).toString(),
+                 u"01-02-2026 1/2/2026 10:00"_s);
+        QCOMPARE(main->Scalar(u"SELECT count(*) FROM clients WHERE InDate BETWEEN '01/01/2026' AND '31/12/2026'"_s).toInt(), 2);
+        // The triggers made again still watch their columns, and the view reads the altered ones.
+        const QVariant before = main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s);
+        main->Execute(u"UPDATE clients SET InDate = '02/05/2024' WHERE cl_lastname = 'a'"_s);
+        QVERIFY(main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s) != before);
+        QCOMPARE(main->Scalar(u"SELECT count(*) FROM client_names"_s).toInt(), 3);
+        main.reset();
+        ServerCluster::Shared().drop(address);
+    }
+
     void aKeptPasswordIsTheOneTheClientReadsUntilItChanges()
     {
         ServerPlace agent = placeOf(office);

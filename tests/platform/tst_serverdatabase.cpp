@@ -107,14 +107,24 @@ private slots:
         QTest::newRow("text") << "SELECT 'a?''?', ?" << QByteArray("SELECT 'a?''?', $1") << 1;
         QTest::newRow("name") << "SELECT \"a?\" FROM t WHERE x=?" << QByteArray("SELECT \"a?\" FROM t WHERE x=$1") << 1;
         QTest::newRow("comments") << "SELECT ? -- ?\n, /* ? */ ?" << QByteArray("SELECT $1 -- ?\n, /* ? */ $2") << 2;
-        QTest::newRow("greek") << "SELECT 'ά;?' || ?" << QByteArray("SELECT 'ά;?' || $1") << 1;
+        QTest::newRow("greek") << "SELECT 'ά;?' || ?" << QByteArray("SELECT ('ά;?' || $1) COLLATE \"C\"") << 1;
         QTest::newRow("quoted name, collation") << "SELECT \"InDate\" COLLATE \"C\" FROM \"T\""
                                                 << QByteArray("SELECT \"indate\" COLLATE \"C\" FROM \"t\"") << 0;
         QTest::newRow("the files' binary collation") << "SELECT a FROM t WHERE a=? COLLATE binary OR binary=?"
                                                      << QByteArray("SELECT a FROM t WHERE a=$1 COLLATE \"C\" OR binary=$2") << 2;
-        QTest::newRow("an order as written")
+        QTest::newRow("an order, Nulls placed as on the files where it does not place them")
             << "SELECT a FROM t ORDER BY a, CAST(f(b, ?) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c"
-            << QByteArray("SELECT a FROM t ORDER BY a, CAST(f(b, $1) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c") << 1;
+            << QByteArray("SELECT a FROM t ORDER BY a NULLS FIRST, CAST(f(b, $1) AS INTEGER) DESC NULLS LAST LIMIT 10 -- c") << 1;
+        QTest::newRow("a run of || compares by code point")
+            << "SELECT a || '-' || t.b AS c FROM t WHERE upper(a) || ? = ? OR CASE WHEN a THEN 1 END || (b) || f(a, b) LIKE ? ORDER BY t.b"
+            << QByteArray("SELECT (a || '-' || t.b) COLLATE \"C\" AS c FROM t WHERE (upper((a) COLLATE \"und-x-icu\") || $1) COLLATE \"C\" = $2 "
+                          "OR (CASE WHEN a THEN 1 END || (b) || f(a, b)) COLLATE \"C\"  COLLATE \"C\" ILIKE ($3) COLLATE \"C\" ESCAPE '' "
+                          "ORDER BY t.b NULLS FIRST") << 3;
+        QTest::newRow("a run of || after the server's own cast")
+            << "SELECT pg_typeof(a)::text || b FROM t" << QByteArray("SELECT (pg_typeof(a)::text || b) COLLATE \"C\" FROM t") << 0;
+        QTest::newRow("an order by rowid and a window's order")
+            << "SELECT rank() OVER (PARTITION BY a ORDER BY b DESC) FROM t ORDER BY t.rowid, b"
+            << QByteArray("SELECT rank() OVER (PARTITION BY a ORDER BY b DESC NULLS LAST) FROM t ORDER BY t.rowid, b NULLS FIRST") << 0;
         // The files' LIMIT below zero is none, their OFFSET below zero none, their division by
         // zero Null: the server is told so where a value decides.
         QTest::newRow("a bound limit and offset")
@@ -133,7 +143,7 @@ private slots:
                           "c  COLLATE \"C\" ILIKE ('y') COLLATE \"C\" ESCAPE '' <> 0 FROM t") << 1;
         QTest::newRow("LIKE without an escape character")
             << "SELECT a FROM t WHERE a LIKE ? || '%' AND (b NOT LIKE 'x\\_') OR c LIKE ? ESCAPE '!'"
-            << QByteArray("SELECT a FROM t WHERE a  COLLATE \"C\" ILIKE ($1 || '%') COLLATE \"C\" ESCAPE '' AND (b COLLATE \"C\" NOT ILIKE "
+            << QByteArray("SELECT a FROM t WHERE a  COLLATE \"C\" ILIKE (($1 || '%') COLLATE \"C\") COLLATE \"C\" ESCAPE '' AND (b COLLATE \"C\" NOT ILIKE "
                           "('x\\_') COLLATE \"C\" ESCAPE '') OR c  COLLATE \"C\" ILIKE ($2) COLLATE \"C\" ESCAPE '!'")
             << 2;
         QTest::newRow("LIKE in a subquery, a list")
@@ -142,7 +152,7 @@ private slots:
             << 0;
         QTest::newRow("case changed as on the files")
             << "SELECT upper(a || lower(?)), main.upper(b) FROM t"
-            << QByteArray("SELECT upper((a || lower(($1) COLLATE \"und-x-icu\")) COLLATE \"und-x-icu\"), main.upper(b) FROM t") << 1;
+            << QByteArray("SELECT upper(((a || lower(($1) COLLATE \"und-x-icu\")) COLLATE \"C\") COLLATE \"und-x-icu\"), main.upper(b) FROM t") << 1;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -607,6 +617,39 @@ private slots:
             << QStringList{tenPlaces, QStringLiteral("SELECT 1/0 AS a, 5 % 0 AS b, loc_id / (loc_id - 10) AS c, 1.5 / 0 AS d "
                                                      "FROM locations")}
             << QVariantList{} << QStringLiteral("a b c d |    ");
+        const QString placesAndANull = QStringLiteral("INSERT INTO locations (loc_id, loc_name) VALUES (20, 'β'), (21, NULL), (22, 'α')");
+        QTest::newRow("Nulls in an order that does not place them")
+            << QStringList{placesAndANull, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_name")} << QVariantList{}
+            << QStringLiteral("loc_id | 21 | 22 | 20");
+        QTest::newRow("Nulls in a descending order, a window's and one by rowid")
+            << QStringList{placesAndANull, QStringLiteral("SELECT loc_id, row_number() OVER (ORDER BY loc_name DESC) AS n "
+                                                          "FROM locations ORDER BY loc_name DESC, rowid LIMIT 2 OFFSET 1")}
+            << QVariantList{} << QStringLiteral("loc_id n | 22 2 | 21 3");
+        QTest::newRow("substr from the end, backwards and from 0")
+            << QStringList{tenPlaces, QStringLiteral("SELECT substr('abcde', -2) AS a, substr('abcde', -2, 1) AS b, "
+                                                     "substr('abcde', 4, -2) AS c, substr('abcde', 0, 2) AS d, "
+                                                     "substr(loc_name, ?) AS e, SUBSTRING('αβγ', -9, 8) AS f "
+                                                     "FROM locations WHERE loc_id = 10")}
+            << QVariantList{-1} << QStringLiteral("a b c d e f | de d bc a n αβ");
+        QTest::newRow("texts a function makes of a Greek column: compared, greatest, least, distinct, in a union")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE trim(loc_name) = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations WHERE substr(loc_name, 1) > ?) AS gt, "
+                                          "(SELECT max(trim(loc_name)) FROM locations) AS mx, "
+                                          "(SELECT min(ltrim(loc_name, 'x')) FROM locations) AS mn, "
+                                          "(SELECT count(*) FROM (SELECT DISTINCT rtrim(loc_name) FROM locations) AS d) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT trim(loc_name) FROM locations WHERE loc_id = 20 UNION "
+                                          "SELECT ltrim(loc_name) FROM locations WHERE loc_id = 22) AS u) AS un")}
+            << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq gt mx mn ds un | 1 2 α Α 3 2");
+        QTest::newRow("texts joined with || of a Greek column, or given back with a text: compared, distinct")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE loc_name || '' = 'α') AS eq, "
+                                          "(SELECT count(DISTINCT '(' || loc_name || ')') FROM locations) AS ds, "
+                                          "(SELECT max(loc_id || loc_name) FROM locations WHERE loc_id <> 21) AS mx, "
+                                          "(SELECT count(*) FROM locations WHERE ifnull(loc_name, '') = 'α') AS ifn, "
+                                          "(SELECT count(DISTINCT coalesce(loc_name, 'x')) FROM locations) AS co, "
+                                          "(SELECT min(nullif(loc_name, '')) FROM locations WHERE loc_id <> 21) AS ni")}
+            << QVariantList{} << QStringLiteral("eq ds mx ifn co ni | 1 3 22Α 1 3 Α");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -86,13 +86,21 @@ void prepare(QProcess& p, const RunAs& as, bool followParent, qint64 fileSizeLim
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
+// The cluster's locale: C.UTF-8 unless ORVALIS_TEST_SERVER_LOCALE names another, as a server
+// installed in Greek makes its databases el_GR.UTF-8 unless told otherwise.
+QString clusterLocale()
+{
+    const QString named = qEnvironmentVariable("ORVALIS_TEST_SERVER_LOCALE");
+    return named.isEmpty() ? QStringLiteral("C.UTF-8") : named;
+}
+
 void initdb(const QString& bin, const QString& data, const RunAs& as)
 {
     QProcess init;
     prepare(init, as, false);
     init.start(bin + QStringLiteral("initdb"),
                {QStringLiteral("-D"), data, QStringLiteral("-U"), Role, QStringLiteral("--auth=trust"),
-                QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
+                QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=") + clusterLocale(), QStringLiteral("--no-sync")});
     if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0)
         throw std::runtime_error("initdb failed: " + init.readAll().toStdString());
 }
@@ -111,9 +119,10 @@ bool copyFolder(const QString& from, const QString& to)
 void makeCluster(const QString& bin, const QString& data, const RunAs& as)
 {
 #ifdef QT_TESTCASE_BUILDDIR
-    const QString kept = QStringLiteral(QT_TESTCASE_BUILDDIR "/test-clusters/%1-%2")
+    const QString kept = QStringLiteral(QT_TESTCASE_BUILDDIR "/test-clusters/%1-%2-%3")
                              .arg(QDir::cleanPath(bin).section(u'/', -2, -2))
-                             .arg(as.change ? as.uid : ::geteuid());
+                             .arg(as.change ? as.uid : ::geteuid())
+                             .arg(clusterLocale());
     if (!QFileInfo::exists(kept + QStringLiteral("/PG_VERSION"))) {
         const QString making = kept + QStringLiteral(".%1").arg(::getpid());
         QDir(making).removeRecursively();

@@ -72,6 +72,9 @@ public:
     // without the rows of tables others made to inherit it, which every plain statement on the
     // table reads and deletes too. The files know no such tables.
     virtual QString OwnRows(const QString& qualified) const { return qualified; }
+    // Text columns that an earlier version left to the database's own order (a server's locale)
+    // made to order and compare by code point, as the files do; the files always did.
+    virtual void OrderTextAsFiles(Database&) const {}
 
 protected:
     static QString quoted(const QString& id);

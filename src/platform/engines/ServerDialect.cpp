@@ -12,7 +12,9 @@ bool isCounter(const QString& type)
 }
 
 // A declared type as the server spells it: whole numbers are 64-bit there as on the files, and the
-// collation is the one the server's functions made.
+// collation is the one the server's functions made. A text without one orders and compares by code
+// point as on the files, whatever locale the database was made with ("C"; a server installed in
+// Greek makes its databases el_GR.UTF-8, where "10:00" comes before "1/2/2026").
 QString serverType(const QString& type)
 {
     QString t = type;
@@ -21,6 +23,8 @@ QString serverType(const QString& type)
     t.replace(QRegularExpression(QStringLiteral("\\bREAL\\b"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("double precision"));
     t.replace(QRegularExpression(QStringLiteral("\\bCOLLATE\\s+GREEKCI\\b"), QRegularExpression::CaseInsensitiveOption),
               QStringLiteral("COLLATE main.greekci"));
+    if (!t.contains(QStringLiteral("COLLATE"), Qt::CaseInsensitive))
+        t.replace(QRegularExpression(QStringLiteral("\\bTEXT\\b"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("text COLLATE \"C\""));
     return t.simplified();
 }
 
@@ -153,6 +157,69 @@ void ServerDialect::TableFilled(Database& db, const QString& table) const
 {
     // A station that does not own the table is only warned, and its looks stay as they were.
     db.Execute(QStringLiteral("ANALYZE %1").arg(db.Qualified(StoredName(table))));
+}
+
+// An office made before its text columns were declared "C" has them in the database's own
+// collation. A view that reads the schema's tables, and a trigger that watches a column, hold its
+// type: each is made again from its own definition once the columns are altered, in one run on
+// the server (nothing of it is read back by the program, which would take it for its own text).
+void ServerDialect::OrderTextAsFiles(Database& db) const
+{
+    QString schema = db.Schema();
+    schema.replace(u'\'', QStringLiteral("''"));
+    db.Execute(QStringLiteral(R"sql(DO $f$
+DECLARE
+    s oid := (SELECT oid FROM pg_namespace WHERE nspname = '%1');
+    made text[] := '{}';
+    dropped text[] := '{}';
+    r record;
+    i integer;
+    one text;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
+                   WHERE c.relnamespace = s AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped
+                   AND a.attcollation = 'pg_catalog.default'::regcollation) THEN
+        RETURN;
+    END IF;
+    FOR r IN WITH RECURSIVE reads(oid) AS (
+                 SELECT w.ev_class FROM pg_depend d JOIN pg_rewrite w ON w.oid = d.objid JOIN pg_class t ON t.oid = d.refobjid
+                 WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass
+                 AND t.relnamespace = s AND t.relkind = 'r' AND w.ev_class <> d.refobjid
+                 UNION
+                 SELECT w.ev_class FROM reads JOIN pg_depend d ON d.refobjid = reads.oid AND d.refclassid = 'pg_class'::regclass
+                 JOIN pg_rewrite w ON w.oid = d.objid
+                 WHERE d.classid = 'pg_rewrite'::regclass AND w.ev_class <> reads.oid)
+             SELECT DISTINCT c.oid, format('%I.%I', n.nspname, c.relname) AS name, pg_get_viewdef(c.oid) AS def
+             FROM reads JOIN pg_class c ON c.oid = reads.oid JOIN pg_namespace n ON n.oid = c.relnamespace
+             WHERE c.relkind = 'v' ORDER BY c.oid LOOP
+        dropped := dropped || r.name::text;
+        made := made || format('CREATE VIEW %s AS %s', r.name, r.def);
+    END LOOP;
+    FOR r IN SELECT DISTINCT t.oid, format('DROP TRIGGER %I ON %I.%I', t.tgname, n.nspname, c.relname) AS dropping,
+                    pg_get_triggerdef(t.oid) AS def
+             FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+             JOIN pg_depend d ON d.classid = 'pg_trigger'::regclass AND d.objid = t.oid AND d.refobjid = t.tgrelid
+             AND d.refobjsubid > 0
+             WHERE c.relnamespace = s AND NOT t.tgisinternal ORDER BY t.oid LOOP
+        EXECUTE r.dropping;
+        made := made || r.def;
+    END LOOP;
+    FOR i IN REVERSE coalesce(array_length(dropped, 1), 0)..1 LOOP
+        EXECUTE 'DROP VIEW ' || dropped[i];
+    END LOOP;
+    FOR r IN SELECT format('ALTER TABLE %I.%I %s', n.nspname, c.relname,
+                           string_agg(format('ALTER COLUMN %I TYPE %s COLLATE "C"', a.attname,
+                                             format_type(a.atttypid, a.atttypmod)), ', ' ORDER BY a.attnum)) AS altering
+             FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+             WHERE c.relnamespace = s AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped
+             AND a.attcollation = 'pg_catalog.default'::regcollation
+             GROUP BY n.nspname, c.relname LOOP
+        EXECUTE r.altering;
+    END LOOP;
+    FOREACH one IN ARRAY made LOOP
+        EXECUTE one;
+    END LOOP;
+END $f$)sql").arg(schema));
 }
 
 void ServerDialect::CreateViews(Database& db, const std::vector<std::pair<QString, QString>>& views) const

@@ -120,6 +120,18 @@ QByteArray translated(const QString& sql, int* parameterCount)
     };
     std::vector<Like> likes;
     std::vector<int> folds;       // the parentheses of upper() and lower() calls, by depth
+    // The files' functions of text give a text of no collation, which compares, sorts, is the
+    // greatest or least, and is told apart by code point; the server's take the collation of what
+    // they are given, a Greek column's too. Their parentheses, by depth, are closed with "C".
+    std::vector<int> plainTexts;
+    // ifnull, coalesce and nullif give the type of what they are given: a text when one of them
+    // is a text written in the statement, which then is closed with "C" as well.
+    struct MaybeText
+    {
+        int depth;
+        bool text = false;
+    };
+    std::vector<MaybeText> maybeTexts;
     // The files' division by zero is Null; the server's an error. A divisor waits for its end to
     // be wrapped in nullif(…, 0).
     struct Divisor
@@ -143,6 +155,36 @@ QByteArray translated(const QString& sql, int* parameterCount)
         qsizetype at = -1, end = -1;
     };
     std::optional<Limit> limit;
+    // The files sort Nulls first, and last when descending; the server the other way round. A term
+    // of an ORDER BY that does not say NULLS is told the files' place at its end (but the hidden
+    // rowid, never Null, whose index then still gives the order).
+    struct Order
+    {
+        int depth;
+        bool any = false, desc = false, nulls = false;
+        bool plain = false;       // names and dots alone so far
+        bool rowid = false;       // the last name is rowid
+        qsizetype end = -1;       // where the term's last piece ends in out
+    };
+    std::vector<Order> orders;
+    // The files' || gives a text of no collation too: a run of || is put in parentheses closed
+    // with "C". Its first operand is the last primary before it (a name, a value, a call, a
+    // parenthesis, a CASE … END: || binds tightest on the files), where each depth's last began.
+    struct Concat
+    {
+        int depth;
+        qsizetype start;
+        qsizetype end = -1;
+        int state = 0;            // 0 an operand awaited, 1 after one, 2 after its dot, 3 after its COLLATE,
+                                  // 4 in its CASE, 5 in its parentheses
+        int cases = 0;
+    };
+    std::vector<Concat> concats;
+    std::vector<qsizetype> primaryAt(1, -1);   // by depth
+    std::vector<qsizetype> groupAt;            // where each open parenthesis's primary starts
+    std::vector<std::pair<int, qsizetype>> caseAt;
+    bool afterPipe = false;       // the last significant piece was a |
+    bool afterDot = false;
     int depth = 0;
     const auto insertAt = [&](qsizetype at, const QByteArray& text) {
         out.insert(at, text);
@@ -164,6 +206,38 @@ QByteArray translated(const QString& sql, int* parameterCount)
             limit->end += text.size();
         if (lastWordAt >= at)
             lastWordAt += text.size();
+        for (Order& o : orders)
+            if (o.end >= at)
+                o.end += text.size();
+        for (Concat& c : concats) {
+            if (c.start > at)
+                c.start += text.size();
+            if (c.end >= at)
+                c.end += text.size();
+        }
+        for (qsizetype& p : primaryAt)
+            if (p > at)
+                p += text.size();
+        for (qsizetype& p : groupAt)
+            if (p > at)
+                p += text.size();
+        for (auto& [d, p] : caseAt)
+            if (p > at)
+                p += text.size();
+    };
+    const auto endConcat = [&] {
+        const Concat c = concats.back();
+        concats.pop_back();
+        if (c.state != 1 || c.start < 0)
+            return;
+        insertAt(c.end, ") COLLATE \"C\"");
+        insertAt(c.start, "(");
+    };
+    const auto endTerm = [&] {
+        Order& o = orders.back();
+        if (o.any && !o.nulls && !(o.plain && o.rowid))
+            insertAt(o.end, o.desc ? " NULLS LAST" : " NULLS FIRST");
+        o = Order{o.depth};
     };
     const auto likeHere = [&likes, &depth] { return !likes.empty() && likes.back().depth == depth; };
     // The pattern compares as the value does: a collation it brings (lower(?)'s) is no other.
@@ -202,6 +276,15 @@ QByteArray translated(const QString& sql, int* parameterCount)
         const bool significant = kind != Token::Blank && kind != Token::Comment;
         const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
         const bool other = kind == Token::Other;
+        // A run of || ends before anything but its last operand's own pieces; first, as what the
+        // others add after it (NULLS, ESCAPE) goes after its parentheses.
+        if (significant && !concats.empty() && concats.back().depth == depth) {
+            const Concat& c = concats.back();
+            const bool goesOn = (c.state == 1 && other && (token == "." || token == ":" || token == "(" || token == "|"))
+                || (c.state == 1 && word == "COLLATE") || c.state != 1;
+            if (!goesOn || (other && (token == ")" || token == "," || token == ";") && c.state != 5))
+                endConcat();
+        }
         if (significant && limit && limit->depth == depth
             && ((other && (token == ")" || token == "," || token == ";")) || word == "OFFSET" || word == "LIMIT"))
             endLimit();
@@ -253,6 +336,18 @@ QByteArray translated(const QString& sql, int* parameterCount)
                 d.step = 2;
             }
         }
+        if (significant && !orders.empty() && orders.back().depth == depth) {
+            static const QByteArrayList orderEnds{"LIMIT", "OFFSET", "ROWS", "RANGE", "GROUPS", "UNION", "EXCEPT",
+                                                  "INTERSECT", "WINDOW", "RETURNING", "ON", "DO", "FOR"};
+            if (other && token == ",") {
+                endTerm();
+            } else if ((other && (token == ")" || token == ";")) || orderEnds.contains(word)) {
+                endTerm();
+                orders.pop_back();
+            }
+        }
+        const qsizetype pieceAt = out.size();
+        const int pieceDepth = depth;
         bool like = false;
         switch (kind) {
         case Token::Parameter: {
@@ -280,6 +375,9 @@ QByteArray translated(const QString& sql, int* parameterCount)
                     out.append(" COLLATE \"C\" ");
                 out.append("ILIKE");
                 like = true;
+            } else if ((word == "SUBSTR" || word == "SUBSTRING") && !out.endsWith('.')) {
+                // The files' substr counts a start below zero from the end (InstallServerFunctions).
+                out.append("main.substr_files");
             } else if (word == "BINARY" && lastWord == "COLLATE") {
                 // The files' code-point order, which the server calls "C" (BINARY is its keyword).
                 out.append("\"C\"");
@@ -296,7 +394,19 @@ QByteArray translated(const QString& sql, int* parameterCount)
             } else if (token == ")" && !folds.empty() && folds.back() == depth) {
                 out.append(") COLLATE \"und-x-icu\")");
                 folds.pop_back();
+            } else if (token == ")" && !plainTexts.empty() && plainTexts.back() == depth) {
+                out.append(") COLLATE \"C\"");
+                plainTexts.pop_back();
+            } else if (token == ")" && !maybeTexts.empty() && maybeTexts.back().depth == depth) {
+                out.append(maybeTexts.back().text ? ") COLLATE \"C\"" : ")");
+                maybeTexts.pop_back();
             } else {
+                static const QByteArrayList typedAsGiven{"IFNULL", "COALESCE", "NULLIF"};
+                if (token == "(" && typedAsGiven.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
+                    maybeTexts.push_back(MaybeText{depth + 1});
+                static const QByteArrayList textFunctions{"TRIM", "LTRIM", "RTRIM", "REPLACE", "SUBSTR", "SUBSTRING", "GROUP_CONCAT"};
+                if (token == "(" && textFunctions.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
+                    plainTexts.push_back(depth + 1);
                 out.append(token);
             }
             if (token == "(")
@@ -310,6 +420,8 @@ QByteArray translated(const QString& sql, int* parameterCount)
         }
         if (!significant)
             return;
+        if (kind == Token::Text && !maybeTexts.empty() && maybeTexts.back().depth == depth)
+            maybeTexts.back().text = true;
         if (other && (token == "/" || token == "%"))
             divisors.push_back(Divisor{depth});
         for (Divisor& d : divisors)
@@ -327,12 +439,76 @@ QByteArray translated(const QString& sql, int* parameterCount)
         }
         if (kind == Token::Word && (word == "LIMIT" || word == "OFFSET"))
             limit = Limit{depth, word == "OFFSET"};
+        if (!orders.empty() && orders.back().depth == depth && !(other && token == ",")) {
+            Order& o = orders.back();
+            const bool name = kind == Token::Word || kind == Token::Name;
+            if (!o.any)
+                o.plain = true;
+            o.plain = o.plain && (name || (other && token == "."));
+            if (name)
+                o.rowid = QByteArrayView(token).compare("rowid", Qt::CaseInsensitive) == 0;
+            o.any = true;
+            o.desc = o.desc || word == "DESC";
+            o.nulls = o.nulls || word == "NULLS";
+            o.end = out.size();
+        }
+        if (word == "BY" && lastWord == "ORDER")
+            orders.push_back(Order{depth});
         for (Like& l : likes)
             l.end = out.size();
         if (like)
             likes.push_back(Like{depth});
+        // Where the last primary of this depth began, and the runs of || it may start.
+        if (size_t(qMax(depth, pieceDepth)) >= primaryAt.size())
+            primaryAt.resize(size_t(qMax(depth, pieceDepth)) + 1, -1);
+        const bool pipe = other && token == "|";
+        if (other && token == "(") {
+            static const QByteArrayList notCalls{"IN", "AND", "OR", "NOT", "SELECT", "WHERE", "ON", "VALUES", "AS", "FROM",
+                                                 "JOIN", "BY", "WHEN", "THEN", "ELSE", "EXISTS", "USING", "OVER", "INTO",
+                                                 "SET", "RETURNING", "IS", "LIKE", "BETWEEN"};
+            const bool call = !lastWord.isEmpty() && !notCalls.contains(lastWord) && lastWordAt >= 0;
+            groupAt.push_back(call ? lastWordAt : pieceAt);
+        } else if (other && token == ")") {
+            if (!groupAt.empty()) {
+                primaryAt[size_t(depth)] = groupAt.back();
+                groupAt.pop_back();
+            }
+        } else if (word == "CASE") {
+            caseAt.emplace_back(depth, pieceAt);
+        } else if (word == "END" && !caseAt.empty() && caseAt.back().first == depth) {
+            primaryAt[size_t(depth)] = caseAt.back().second;
+            caseAt.pop_back();
+        } else if ((kind == Token::Word || kind == Token::Name || kind == Token::Text || kind == Token::Parameter)
+                   && !afterDot && lastWord != "COLLATE") {
+            primaryAt[size_t(depth)] = pieceAt;
+        }
+        if (pipe && afterPipe) {
+            if (!concats.empty() && concats.back().depth == depth)
+                concats.back().state = 0;
+            else
+                concats.push_back(Concat{depth, primaryAt[size_t(depth)]});
+        } else if (!concats.empty() && concats.back().depth == depth) {
+            Concat& c = concats.back();
+            if (other && token == ")" && c.state == 5)
+                c.state = 1;
+            else if (c.state == 4 || (c.state == 0 && word == "CASE")) {
+                c.cases += word == "CASE" ? 1 : word == "END" ? -1 : 0;
+                c.state = c.cases > 0 ? 4 : 1;
+            } else if ((c.state == 0 || c.state == 1) && other && token == "(")
+                c.state = 5;
+            else if (c.state == 1 && other && (token == "." || token == ":"))
+                c.state = 2;
+            else if (c.state == 1 && word == "COLLATE")
+                c.state = 3;
+            else if (c.state != 1 && c.state != 5 && !other)
+                c.state = 1;
+            if (c.state != 0)
+                c.end = out.size();
+        }
+        afterPipe = pipe;
+        afterDot = other && (token == "." || token == ":");   // a qualified name, the server's ::type
         lastWord = word;
-        lastWordAt = kind == Token::Word ? out.size() - token.size() : -1;
+        lastWordAt = kind == Token::Word ? pieceAt : -1;
     });
     while (!divisors.empty()) {
         if (divisors.back().step == 2)
@@ -342,6 +518,12 @@ QByteArray translated(const QString& sql, int* parameterCount)
     }
     if (limit)
         endLimit();
+    while (!concats.empty())
+        endConcat();
+    while (!orders.empty()) {
+        endTerm();
+        orders.pop_back();
+    }
     endPatterns();
     while (!likes.empty()) {
         // Inside parentheses that never closed: the server refuses the statement anyway.

@@ -309,6 +309,31 @@ void InstallServerFunctions(Database& db)
     db.Execute(QStringLiteral(
         "CREATE OR REPLACE FUNCTION main.instr(a text, b text) RETURNS integer "
         "LANGUAGE sql IMMUTABLE AS 'SELECT strpos(a COLLATE \"C\", b)'"));
+    // The files' substr: a start below zero counts from the end, a length below zero takes the
+    // characters before the start, a start of 0 stands before the first character, and both are
+    // taken as 32-bit numbers (a larger one keeps its lower 32 bits). The server's takes a start
+    // below 1 as places before the text. Made of one expression, so the server inlines it.
+    db.Execute(QStringLiteral(R"SQL(CREATE OR REPLACE FUNCTION main.substr_cut(x text, y bigint, z bigint) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+SELECT CASE
+  WHEN x IS NULL OR y IS NULL OR z IS NULL THEN NULL
+  WHEN y < 0 AND y + length(x) < 0 THEN
+    CASE WHEN z < 0 THEN '' ELSE substr(x, 1, greatest(least(z + y + length(x), length(x)), 0)::integer) END
+  WHEN z < 0 THEN
+    substr(x, (least(greatest(CASE WHEN y < 0 THEN y + length(x) WHEN y > 0 THEN y - 1 ELSE 0 END
+                              - CASE WHEN y = 0 THEN -z - 1 ELSE -z END, 0), length(x)) + 1)::integer,
+           greatest(least(CASE WHEN y = 0 THEN -z - 1 ELSE -z END,
+                          CASE WHEN y < 0 THEN y + length(x) WHEN y > 0 THEN y - 1 ELSE 0 END, length(x)), 0)::integer)
+  ELSE
+    substr(x, (least(CASE WHEN y < 0 THEN y + length(x) WHEN y > 0 THEN y - 1 ELSE 0 END, length(x)) + 1)::integer,
+           greatest(least(CASE WHEN y = 0 AND z > 0 THEN z - 1 ELSE z END, length(x)), 0)::integer)
+END
+$f$)SQL"));
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.substr_files(x text, y bigint, z bigint) RETURNS text LANGUAGE sql IMMUTABLE "
+        "AS 'SELECT main.substr_cut(x, (y << 32) >> 32, (z << 32) >> 32)'"));
+    db.Execute(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION main.substr_files(x text, y bigint) RETURNS text LANGUAGE sql IMMUTABLE "
+        "AS 'SELECT main.substr_cut(x, (y << 32) >> 32, 1000000000)'"));
     db.Execute(QStringLiteral(
         "CREATE OR REPLACE FUNCTION main.group_concat_step(s text, v text, sep text) RETURNS text "
         "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN v IS NULL THEN s WHEN s IS NULL THEN v ELSE s || sep || v END'"));
