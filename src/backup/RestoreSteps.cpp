@@ -1,5 +1,6 @@
 #include "backup/RestoreSteps.h"
 #include "backup/BackupFiles.h"
+#include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
 #include "core/DatabaseCheck.h"
 #include "platform/basics/Counted.h"
@@ -165,9 +166,13 @@ QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sourc
 
 QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts)
 {
-    if (const QString fault = CheckBackupDatabases(entry); !fault.isEmpty())
+    if (const QString fault = CheckBackupDatabases(entry); !fault.isEmpty()) {
+        // Refused by the whole check, it is marked at once with every backup that shares the decayed
+        // file, as the restore window marks it: no list or "latest" offers it as sound again.
+        backup::MarkRefusedBackup(entry, fault, ListBackups(QFileInfo(entry.path).path()));
         return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
             .arg(BackupTimeText(entry.manifest.time), fault);
+    }
     counts = CountBackup(entry);
     if (!counts)
         return QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται, και η επαναφορά δεν έγινε.")
