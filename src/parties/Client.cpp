@@ -97,7 +97,8 @@ bool Client::Load(qint32 clID)
     if (clID > 0)
         ID = clID;
     if (ID > 0) {
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), {ID});
+        // A received client's row may be read ahead with the others of its receive.
+        auto rs = ReceivedRows(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID);
         if (!rs->isEOF()) {
             const auto text = [&](const char* column) { return NullToEmpty(rs->Fields(QString::fromLatin1(column))).toString(); };
             ID = qint32(NullToZero(rs->Fields(QStringLiteral("cl_id"))));
