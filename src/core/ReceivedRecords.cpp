@@ -285,6 +285,27 @@ std::unique_ptr<Recordset> ReceivedRows(Database& db, const QString& sql, qint32
     return db.OpenRecordset(sql, {id}, type);
 }
 
+namespace {
+
+const QHash<QString, QStringList>* g_roleFlagsByUid = nullptr;
+
+} // namespace
+
+ReceivedRoleFlags::ReceivedRoleFlags(QHash<QString, QStringList> flags) : m_flags(std::move(flags))
+{
+    g_roleFlagsByUid = &m_flags;
+}
+
+ReceivedRoleFlags::~ReceivedRoleFlags()
+{
+    g_roleFlagsByUid = nullptr;
+}
+
+QStringList ReceivedRoleFlags::Of(const QString& clientUID)
+{
+    return g_roleFlagsByUid ? g_roleFlagsByUid->value(clientUID) : QStringList();
+}
+
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind)
 {
     ReceivedReferenceCache* cache = g_references;

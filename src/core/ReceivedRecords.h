@@ -150,6 +150,24 @@ struct LocalCopies
 LocalCopies ReadLocalCopies(Database& db, const QStringList& reads, const QList<qint32>& ids);
 void KnowLocalCopies(const LocalCopies& copies);
 
+// While one lives, the role flags the receive's estates set on their owners and final clients (by
+// the client's uid, ClientRoleFlags' columns): a received client keeps such a flag set here,
+// where its received copy has it unset. Lowered by the client and raised again by its estate, the
+// flag was two writes, each told to the other stations, for a client that ends as it began.
+class ReceivedRoleFlags
+{
+public:
+    explicit ReceivedRoleFlags(QHash<QString, QStringList> flags);
+    ~ReceivedRoleFlags();
+    ReceivedRoleFlags(const ReceivedRoleFlags&) = delete;
+    ReceivedRoleFlags& operator=(const ReceivedRoleFlags&) = delete;
+    // The flags the receive's estates set on the client of that uid.
+    static QStringList Of(const QString& clientUID);
+
+private:
+    QHash<QString, QStringList> m_flags;
+};
+
 // GetIDByUID, answered by the group's cache where one is open.
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);
 // The local ids (by uid) of records of another kind than the applied one that the next received

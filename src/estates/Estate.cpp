@@ -534,6 +534,55 @@ void Estate::KnowReceivedReferences(const ReceivedReferencesRead& read)
         }
 }
 
+QHash<QString, QStringList> Estate::RoleFlagsReceivedEstatesSet(Database& main, Database& user)
+{
+    // Each estate's newest version, as the receive applies it.
+    struct Version
+    {
+        qint64 stamp = -1;
+        QString owner, client, scope;
+    };
+    QHash<QString, Version> estates;
+    for (auto rs = user.OpenRecordset(u"SELECT obj_uid, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>?"_s,
+                                      {qint32(ObjectKind::Estate), qint32(ChangeAction::Deleted)});
+         !rs->isEOF(); rs->MoveNext()) {
+        const QString data = NullToEmpty(rs->Fields(1)).toString();
+        bool number = false;
+        const qint64 stamp = GetXMLValue(data, u"update"_s, ValueKind::Whole).toString().trimmed().toLongLong(&number);
+        Version& version = estates[NullToEmpty(rs->Fields(0)).toString()];
+        if (!number || stamp <= version.stamp)
+            continue;
+        version = {stamp, ReceivedText(ReceivedText(data, u"owner"_s), u"uid"_s),
+                   ReceivedText(ReceivedText(data, u"client"_s), u"uid"_s), ReceivedText(data, u"scope"_s)};
+    }
+    QHash<QString, QStringList> flags;
+    if (estates.isEmpty())
+        return flags;
+    QHash<QString, qint64> kept;
+    for (auto rs = main.OpenRecordset(u"SELECT est_uid, last_update FROM estates WHERE est_uid IN (SELECT value FROM json_each(?))"_s,
+                                      {JsonTextArray(estates.keys())});
+         !rs->isEOF(); rs->MoveNext())
+        kept.insert(NullToEmpty(rs->Fields(0)).toString(), NullToZero(rs->Fields(1)));
+    QHash<QString, qint32> scopes;
+    for (auto it = estates.cbegin(); it != estates.cend(); ++it) {
+        // One as old as its copy here is not stored, and marks nobody.
+        if (const auto copy = kept.constFind(it.key()); copy != kept.cend() && it->stamp <= *copy)
+            continue;
+        if (!scopes.contains(it->scope))
+            scopes.insert(it->scope, it->scope.isEmpty() ? 0 : GetIDByUID(main, it->scope, ObjectKind::Scope));
+        const qint32 scope = scopes.value(it->scope);
+        // As UpdateClientFlags marks them.
+        if (!it->owner.isEmpty() && (scope == EstateScope::Sale || scope == EstateScope::Rent))
+            flags[it->owner] << (scope == EstateScope::Sale ? u"isseller"_s : u"islessor"_s);
+        if (!it->client.isEmpty()) {
+            flags[it->client] << u"isfinal"_s;
+            if (scope == EstateScope::Sale || scope == EstateScope::Rent)
+                flags[it->client] << (scope == EstateScope::Sale ? u"isbuyer"_s : u"islessee"_s);
+        }
+    }
+    return flags;
+}
+
 QStringList Estate::LocalCopyReads()
 {
     // Load's and save's own texts (WriteChildRow's, Advert's and ImageList's among them), each

@@ -1062,6 +1062,9 @@ void SyncEngine::UpdateObjects()
     m_failed.clear();
     try {
         ReadBeside beside;
+        // Read once the owners' kinds are to be applied, after the scopes they name.
+        std::optional<ReceivedRoleFlags> roleFlags;
+        const auto stored = [this](ObjectKind kind) { return !m_storedKinds || m_storedKinds->contains(qint64(kind)); };
         for (const auto& [count, kind] : ApplyOrder) {
             bool cancel = false;
             emit GettingObjects(QString(), count, 10, cancel);
@@ -1070,7 +1073,9 @@ void SyncEngine::UpdateObjects()
                 return;
             // A kind this receive brought none of has no rows to look for: each look reads the
             // whole of sync_get, thousands of large records.
-            if (!m_storedKinds || m_storedKinds->contains(qint64(kind)))
+            if (kind == ObjectKind::Client && stored(ObjectKind::Client) && stored(ObjectKind::Estate))
+                roleFlags.emplace(Estate::RoleFlagsReceivedEstatesSet(*dbMain, *dbUser));
+            if (stored(kind))
                 applyKind(kind, beside);
         }
         m_allApplied = m_failed.isEmpty();

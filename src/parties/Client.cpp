@@ -234,8 +234,14 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
         LName = ReceivedText(record, QStringLiteral("lname"));
         ReadReceived(record, TextFields());
         Notes = ReceivedText(record, QStringLiteral("notes"));
-        for (int i = 0; i < ClientRoleFlags::Count; ++i)
+        // A flag set here that an estate of this receive sets again stays set.
+        const QStringList raised = ReceivedRoleFlags::Of(objUID);
+        for (int i = 0; i < ClientRoleFlags::Count; ++i) {
+            const int here = m_flags[i];
             m_flags[i] = int(ReceivedNumber(record, ClientRoleFlags::Column(i)));
+            if (ID > 0 && here == 1 && m_flags[i] == 0 && raised.contains(ClientRoleFlags::Column(i)))
+                m_flags[i] = 1;
+        }
         const QString indate = ReceivedText(record, QStringLiteral("indate")).trimmed();
         InDate = QDate::fromString(indate.left(10), Qt::ISODate);
         if (!InDate.isValid())

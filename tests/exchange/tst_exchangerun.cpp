@@ -3,6 +3,8 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AppState.h"
+#include "core/RecordSave.h"
+#include "estates/Estate.h"
 #include "core/ElementStrings.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
@@ -592,9 +594,7 @@ private slots:
                          .arg(older ? 0 : 1));
         };
         const auto pair = [&](QChar pass, int i, qint64 stamp = 2601010000) {
-            // Its flag as the partner's own estate set it.
-            received(ObjectKind::Client, uid(pass, u'C', i),
-                     clientRecord(stamp < 2601010000 ? u"Παλιός"_s : u"Ιδιοκτήτης"_s, stamp) + u"<islessor>1</islessor>"_s);
+            received(ObjectKind::Client, uid(pass, u'C', i), clientRecord(stamp < 2601010000 ? u"Παλιός"_s : u"Ιδιοκτήτης"_s, stamp));
             estate(uid(pass, u'E', i), uid(pass, u'C', i), stamp < 2601010000 ? u"παλιά αγγελία"_s : u"αγγελία"_s, stamp);
         };
         struct Keys
@@ -697,12 +697,12 @@ private slots:
         QCOMPARE(alone.value(u"type_values"_s).size(), 3);
         for (const char* table : {"clients", "estates", "est_terms", "est_notes", "est_advertise", "est_promotions"})
             QCOMPARE(alone.value(QString::fromLatin1(table)).size(), 1);
-        // The owner's change and the estate's told once each, though the owner's flag is lowered by
-        // its received copy and raised again by its estate.
+        // The owner's change and the estate's told once each: the flag the owner's estate gave it here
+        // is not lowered by its received copy (which has it unset) to be raised again by the estate.
         const auto notices = [&](ObjectKind kind, const QString& record) {
             return alone.value(u"dbupdates"_s).filter(u"%1|%2|%3"_s.arg(qint32(kind)).arg(record).arg(qint32(ChangeAction::Changed))).size();
         };
-        QCOMPARE(notices(ObjectKind::Client, u"C0"_s), changed ? 1 : 0);
+        QCOMPARE(notices(ObjectKind::Client, u"C0"_s), 1);
         QCOMPARE(notices(ObjectKind::Estate, u"E0"_s), changed ? 1 : 0);
         fx->server.objects.clear();
 
@@ -793,6 +793,41 @@ private slots:
         for (int i = 0; i < Pairs; ++i)
             receivedUids << uid(u'B', u'E', i);
         QCOMPARE(uids, receivedUids);
+    }
+
+    // A station that opened an owner and its estate before a receive changed them (their rows read
+    // ahead with others', their changes sent without waiting) is asked before its save goes over
+    // the received ones, as after any other station's save; nothing of its own is stored unasked.
+    void aStationsSaveOverAChangedRecordIsAskedAbout()
+    {
+        for (int i = 0; i < 3; ++i)
+            receivedOwnerAndEstate(i);
+        Receive first;
+        first.engine.GetObjects();
+        QCOMPARE(first.messages.count(), 0);
+        fx->server.objects.clear();
+        Client owner;
+        owner.Load(GetIDByUID(*dbMain, u"%1"_s.arg(1, 32, 10, QChar(u'0')), ObjectKind::Client));
+        Estate estate;
+        estate.Load(GetIDByUID(*dbMain, u"E%1"_s.arg(1, 31, 10, QChar(u'0')), ObjectKind::Estate));
+        QCOMPARE(estate.Price, 1000.0);
+        for (int i = 0; i < 3; ++i)
+            receivedOwnerAndEstate(i, true);
+        Receive changed;
+        changed.engine.GetObjects();
+        QCOMPARE(changed.messages.count(), 0);
+        QVERIFY(cleared());
+        owner.FName = u"Της σταθμού"_s;
+        QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, owner.Save());
+        estate.Address = u"Της σταθμού"_s;
+        QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, estate.Save());
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients WHERE cl_firstname=? OR cl_phone1 IS NULL"_s, {owner.FName}).toInt(), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates WHERE est_address=? OR est_scopeprice<>1200"_s, {estate.Address}).toInt(), 0);
+        // Reloaded, it saves over the received values.
+        owner.Load(owner.ID);
+        owner.FName = u"Της σταθμού"_s;
+        QVERIFY(owner.Save());
+        QCOMPARE(dbMain->Scalar(u"SELECT cl_phone1 FROM clients WHERE cl_firstname=?"_s, {owner.FName}).toString(), u"210"_s);
     }
 
     // A receive killed while it applies a group of records, in the middle of its transaction with
