@@ -1031,7 +1031,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
         QList<QList<qint64>> keys;
         for (const auto& [table, column, base] : {std::tuple{QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase},
                                                    std::tuple{QStringLiteral("estates"), QStringLiteral("est_id"), estateBase}}) {
-            keys.append({});
+            keys.append(QList<qint64>());
             for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE %1>? ORDER BY %1").arg(column, table), {base});
                  !rs->isEOF(); rs->MoveNext())
                 keys.last() << NullToZero(rs->Fields(0));
