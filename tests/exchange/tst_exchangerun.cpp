@@ -795,6 +795,45 @@ private slots:
         QCOMPARE(uids, receivedUids);
     }
 
+    // A received owner whose copy has its lessor's flag unset keeps the flag its estate gave it here
+    // when the same receive stores that estate again, and is written and told once; where the
+    // estate comes as old as its copy here (and so marks nobody), the flag is stored as received.
+    void aReceivedOwnerKeepsTheFlagItsEstateSetsAgain_data()
+    {
+        QTest::addColumn<bool>("estateChanged");
+        QTest::newRow("estate changed too") << true;
+        QTest::newRow("estate as old") << false;
+    }
+    void aReceivedOwnerKeepsTheFlagItsEstateSetsAgain()
+    {
+        QFETCH(bool, estateChanged);
+        receivedOwnerAndEstate(0);
+        Receive first;
+        first.engine.GetObjects();
+        QCOMPARE(first.messages.count(), 0);
+        fx->server.objects.clear();
+        const QString ownerUid = u"%1"_s.arg(0, 32, 10, QChar(u'0'));
+        const qint64 owner = GetIDByUID(*dbMain, ownerUid, ObjectKind::Client);
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {owner})), 1);
+        // The owner changed, and its estate changed or as it was.
+        receivedOwnerAndEstate(0, true);
+        if (!estateChanged) {
+            fx->server.objects.removeLast();
+            receivedOwnerAndEstate(0);
+            fx->server.objects.removeAt(1);
+        }
+        const qint64 mark = NullToZero(dbMain->Scalar(u"SELECT MAX(seq) FROM dbupdates"_s));
+        Receive again;
+        again.engine.GetObjects();
+        QCOMPARE(again.messages.count(), 0);
+        QVERIFY(cleared());
+        QCOMPARE(dbMain->Scalar(u"SELECT cl_phone1 FROM clients WHERE cl_id=?"_s, {owner}).toString(), u"210"_s);
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {owner})), estateChanged ? 1 : 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM dbupdates WHERE seq>? AND obj_name=? AND obj_id=?"_s,
+                                {mark, qint32(ObjectKind::Client), owner}).toInt(),
+                 1);
+    }
+
     // A station that opened an owner and its estate before a receive changed them (their rows read
     // ahead with others', their changes sent without waiting) is asked before its save goes over
     // the received ones, as after any other station's save; nothing of its own is stored unasked.
