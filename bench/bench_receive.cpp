@@ -22,7 +22,10 @@
 // CPU time at 2 ms at most 1.25 times its time at 0 ms. The server's processor time for each of the
 // three is printed beside them, and the statements the receive runs a record; each run starts from a
 // vacuumed office, after a checkpoint, and takes the three delays in turn. The floors run on a thread
-// of their own, away from the receive's heap.
+// of their own, away from the receive's heap. "changed" (also run by "network" alone): the same
+// estates and owners the office holds already, received before each run untimed, each received again
+// in a later version with its notes and advertisement changed, against the pipelined writer's
+// UPDATEs of the same rows (1.5 x; no \copy, which only adds rows), at most 0.05 round trips a record.
 
 #include "BenchExchangeStation.h"
 #include "BenchOffice.h"
@@ -883,6 +886,72 @@ void writeAllPipelined(const QList<QVariantList>& received, const QList<std::pai
     }
 }
 
+// The same records kept here, changed by the pipelined plain writer: each record's row, and each
+// child row, by an UPDATE of every column (ids: the records' keys here, in written's order), an
+// estate's field values removed and written again; the received rows and notices as above.
+void updateAllPipelined(const QList<QVariantList>& received, const QList<std::pair<QString, const WrittenRecords*>>& written,
+                        const QList<QList<qint64>>& ids, const QList<QVariantList>& notices)
+{
+    PlainServerRows::pipelined = true;
+    // "INSERT INTO t (a,b) VALUES (?,?)" as "UPDATE t SET a=?,b=? WHERE key=?", less the columns skipped.
+    const auto update = [](const QByteArray& insert, const QString& key, int skipped) {
+        const auto [table, columns] = insertTarget(insert);
+        QStringList sets;
+        for (qsizetype c = skipped; c < columns.size(); ++c)
+            sets << columns.at(c) + QStringLiteral("=?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets.join(u','), key).toUtf8();
+    };
+    for (qsizetype w = 0; w < written.size(); ++w) {
+        const auto& [idColumn, records] = written.at(w);
+        PlainServerRows::keyTable = insertTarget(records->sql).first.toUtf8();
+        PlainServerRows::keyColumn = idColumn.toUtf8();
+        PlainServerRows rows;
+        if (w == 0)
+            rows.InsertAll("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?,?,?,?,?)", received);
+        const QByteArray own = update(records->sql, idColumn, 0);
+        QHash<QByteArray, QByteArray> childUpdates;
+        for (qsizetype r = 0; r < records->records.size(); ++r) {
+            const Written& record = records->records.at(r);
+            const qint64 id = ids.at(w).value(r);
+            rows.Insert(own, record.row + QVariantList{id});
+            bool valuesGone = false;
+            for (const auto& [sql, row] : record.children) {
+                const auto [table, columns] = insertTarget(sql);
+                if (table == u"type_values") {
+                    if (!valuesGone)
+                        rows.Insert("DELETE FROM type_values WHERE estate_id=?", {id});
+                    valuesGone = true;
+                    rows.Insert(sql, QVariantList{id} + row);
+                    continue;
+                }
+                QByteArray& text = childUpdates[sql];
+                if (text.isEmpty())
+                    text = update(sql, columns.first(), 1);
+                rows.Insert(text, row + QVariantList{id});
+            }
+        }
+        if (w == written.size() - 1)
+            rows.InsertAll("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) VALUES (?,?,?,?,?)", notices);
+    }
+}
+
+// A later version of each record: a later stamp, and a text of it changed (an estate's notes and
+// advertisement, a client's notes), as a partner sends its changes.
+QList<ExchangeServer::Object> changedVersions(QList<ExchangeServer::Object> objects)
+{
+    for (ExchangeServer::Object& o : objects) {
+        QString data = XMLUnescape(o.objdata);
+        const QString stamp = GetXMLValue(data, QStringLiteral("update"), ValueKind::Text).toString();
+        const qsizetype at = data.lastIndexOf(QStringLiteral("<update>") + stamp + QStringLiteral("</update>"));
+        data.replace(at + 8, stamp.size(), QString::number(stamp.toLongLong() + 1));
+        data.replace(QStringLiteral("Ψάχνει μονοκατοικία."), QStringLiteral("Ψάχνει διαμέρισμα."))
+            .replace(QStringLiteral("Θέα στον Λυκαβηττό."), QStringLiteral("Θέα στον Λυκαβηττό και στη θάλασσα."))
+            .replace(QStringLiteral("2ος όροφος."), QStringLiteral("3ος όροφος."));
+        o.objdata = GetXMLValue(MakeXMLElementEscaped(QStringLiteral("d"), data), QStringLiteral("d"), ValueKind::Text).toString();
+    }
+    return objects;
+}
+
 // The processor time the database server has spent so far, in ms: every server process alive, and
 // the ones that ended (a writer's connection, psql's) as their parent counted them.
 double serverCpuMillis()
@@ -914,9 +983,12 @@ double serverCpuMillis()
 }
 
 // One case over the network: records of it (clients alone, or estates with their owners) received
-// at each delay through the proxy, against the plain writers at the same delay. False on a miss.
+// at each delay through the proxy, against the plain writers at the same delay. Changed: estates
+// and owners the office holds already (received before each run, at no delay and untimed), each
+// received again in a later version, against the pipelined writer's UPDATEs of the same rows (psql's
+// \copy adds rows only, and has no part in it). False on a miss.
 bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString& address, bool estates, int records,
-                 int runs, const QString& estate)
+                 int runs, const QString& estate, bool changed = false)
 {
     QByteArray answer;
     answerWith(station, answer);
@@ -937,8 +1009,35 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
     const auto objects = [&] {
         return estates ? estatesWithNewOwners(records, estate) : sent(records, ObjectKind::Client, clientRecord);
     };
-    const QByteArray title = (estates ? QStringLiteral("network: %L1 estates with new owners") : QStringLiteral("network: %L1 clients"))
+    const QByteArray title = (changed   ? QStringLiteral("network: %L1 estates and their owners kept here, changed")
+                              : estates ? QStringLiteral("network: %L1 estates with new owners")
+                                        : QStringLiteral("network: %L1 clients"))
                                  .arg(records).toUtf8();
+    // The older versions taken in first, untimed and at no delay: what the office holds.
+    const auto holdOlder = [&](const QList<ExchangeServer::Object>& older, int delay) {
+        if (!changed)
+            return;
+        proxy.setDelay(0);
+        answer = getAnswer(older);
+        bool failed = false;
+        receiveTimed(failed);
+        if (failed)
+            std::printf("%s: the older versions were not all taken\n", title.constData());
+        dbMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
+        proxy.setDelay(delay);
+    };
+    // The keys of the records held, in the order the receive gave them.
+    const auto heldKeys = [&] {
+        QList<QList<qint64>> keys;
+        for (const auto& [table, column, base] : {std::tuple{QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase},
+                                                   std::tuple{QStringLiteral("estates"), QStringLiteral("est_id"), estateBase}}) {
+            keys.append(QList<qint64>());
+            for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE %1>? ORDER BY %1").arg(column, table), {base});
+                 !rs->isEOF(); rs->MoveNext())
+                keys.last() << NullToZero(rs->Fields(0));
+        }
+        return keys;
+    };
     // What the runs at one delay gave.
     struct AtDelay
     {
@@ -960,10 +1059,12 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
             AtDelay& at = delays.at((turn + size_t(std::max(run, 0))) % delays.size());
             const int delay = at.delay;
             proxy.setDelay(delay);
-            const QList<ExchangeServer::Object> sentNow = objects();
-            answer = getAnswer(sentNow);
+            const QList<ExchangeServer::Object> older = objects();
+            const QList<ExchangeServer::Object> sentNow = changed ? changedVersions(older) : older;
             const QList<QVariantList> received = receivedRows(sentNow);
             const auto program = [&] {
+                holdOlder(older, delay);
+                answer = getAnswer(sentNow);
                 proxy.reset();
                 bool failed = false;
                 // The CPU time of the receive's threads (its own, and those that read beside it):
@@ -1007,6 +1108,18 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                     return;
                 PlainServerRows::address = proxy.through(address);
                 double serverBefore = serverCpuMillis();
+                if (changed) {
+                    holdOlder(older, delay);
+                    dbUser->Execute(QStringLiteral("DELETE FROM sync_get"));
+                    const QList<QList<qint64>> keys = heldKeys();
+                    serverBefore = serverCpuMillis();
+                    onItsOwnThread([&] { at.pipelined << timed([&] { updateAllPipelined(received, written, keys, notices); }).wall; });
+                    at.pipelinedServerCpu << serverCpuMillis() - serverBefore;
+                    at.copied << 0;
+                    at.copiedServerCpu << 0;
+                    forgetAll();
+                    return;
+                }
                 onItsOwnThread([&] { at.pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall; });
                 at.pipelinedServerCpu << serverCpuMillis() - serverBefore;
                 forgetAll();
@@ -1040,7 +1153,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
         const QByteArray what = (title + QStringLiteral(" at %1 ms").arg(at.delay / 1000.0).toUtf8());
         std::printf("%s\n", what.constData());
         const bool againstWriter = ReportAgainstFloor("  against the pipelined plain writer", w, p, 1.5);
-        const bool againstCopy = ReportAgainstFloor("  against psql's \\copy", w, k, 2);
+        const bool againstCopy = changed || ReportAgainstFloor("  against psql's \\copy", w, k, 2);
         const bool fewTrips = rt <= 0.05;
         std::printf("  round trips %.3f a record (at most 0.05: %s), statements parsed %.3f a record, CPU %.1f ms\n"
                     "  the server's CPU: %.1f ms for the receive, %.1f ms for the plain writer, %.1f ms for \\copy\n"
@@ -1085,10 +1198,12 @@ bool onNetwork(BenchExchangeStation& station, int records, int runs, const QStri
     station.saveWorkGroup();
     const QString estate = estateRecord();
     bool ok = true;
-    if (kind != u"estates")
+    if (kind != u"estates" && kind != u"changed")
         ok = overNetwork(station, proxy, address, false, records, runs, estate);
-    if (kind != u"clients")
+    if (kind != u"clients" && kind != u"changed")
         ok = overNetwork(station, proxy, address, true, records, runs, estate) && ok;
+    if (kind != u"clients" && kind != u"estates")
+        ok = overNetwork(station, proxy, address, true, records, runs, estate, true) && ok;
     CloseDatabases();
     dbMain = std::move(main);
     dbUser = std::move(user);

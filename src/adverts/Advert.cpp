@@ -3,6 +3,7 @@
 #include "core/DbEvents.h"
 #include "core/ElementStrings.h"
 #include "core/LanJournal.h"
+#include "core/ReceivedRecords.h"
 #include "core/LangTaggedText.h"
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
@@ -64,7 +65,8 @@ void Advert::Load(qint32 itmID, qint32 itmType)
     if (itmType != 0)
         ClassType = itmType;
     if (ID != 0) {
-        auto rs = dbMain->OpenRecordset(selectSql(), {ID});
+        // A received estate's may be read ahead with the others of its receive.
+        auto rs = ReceivedRows(*dbMain, selectSql(), ID);
         if (!rs->isEOF()) {
             if (isEstate())
                 AdvTitle = NullToEmpty(rs->Fields(u"adv_title"_s)).toString();
@@ -103,7 +105,7 @@ void Advert::Save(qint32 itmID, bool ownerAdded)
         // and read by nothing before the save's transaction ends (a receive gathers these).
         std::unique_ptr<Recordset> rs;
         if (!ownerAdded)
-            rs = dbMain->OpenRecordset(selectSql(), {ID}, RecordsetType::Dynaset);
+            rs = ReceivedRows(*dbMain, selectSql(), ID, RecordsetType::Dynaset);
         ChangeAction action;
         if (!rs || rs->isEOF()) {
             if (rs)

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 void ReportReceivedFailure(const QString& what, const QString& source, const QString& objUID, qint64 number,
@@ -211,8 +212,98 @@ std::optional<QVariant> ReceivedValue(const QString& key)
 
 void ForgetReceivedValues()
 {
-    if (g_references)
+    if (g_references) {
         g_references->m_values.clear();
+        g_references->m_rows.clear();
+    }
+}
+
+namespace {
+
+QString rowsKey(const QString& sql, qint32 id)
+{
+    return QString::number(id) + u'\n' + sql;
+}
+
+} // namespace
+
+void KnowReceivedRows(const QString& sql, qint32 id, std::unique_ptr<Recordset> rows)
+{
+    if (g_references)
+        g_references->m_rows.insert(rowsKey(sql, id), std::move(rows));
+}
+
+LocalCopies ReadLocalCopies(Database& db, const QStringList& reads, const QList<qint32>& ids)
+{
+    LocalCopies copies;
+    copies.ids = ids;
+    if (ids.isEmpty())
+        return copies;
+    QStringList list;
+    for (const qint32 id : ids)
+        list << QString::number(id);
+    const QString json = JsonTextArray(list);
+    for (const QString& sql : reads) {
+        // "… WHERE key=?" read as "… WHERE key IN (the list)".
+        const qsizetype where = sql.lastIndexOf(QStringLiteral(" WHERE "));
+        if (where < 0 || !sql.endsWith(QStringLiteral("=?")))
+            throw std::logic_error("a local copy's read selects by its id alone");
+        const QString key = sql.mid(where + 7, sql.size() - where - 9);
+        const QString many = sql.left(sql.size() - 2) + QStringLiteral(" IN (SELECT CAST(value AS INTEGER) FROM json_each(?))");
+        copies.reads.push_back({sql, key, db.OpenRecordset(many, {json}, RecordsetType::Dynaset)});
+    }
+    return copies;
+}
+
+void KnowLocalCopies(const LocalCopies& copies)
+{
+    if (!g_references)
+        return;
+    for (const LocalCopyRows& read : copies.reads) {
+        QHash<qint32, std::vector<int>> byId;
+        for (const qint32 id : copies.ids)
+            byId.insert(id, {});
+        Recordset& rows = *read.rows;
+        int at = 0;
+        for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext(), ++at)
+            byId[qint32(NullToZero(rows.Fields(read.key)))].push_back(at);
+        for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+            KnowReceivedRows(read.sql, it.key(), rows.Part(*dbMain, it.value()));
+    }
+}
+
+std::unique_ptr<Recordset> ReceivedRows(Database& db, const QString& sql, qint32 id, RecordsetType type)
+{
+    if (g_references && &db == dbMain.get() && !g_references->m_rows.isEmpty()) {
+        const auto found = g_references->m_rows.constFind(rowsKey(sql, id));
+        if (found != g_references->m_rows.constEnd()) {
+            std::vector<int> all((*found)->RecordCount());
+            std::iota(all.begin(), all.end(), 0);
+            return (*found)->Part(db, all);
+        }
+    }
+    return db.OpenRecordset(sql, {id}, type);
+}
+
+namespace {
+
+const QHash<QString, QStringList>* g_roleFlagsByUid = nullptr;
+
+} // namespace
+
+ReceivedRoleFlags::ReceivedRoleFlags(QHash<QString, QStringList> flags) : m_flags(std::move(flags))
+{
+    g_roleFlagsByUid = &m_flags;
+}
+
+ReceivedRoleFlags::~ReceivedRoleFlags()
+{
+    g_roleFlagsByUid = nullptr;
+}
+
+QStringList ReceivedRoleFlags::Of(const QString& clientUID)
+{
+    return g_roleFlagsByUid ? g_roleFlagsByUid->value(clientUID) : QStringList();
 }
 
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The report of a received record that could not be applied: `what` is its first line, `source`
@@ -105,6 +106,9 @@ private:
     friend void KnowReceivedValue(const QString& key, const QVariant& value);
     friend std::optional<QVariant> ReceivedValue(const QString& key);
     friend void ForgetReceivedValues();
+    friend void KnowReceivedRows(const QString& sql, qint32 id, std::unique_ptr<Recordset> rows);
+    friend std::unique_ptr<Recordset> ReceivedRows(Database& db, const QString& sql, qint32 id, RecordsetType type);
+    QHash<QString, std::shared_ptr<const Recordset>> m_rows;   // by sql and id
     QHash<QString, qint32> m_ids;
     QHash<QString, qint32> m_own;   // by uid, records of the applied kind
     ReceivedReferenceCache* m_outer;
@@ -117,6 +121,52 @@ void KnowReceivedValue(const QString& key, const QVariant& value);
 std::optional<QVariant> ReceivedValue(const QString& key);
 // A record of the group was undone after it ran: what it wrote is no longer true.
 void ForgetReceivedValues();
+
+// The rows a record of the open group reads of its local copy (sql selects them by the record's id,
+// its one parameter), read ahead for the group's records together (a Recordset::Part of that read,
+// for dbMain): each record's own reads would be round trips to an office server, and the writes
+// through them do not wait. Only the record of that id reads or writes them, once, in the group's
+// transaction, which no other station writes in; a record undone forgets them all
+// (ForgetReceivedValues), and a record run again reads its rows itself.
+void KnowReceivedRows(const QString& sql, qint32 id, std::unique_ptr<Recordset> rows);
+// Those rows where the group holds them (in a dynaset of their own), else db's answer to sql.
+std::unique_ptr<Recordset> ReceivedRows(Database& db, const QString& sql, qint32 id,
+                                        RecordsetType type = RecordsetType::Snapshot);
+
+// The rows of the local copies of the records `ids` that each text of `reads` selects by a record's
+// id ("SELECT * FROM t WHERE key=?"), read on db in one statement a text for them all (db may be a
+// connection beside dbMain's), and each record's rows then told to the open group (KnowReceivedRows,
+// none where it has none).
+struct LocalCopyRows
+{
+    QString sql, key;
+    std::unique_ptr<Recordset> rows;
+};
+struct LocalCopies
+{
+    QList<qint32> ids;
+    std::vector<LocalCopyRows> reads;
+};
+LocalCopies ReadLocalCopies(Database& db, const QStringList& reads, const QList<qint32>& ids);
+void KnowLocalCopies(const LocalCopies& copies);
+
+// While one lives, the role flags the receive's estates set on their owners and final clients (by
+// the client's uid, ClientRoleFlags' columns): a received client keeps such a flag set here,
+// where its received copy has it unset. Lowered by the client and raised again by its estate, the
+// flag was two writes, each told to the other stations, for a client that ends as it began.
+class ReceivedRoleFlags
+{
+public:
+    explicit ReceivedRoleFlags(QHash<QString, QStringList> flags);
+    ~ReceivedRoleFlags();
+    ReceivedRoleFlags(const ReceivedRoleFlags&) = delete;
+    ReceivedRoleFlags& operator=(const ReceivedRoleFlags&) = delete;
+    // The flags the receive's estates set on the client of that uid.
+    static QStringList Of(const QString& clientUID);
+
+private:
+    QHash<QString, QStringList> m_flags;
+};
 
 // GetIDByUID, answered by the group's cache where one is open.
 qint32 ReceivedID(Database& db, const QString& uid, ObjectKind kind);

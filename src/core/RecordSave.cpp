@@ -36,7 +36,7 @@ std::unique_ptr<Recordset> OpenForSave(Database& db, const QString& sql, qint64 
                                        std::optional<qint64> loadedVersion)
 {
     // A record not stored yet has no row to read: its id is 0.
-    auto rs = id > 0 ? db.OpenRecordset(sql, {id}, RecordsetType::Dynaset) : db.OpenForNewRow(sql, {id});
+    auto rs = id > 0 ? ReceivedRows(db, sql, qint32(id), RecordsetType::Dynaset) : db.OpenForNewRow(sql, {id});
     if (rs->isEOF()) {
         // A stored record that is gone was deleted at another station: saving it would make it
         // again under a new id and report success.

@@ -62,7 +62,7 @@ void WriteChildRow(const QString& table, const QStringList& columns, const QVari
         GatheredInsert(*dbMain, table, columns, values);
         return;
     }
-    auto rs = dbMain->OpenRecordset(u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, {values.at(0)}, RecordsetType::Dynaset);
+    auto rs = ReceivedRows(*dbMain, u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, values.at(0).toInt(), RecordsetType::Dynaset);
     if (rs->isEOF())
         rs->AddNew();
     else
@@ -146,7 +146,8 @@ bool Estate::Load(qint32 estID)
         ID = estID;
     bool found = false;
     {
-        auto rs = dbMain->OpenRecordset(u"SELECT * FROM estates WHERE est_id=?"_s, {ID});
+        // A received estate's rows may be read ahead with the others of its receive.
+        auto rs = ReceivedRows(*dbMain, u"SELECT * FROM estates WHERE est_id=?"_s, ID);
         if (!rs->isEOF()) {
             found = true;
             m_uid = rs->Fields(u"est_uid"_s).toString();
@@ -179,7 +180,7 @@ bool Estate::Load(qint32 estID)
         }
     }
     if (found) {
-        auto rs = dbMain->OpenRecordset(u"SELECT * FROM est_terms WHERE est_id=?"_s, {ID});
+        auto rs = ReceivedRows(*dbMain, u"SELECT * FROM est_terms WHERE est_id=?"_s, ID);
         if (!rs->isEOF()) {
             Guaranty = rs->Fields(u"Guaranty"_s).toDouble();
             Stamp = rs->Fields(u"Stamp"_s).toFloat();
@@ -190,10 +191,8 @@ bool Estate::Load(qint32 estID)
             Contract = ColumnText(*rs, u"Contract"_s);
             Terms = ColumnText(*rs, u"Terms"_s);
         }
-        bool hasNotes = false;
-        const QVariant notes = dbMain->Scalar(u"SELECT est_notes FROM est_notes WHERE est_id=?"_s, {ID}, &hasNotes);
-        if (hasNotes)
-            Notes = NullToEmpty(notes).toString();
+        if (const auto notes = ReceivedRows(*dbMain, u"SELECT * FROM est_notes WHERE est_id=?"_s, ID); !notes->isEOF())
+            Notes = ColumnText(*notes, u"est_notes"_s);
         m_adv->Load(ID, Advert::EstateAdvert);
         m_images->LoadImages(ID);
         if (OwnerID > 0)
@@ -274,7 +273,7 @@ void Estate::writeTerms(bool added)
 {
     if (ScopeID != EstateScope::Rent) {
         if (!added)
-            dbMain->Execute(u"DELETE FROM est_terms WHERE est_id=?"_s, {ID});
+            removeChildRow(u"est_terms"_s);
         return;
     }
     WriteChildRow(u"est_terms"_s,
@@ -285,12 +284,21 @@ void Estate::writeTerms(bool added)
                   added);
 }
 
+void Estate::removeChildRow(const QString& table)
+{
+    // Nobody counts the rows a received copy's removal took: a receive does not wait for it.
+    if (SyncMode)
+        DeferredWrite(*dbMain, u"DELETE FROM "_s + table + u" WHERE est_id=?"_s, {ID});
+    else
+        dbMain->Execute(u"DELETE FROM "_s + table + u" WHERE est_id=?"_s, {ID});
+}
+
 void Estate::writeNotes(bool added)
 {
     Notes = TrimLines(Notes);
     if (Notes.isEmpty()) {
         if (!added)
-            dbMain->Execute(u"DELETE FROM est_notes WHERE est_id=?"_s, {ID});
+            removeChildRow(u"est_notes"_s);
         return;
     }
     WriteChildRow(u"est_notes"_s, {u"est_id"_s, u"est_notes"_s}, {ID, Notes}, added);
@@ -524,6 +532,64 @@ void Estate::KnowReceivedReferences(const ReceivedReferencesRead& read)
             if (!ReceivedValue(key))
                 KnowReceivedValue(key, flags.at(i));
         }
+}
+
+QHash<QString, QStringList> Estate::RoleFlagsReceivedEstatesSet(Database& main, Database& user)
+{
+    // Each estate's newest version, as the receive applies it.
+    struct Version
+    {
+        qint64 stamp = -1;
+        QString owner, client, scope;
+    };
+    QHash<QString, Version> estates;
+    for (auto rs = user.OpenRecordset(u"SELECT obj_uid, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>?"_s,
+                                      {qint32(ObjectKind::Estate), qint32(ChangeAction::Deleted)});
+         !rs->isEOF(); rs->MoveNext()) {
+        const QString data = NullToEmpty(rs->Fields(1)).toString();
+        bool number = false;
+        const qint64 stamp = GetXMLValue(data, u"update"_s, ValueKind::Whole).toString().trimmed().toLongLong(&number);
+        Version& version = estates[NullToEmpty(rs->Fields(0)).toString()];
+        if (!number || stamp <= version.stamp)
+            continue;
+        version = {stamp, ReceivedText(ReceivedText(data, u"owner"_s), u"uid"_s),
+                   ReceivedText(ReceivedText(data, u"client"_s), u"uid"_s), ReceivedText(data, u"scope"_s)};
+    }
+    QHash<QString, QStringList> flags;
+    if (estates.isEmpty())
+        return flags;
+    QHash<QString, qint64> kept;
+    for (auto rs = main.OpenRecordset(u"SELECT est_uid, last_update FROM estates WHERE est_uid IN (SELECT value FROM json_each(?))"_s,
+                                      {JsonTextArray(estates.keys())});
+         !rs->isEOF(); rs->MoveNext())
+        kept.insert(NullToEmpty(rs->Fields(0)).toString(), NullToZero(rs->Fields(1)));
+    QHash<QString, qint32> scopes;
+    for (auto it = estates.cbegin(); it != estates.cend(); ++it) {
+        // One as old as its copy here is not stored, and marks nobody.
+        if (const auto copy = kept.constFind(it.key()); copy != kept.cend() && it->stamp <= *copy)
+            continue;
+        if (!scopes.contains(it->scope))
+            scopes.insert(it->scope, it->scope.isEmpty() ? 0 : GetIDByUID(main, it->scope, ObjectKind::Scope));
+        const qint32 scope = scopes.value(it->scope);
+        // As UpdateClientFlags marks them.
+        if (!it->owner.isEmpty() && (scope == EstateScope::Sale || scope == EstateScope::Rent))
+            flags[it->owner] << (scope == EstateScope::Sale ? u"isseller"_s : u"islessor"_s);
+        if (!it->client.isEmpty()) {
+            flags[it->client] << u"isfinal"_s;
+            if (scope == EstateScope::Sale || scope == EstateScope::Rent)
+                flags[it->client] << (scope == EstateScope::Sale ? u"isbuyer"_s : u"islessee"_s);
+        }
+    }
+    return flags;
+}
+
+QStringList Estate::LocalCopyReads()
+{
+    // Load's and save's own texts (WriteChildRow's, Advert's and ImageList's among them), each
+    // read ahead under the text it is asked by.
+    return {u"SELECT * FROM estates WHERE est_id=?"_s,       u"SELECT * FROM est_terms WHERE est_id=?"_s,
+            u"SELECT * FROM est_notes WHERE est_id=?"_s,     u"SELECT * FROM est_advertise WHERE est_id=?"_s,
+            u"SELECT * FROM est_images WHERE est_id=?"_s,    u"SELECT * FROM est_promotions WHERE est_id=?"_s};
 }
 
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)

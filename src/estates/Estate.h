@@ -90,6 +90,13 @@ public:
     };
     static ReceivedReferencesRead ReadReceivedReferences(Database& main, Database& user, const QStringList& objData);
     static void KnowReceivedReferences(const ReceivedReferencesRead& read);
+    // What a received estate's load and save read of its local copy, each text by the estate's id
+    // (ReadLocalCopies): a receive reads them for many estates together.
+    static QStringList LocalCopyReads();
+    // By a client's uid, the role flags (ClientRoleFlags' columns) that the estates waiting in
+    // sync_get (user) set on it as their owner or final client when the receive stores them (those
+    // newer than their copies in main).
+    static QHash<QString, QStringList> RoleFlagsReceivedEstatesSet(Database& main, Database& user);
 
     // The code a new estate gets when the user asks for an automatic one.
     static QString AutoCode(qint64 id);
@@ -114,6 +121,8 @@ private:
     void writeRow(ChangeAction& action);
     void writeTerms(bool added);
     void writeNotes(bool added);
+    // A one-to-one child row the estate no longer has.
+    void removeChildRow(const QString& table);
     void UpdateClientFlags();
     void setFlag(qint32 clientID, const char* column, bool notify);
 

@@ -998,6 +998,7 @@ struct SyncEngine::NextRead
     std::optional<QHash<QString, qint32>> ids;        // each record's local copy, 0 for none
     std::vector<std::pair<QString, QVariantList>> rows;   // by uid, in sync_get's order
     std::optional<Estate::ReceivedReferencesRead> references;
+    LocalCopies copies;   // of the records kept here already, which the group changes
 };
 
 // Reads the records that come after those a group applies, on a second connection of the office
@@ -1090,6 +1091,9 @@ void SyncEngine::UpdateObjects()
     m_failed.clear();
     try {
         ReadBeside beside;
+        // Read once the owners' kinds are to be applied, after the scopes they name.
+        std::optional<ReceivedRoleFlags> roleFlags;
+        const auto stored = [this](ObjectKind kind) { return !m_storedKinds || m_storedKinds->contains(qint64(kind)); };
         for (const auto& [count, kind] : ApplyOrder) {
             bool cancel = false;
             emit GettingObjects(QString(), count, 10, cancel);
@@ -1098,7 +1102,9 @@ void SyncEngine::UpdateObjects()
                 return;
             // A kind this receive brought none of has no rows to look for: each look reads the
             // whole of sync_get, thousands of large records.
-            if (!m_storedKinds || m_storedKinds->contains(qint64(kind)))
+            if (kind == ObjectKind::Client && stored(ObjectKind::Client) && stored(ObjectKind::Estate))
+                roleFlags.emplace(Estate::RoleFlagsReceivedEstatesSet(*dbMain, *dbUser));
+            if (stored(kind))
                 applyKind(kind, beside);
         }
         m_allApplied = m_failed.isEmpty();
@@ -1306,6 +1312,15 @@ SyncEngine::NextRead SyncEngine::readNext(Database& main, Database& user, Object
     // Each record's look for its local copy, read together too, where the record is kept in the main file.
     if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History)
         read.ids = GetIDsByUIDs(main, next, kind);
+    // The rows of the records kept here already, each of which would cost its own reads, and
+    // writes that wait for their answers, through its load and save.
+    if (read.ids && (kind == ObjectKind::Client || kind == ObjectKind::Estate)) {
+        QList<qint32> kept;
+        for (const qint32 id : std::as_const(*read.ids))
+            if (id > 0)
+                kept << id;
+        read.copies = ReadLocalCopies(main, kind == ObjectKind::Estate ? Estate::LocalCopyReads() : Client::LocalCopyReads(), kept);
+    }
     for (auto rs = user.OpenRecordset(u"SELECT obj_uid, obj_action, obj_data FROM sync_get WHERE obj_type=? AND obj_action<>? "
                                       "AND obj_uid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s,
                                       {qint32(kind), qint32(ChangeAction::Deleted), JsonTextArray(next)});
@@ -1342,6 +1357,7 @@ void SyncEngine::knowNext(ObjectKind kind, const QStringList& next, NextRead&& r
         m_nextRows[prefix + uid].push_back(std::move(row));
     if (read.references)
         Estate::KnowReceivedReferences(*read.references);
+    KnowLocalCopies(read.copies);
 }
 
 void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype from)

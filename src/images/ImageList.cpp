@@ -2,6 +2,7 @@
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
 #include "core/LanJournal.h"
+#include "core/ReceivedRecords.h"
 #include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 
@@ -85,10 +86,14 @@ void ImageList::AutoSetBasic()
 
 void ImageList::appendRows(const QString& sql, const QVariantList& params, bool withIdentity)
 {
-    const auto rs = dbMain->OpenRecordset(sql, params);
-    for (; !rs->isEOF(); rs->MoveNext()) {
+    appendRows(*dbMain->OpenRecordset(sql, params), withIdentity);
+}
+
+void ImageList::appendRows(Recordset& rs, bool withIdentity)
+{
+    for (; !rs.isEOF(); rs.MoveNext()) {
         auto image = std::make_unique<Image>();
-        image->readRow(*rs, withIdentity);
+        image->readRow(rs, withIdentity);
         image->IsDirty = false;
         m_live.push_back(std::move(image));
     }
@@ -98,7 +103,8 @@ void ImageList::LoadImages(qint32 id)
 {
     if (id > 0)
         estID = id;
-    appendRows(QStringLiteral("SELECT * FROM est_images WHERE est_id=?"), {estID}, true);
+    // A received estate's pictures may be read ahead with the others of its receive.
+    appendRows(*ReceivedRows(*dbMain, QStringLiteral("SELECT * FROM est_images WHERE est_id=?"), estID), true);
     emit Changed();
 }
 

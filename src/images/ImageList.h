@@ -59,6 +59,7 @@ private:
     using Images = std::vector<std::unique_ptr<Image>>;
     static Images copyOf(const Images& images);
     void appendRows(const QString& sql, const QVariantList& params, bool withIdentity);
+    void appendRows(Recordset& rs, bool withIdentity);
 
     Images m_live;
     Images m_removed;

@@ -97,7 +97,8 @@ bool Client::Load(qint32 clID)
     if (clID > 0)
         ID = clID;
     if (ID > 0) {
-        auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), {ID});
+        // A received client's row may be read ahead with the others of its receive.
+        auto rs = ReceivedRows(*dbMain, QStringLiteral("SELECT * FROM clients WHERE cl_id=?"), ID);
         if (!rs->isEOF()) {
             const auto text = [&](const char* column) { return NullToEmpty(rs->Fields(QString::fromLatin1(column))).toString(); };
             ID = qint32(NullToZero(rs->Fields(QStringLiteral("cl_id"))));
@@ -233,8 +234,14 @@ void Client::SyncUpdate(const QString& objUID, ChangeAction, const QString& objD
         LName = ReceivedText(record, QStringLiteral("lname"));
         ReadReceived(record, TextFields());
         Notes = ReceivedText(record, QStringLiteral("notes"));
-        for (int i = 0; i < ClientRoleFlags::Count; ++i)
+        // A flag set here that an estate of this receive sets again stays set.
+        const QStringList raised = ReceivedRoleFlags::Of(objUID);
+        for (int i = 0; i < ClientRoleFlags::Count; ++i) {
+            const int here = m_flags[i];
             m_flags[i] = int(ReceivedNumber(record, ClientRoleFlags::Column(i)));
+            if (ID > 0 && here == 1 && m_flags[i] == 0 && raised.contains(ClientRoleFlags::Column(i)))
+                m_flags[i] = 1;
+        }
         const QString indate = ReceivedText(record, QStringLiteral("indate")).trimmed();
         InDate = QDate::fromString(indate.left(10), Qt::ISODate);
         if (!InDate.isValid())

@@ -54,6 +54,8 @@ public:
     QString Delete(bool removeAll);
     // Applies one client record received from a partner agency; objAction is not used.
     void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
+    // What a received client's load and save read of its local copy, by its id (ReadLocalCopies).
+    static QStringList LocalCopyReads() { return {QStringLiteral("SELECT * FROM clients WHERE cl_id=?")}; }
     QString GetDocument() const;
     // Shows the client file in the print preview; false when the preview is not there.
     bool PrintData() const;

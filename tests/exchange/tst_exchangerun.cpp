@@ -3,6 +3,8 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/AppState.h"
+#include "core/RecordSave.h"
+#include "estates/Estate.h"
 #include "core/ElementStrings.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
@@ -89,16 +91,19 @@ class tst_ExchangeRun : public QObject
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), records);
         QVERIFY(cleared());
     }
-    // Client i and an estate for rent that names it as its owner, with notes and terms of its own.
-    void receivedOwnerAndEstate(int i)
+    // Client i and an estate for rent that names it as its owner, with notes and terms of its own;
+    // changed, a later version of both that differs in a field of each, its estate's terms and notes.
+    void receivedOwnerAndEstate(int i, bool changed = false)
     {
         const QString owner = u"%1"_s.arg(i, 32, 10, QChar(u'0'));
-        received(ObjectKind::Client, owner, clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000));
+        const qint64 stamp = changed ? 2602010000 : 2601010000;
+        received(ObjectKind::Client, owner, clientRecord(u"Πελάτης %1"_s.arg(i), stamp) + (changed ? u"<phone1>210</phone1>"_s : QString()));
         received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
                  u"<code>Κ-%1</code><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
                  "<owner><uid>%2</uid><name>Πελάτης %1</name></owner><sm>80,5</sm>"
-                 "<price>1000</price><notes>σημείωση</notes><terms><guaranty>300</guaranty><text>όροι</text></terms>"
-                 "<update>2601010000</update>"_s.arg(i).arg(owner));
+                 "<price>%3</price><notes>%4</notes><terms><guaranty>%5</guaranty><text>όροι</text></terms>"
+                 "<update>%6</update>"_s.arg(i).arg(owner).arg(changed ? 1200 : 1000).arg(changed ? u"νέα σημείωση"_s : u"σημείωση"_s)
+                     .arg(changed ? 400 : 300).arg(stamp));
     }
     // A small JPEG picture in the UU text form a partner's server offers; its blocks of colour give
     // it more data than tables, as a photo has.
@@ -545,32 +550,52 @@ private slots:
     // leaves on its own: an owner and its estate, the estate received beside one that fails and so
     // run in a savepoint of its own, store what every pair of a large receive stores, table by table
     // in the order of the keys; among those a second, older version of one estate, and one estate
-    // that fails in the middle of a run, reported alone and kept on the partner's server.
-    void aReceiveStoresWhatEachRecordStoresAlone_data() { readAheadCases(); }
+    // that fails in the middle of a run, reported alone and kept on the partner's server. Changed:
+    // the same records kept here already in an older version, each changed by the receive, which
+    // tells each owner's and estate's change once; the estates that fail are changed ones, at the
+    // start, in the middle and at the end, refused at their advertisement's write, and keep what
+    // they held.
+    void aReceiveStoresWhatEachRecordStoresAlone_data()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("many read together") << 0 << false;
+        QTest::newRow("few read together") << 7 << false;
+        QTest::newRow("changed, many read together") << 0 << true;
+        QTest::newRow("changed, few read together") << 7 << true;
+    }
     void aReceiveStoresWhatEachRecordStoresAlone()
     {
         QFETCH(int, ahead);
+        QFETCH(bool, changed);
         SyncEngine::SetReadAheadRecords(ahead);
         // A field unknown here adds no value.
         const QString fields = addTypeWithFields(uidOf(u'7'), 3) + u"<field><fuid>%1</fuid><fvalue>x</fvalue></field>"_s.arg(uidOf(u'D'));
         TypeList().LoadTypes();
         CreateRefusingTrigger(*dbMain, u"refuse_advert"_s, u"BEFORE INSERT ON est_advertise"_s, u"NEW.adv_text = 'άρνηση'"_s);
+        CreateRefusingTrigger(*dbMain, u"refuse_changed_advert"_s, u"BEFORE UPDATE ON est_advertise"_s,
+                              u"NEW.adv_text = 'άρνηση'"_s);
         const auto uid = [](QChar pass, QChar kind, int i) { return QString(pass) + kind + u"%1"_s.arg(i, 30, 10, QChar(u'0')); };
+        // An older version (kept here before a changed receive) differs in every table an estate writes.
         const auto estate = [&](const QString& estateUid, const QString& owner, const QString& advert, qint64 stamp) {
+            const bool older = stamp < 2601010000;
             const QString ownerElement = owner.isEmpty() ? QString() : u"<owner><uid>%1</uid><name>Ιδιοκτήτης</name></owner>"_s.arg(owner);
             received(ObjectKind::Estate, estateUid,
                      u"<code>%1</code><type>%2</type><scope>4EB887EE535940C0B915E297A9A15D91</scope>%3<sm>80,5</sm>"
-                     "<price>%4</price><notes>σημείωση</notes><terms><guaranty>300</guaranty><text>όροι</text></terms>"
+                     "<price>%4</price><notes>%8</notes><terms><guaranty>%9</guaranty><text>όροι</text></terms>"
                      "<advertisment><text>%5</text><postaction>1</postaction></advertisment>"
-                     "<promotion><firstpage>1</firstpage><allpages>0</allpages><postaction>1</postaction></promotion>"
+                     "<promotion><firstpage>%10</firstpage><allpages>0</allpages><postaction>1</postaction></promotion>"
                      "<fields>%6</fields><update>%7</update>"_s.arg(estateUid.right(6), uidOf(u'7'), ownerElement)
-                         .arg(stamp < 2601010000 ? 1 : 1000)
-                         .arg(advert, fields)
-                         .arg(stamp));
+                         .arg(older ? 1 : 1000)
+                         .arg(advert, older ? QString(fields).replace(u"<fvalue>"_s, u"<fvalue>π"_s) : fields)
+                         .arg(stamp)
+                         .arg(older ? u"παλιά σημείωση"_s : u"σημείωση"_s)
+                         .arg(older ? 100 : 300)
+                         .arg(older ? 0 : 1));
         };
-        const auto pair = [&](QChar pass, int i) {
-            received(ObjectKind::Client, uid(pass, u'C', i), clientRecord(u"Ιδιοκτήτης"_s, 2601010000));
-            estate(uid(pass, u'E', i), uid(pass, u'C', i), u"αγγελία"_s, 2601010000);
+        const auto pair = [&](QChar pass, int i, qint64 stamp = 2601010000) {
+            received(ObjectKind::Client, uid(pass, u'C', i), clientRecord(stamp < 2601010000 ? u"Παλιός"_s : u"Ιδιοκτήτης"_s, stamp));
+            estate(uid(pass, u'E', i), uid(pass, u'C', i), stamp < 2601010000 ? u"παλιά αγγελία"_s : u"αγγελία"_s, stamp);
         };
         struct Keys
         {
@@ -582,9 +607,16 @@ private slots:
                         NullToZero(dbMain->Scalar(u"SELECT MAX(seq) FROM dbupdates"_s))};
         };
         // The rows a receive added after `since`, by table; an estate's id and a client's told by
-        // their places among those the receive added (E0, C0, …); their codes and uids left out.
+        // their places in the receive (E0, C0, …); their codes and uids left out.
         const auto added = [](const Keys& since) {
+            // By the place in its uid: a record kept here already has the key its first receive gave it.
             QHash<qint64, QString> estates, clients;
+            for (auto rs = dbMain->OpenRecordset(u"SELECT est_id, est_uid FROM estates WHERE est_id>?"_s, {since.estate});
+                 !rs->isEOF(); rs->MoveNext())
+                estates.insert(NullToZero(rs->Fields(0)), u"E%1"_s.arg(rs->Fields(1).toString().right(30).toInt()));
+            for (auto rs = dbMain->OpenRecordset(u"SELECT cl_id, cl_uid FROM clients WHERE cl_id>?"_s, {since.client});
+                 !rs->isEOF(); rs->MoveNext())
+                clients.insert(NullToZero(rs->Fields(0)), u"C%1"_s.arg(rs->Fields(1).toString().right(30).toInt()));
             const auto place = [](const QHash<qint64, QString>& ids, const QVariant& id) {
                 return ids.value(NullToZero(id), u"#"_s + NullToEmpty(id).toString());
             };
@@ -594,10 +626,6 @@ private slots:
                     QStringList row;
                     for (int i = 0; i < rs->FieldCount(); ++i) {
                         const QChar id = i < ids.size() ? ids.at(i) : QChar();
-                        if (table == u"estates"_s && i == 0)
-                            estates.insert(NullToZero(rs->Fields(0)), u"E%1"_s.arg(estates.size()));
-                        if (table == u"clients"_s && i == 0)
-                            clients.insert(NullToZero(rs->Fields(0)), u"C%1"_s.arg(clients.size()));
                         // A notice's record: a client's, or an estate's (its advertisement's too).
                         const bool noticed = table == u"dbupdates"_s && i == 1;
                         const bool ofClient = noticed ? NullToZero(rs->Fields(0)) == qint32(ObjectKind::Client) : id == u'C';
@@ -622,46 +650,104 @@ private slots:
             read(u"dbupdates"_s, u"SELECT obj_name, obj_id, obj_action FROM dbupdates WHERE seq>? ORDER BY seq"_s, since.notice, {});
             return rows;
         };
-        const auto receive = [&](const QString& failing) {
+        const auto clears = [&] { return fx->server.requests().count(u"objects/clear"_s); };
+        const auto receive = [&](const QStringList& failing) {
+            const qsizetype clearsBefore = clears();
             Receive r;
             r.engine.GetObjects();
-            // The receive's word that some records stay on the server, and the failed one's report.
+            // The receive's word that some records stay on the server, and the failed ones' reports.
             QCOMPARE(r.errors.count(), 1);
-            QCOMPARE(r.messages.count(), 1);
-            QVERIFY2(r.messages.shown().at(0).text.contains(failing), qPrintable(r.messages.shown().at(0).text));
+            // Each once (a server may apply records of the same action in another order than received).
+            QStringList reported;
+            for (const auto& shown : r.messages.shown())
+                reported << shown.text.section(u'\n', 1, 1).section(u' ', -1);
+            reported.sort();
+            QCOMPARE(reported, failing);
             // The partner's server keeps the records for the next receive.
-            QVERIFY(!cleared());
+            QCOMPARE(clears(), clearsBefore);
+        };
+        // The older versions a changed receive finds here.
+        const auto older = [&](const std::function<void()>& records) {
+            if (!changed)
+                return;
+            records();
+            Receive r;
+            r.engine.GetObjects();
+            QCOMPARE(r.messages.count(), 0);
+            QCOMPARE(r.errors.count(), 0);
+            fx->server.objects.clear();
+        };
+        // The notices of the receive to come (a changed receive's, of the records kept here already).
+        const auto since = [&](Keys before) {
+            before.notice = keys().notice;
+            return before;
         };
 
         // One pair alone, its estate beside one that fails.
+        older([&] { estate(uid(u'A', u'F', 0), {}, u"παλιά αγγελία"_s, 2501010000); });
         const Keys beforeAlone = keys();
+        older([&] { pair(u'A', 0, 2501010000); });
+        const Keys sinceAlone = since(beforeAlone);
         pair(u'A', 0);
         estate(uid(u'A', u'F', 0), {}, u"άρνηση"_s, 2601010000);
-        receive(uid(u'A', u'F', 0));
+        receive({uid(u'A', u'F', 0)});
         if (QTest::currentTestFailed())
             return;
-        const QMap<QString, QStringList> alone = added(beforeAlone);
+        const QMap<QString, QStringList> alone = added(sinceAlone);
         QCOMPARE(alone.value(u"type_values"_s).size(), 3);
         for (const char* table : {"clients", "estates", "est_terms", "est_notes", "est_advertise", "est_promotions"})
             QCOMPARE(alone.value(QString::fromLatin1(table)).size(), 1);
+        // The owner's change and the estate's told once each: the flag the owner's estate gave it here
+        // is not lowered by its received copy (which has it unset) to be raised again by the estate.
+        const auto notices = [&](ObjectKind kind, const QString& record) {
+            return alone.value(u"dbupdates"_s).filter(u"%1|%2|%3"_s.arg(qint32(kind)).arg(record).arg(qint32(ChangeAction::Changed))).size();
+        };
+        QCOMPARE(notices(ObjectKind::Client, u"C0"_s), 1);
+        QCOMPARE(notices(ObjectKind::Estate, u"E0"_s), changed ? 1 : 0);
         fx->server.objects.clear();
 
         // Many pairs: many runs on the files, and many rows of a table to a statement.
         constexpr int Pairs = 210;
         constexpr int Failing = 100;
         constexpr int TwoVersions = 3;
+        older([&] {
+            for (int f = 0; f < 3; ++f)
+                estate(uid(u'B', u'F', f), {}, u"παλιά αγγελία"_s, 2501010000);
+        });
         const Keys beforeMany = keys();
+        older([&] {
+            for (int i = 0; i < Pairs; ++i)
+                pair(u'B', i, 2501010000);
+        });
+        const Keys sinceMany = since(beforeMany);
+        // Changed, the failing estates are the first, one in the middle and the last.
+        QStringList failing;
+        const auto fail = [&](int f) {
+            failing << uid(u'B', u'F', f);
+            estate(failing.last(), {}, u"άρνηση"_s, 2601010000);
+        };
+        if (changed)
+            fail(0);
         for (int i = 0; i < Pairs; ++i) {
             pair(u'B', i);
             if (i == TwoVersions)
                 estate(uid(u'B', u'E', i), uid(u'B', u'C', i), u"αγγελία"_s, 2501010000);
             if (i == Failing)
-                estate(uid(u'B', u'F', 0), {}, u"άρνηση"_s, 2601010000);
+                fail(changed ? 1 : 0);
         }
-        receive(uid(u'B', u'F', 0));
+        if (changed)
+            fail(2);
+        receive(failing);
         if (QTest::currentTestFailed())
             return;
-        const QMap<QString, QStringList> many = added(beforeMany);
+        const QMap<QString, QStringList> many = added(sinceMany);
+        // The failed ones keep their older versions whole.
+        if (changed)
+            QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates e JOIN est_advertise a ON a.est_id = e.est_id "
+                                    "JOIN est_terms t ON t.est_id = e.est_id WHERE e.est_uid LIKE '_F%' "
+                                    "AND e.est_scopeprice = 1 AND a.adv_text = 'παλιά αγγελία' AND t.Guaranty = 100"_s)
+                         .toInt(),
+                     4);
 
         // Each pair's rows as the pair alone wrote them, table by table; the notices of all owners
         // first, as the owners are applied before the estates.
@@ -672,7 +758,8 @@ private slots:
                     field = field.left(1) + QString::number(i);
             return fields.join(u'|');
         };
-        const QString ownerAdded = u"%1|C0|%2"_s.arg(qint32(ObjectKind::Client)).arg(qint32(ChangeAction::Added));
+        const QString ownerAdded = u"%1|C0|%2"_s.arg(qint32(ObjectKind::Client))
+                                       .arg(qint32(changed ? ChangeAction::Changed : ChangeAction::Added));
         QMap<QString, QStringList> expected;
         for (auto table = alone.begin(); table != alone.end(); ++table) {
             QStringList& rows = expected[table.key()];
@@ -688,8 +775,15 @@ private slots:
         }
         QCOMPARE(many.keys(), expected.keys());
         for (const QString& table : expected.keys()) {
-            QCOMPARE(many.value(table).size(), expected.value(table).size());
-            QCOMPARE(many.value(table), expected.value(table));
+            QStringList stored = many.value(table), wanted = expected.value(table);
+            QCOMPARE(stored.size(), wanted.size());
+            // Records kept here already have their keys; a server may apply those of one action in
+            // another order than their keys', and their new rows and notices follow that order.
+            if (changed) {
+                stored.sort();
+                wanted.sort();
+            }
+            QCOMPARE(stored, wanted);
         }
         // The estates under the keys in the order received.
         QStringList uids, receivedUids;
@@ -699,6 +793,80 @@ private slots:
         for (int i = 0; i < Pairs; ++i)
             receivedUids << uid(u'B', u'E', i);
         QCOMPARE(uids, receivedUids);
+    }
+
+    // A received owner whose copy has its lessor's flag unset keeps the flag its estate gave it here
+    // when the same receive stores that estate again, and is written and told once; where the
+    // estate comes as old as its copy here (and so marks nobody), the flag is stored as received.
+    void aReceivedOwnerKeepsTheFlagItsEstateSetsAgain_data()
+    {
+        QTest::addColumn<bool>("estateChanged");
+        QTest::newRow("estate changed too") << true;
+        QTest::newRow("estate as old") << false;
+    }
+    void aReceivedOwnerKeepsTheFlagItsEstateSetsAgain()
+    {
+        QFETCH(bool, estateChanged);
+        receivedOwnerAndEstate(0);
+        Receive first;
+        first.engine.GetObjects();
+        QCOMPARE(first.messages.count(), 0);
+        fx->server.objects.clear();
+        const QString ownerUid = u"%1"_s.arg(0, 32, 10, QChar(u'0'));
+        const qint64 owner = GetIDByUID(*dbMain, ownerUid, ObjectKind::Client);
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {owner})), 1);
+        // The owner changed, and its estate changed or as it was.
+        receivedOwnerAndEstate(0, true);
+        if (!estateChanged) {
+            fx->server.objects.removeLast();
+            receivedOwnerAndEstate(0);
+            fx->server.objects.removeAt(1);
+        }
+        const qint64 mark = NullToZero(dbMain->Scalar(u"SELECT MAX(seq) FROM dbupdates"_s));
+        Receive again;
+        again.engine.GetObjects();
+        QCOMPARE(again.messages.count(), 0);
+        QVERIFY(cleared());
+        QCOMPARE(dbMain->Scalar(u"SELECT cl_phone1 FROM clients WHERE cl_id=?"_s, {owner}).toString(), u"210"_s);
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT islessor FROM clients WHERE cl_id=?"_s, {owner})), estateChanged ? 1 : 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM dbupdates WHERE seq>? AND obj_name=? AND obj_id=?"_s,
+                                {mark, qint32(ObjectKind::Client), owner}).toInt(),
+                 1);
+    }
+
+    // A station that opened an owner and its estate before a receive changed them (their rows read
+    // ahead with others', their changes sent without waiting) is asked before its save goes over
+    // the received ones, as after any other station's save; nothing of its own is stored unasked.
+    void aStationsSaveOverAChangedRecordIsAskedAbout()
+    {
+        for (int i = 0; i < 3; ++i)
+            receivedOwnerAndEstate(i);
+        Receive first;
+        first.engine.GetObjects();
+        QCOMPARE(first.messages.count(), 0);
+        fx->server.objects.clear();
+        Client owner;
+        owner.Load(GetIDByUID(*dbMain, u"%1"_s.arg(1, 32, 10, QChar(u'0')), ObjectKind::Client));
+        Estate estate;
+        estate.Load(GetIDByUID(*dbMain, u"E%1"_s.arg(1, 31, 10, QChar(u'0')), ObjectKind::Estate));
+        QCOMPARE(estate.Price, 1000.0);
+        for (int i = 0; i < 3; ++i)
+            receivedOwnerAndEstate(i, true);
+        Receive changed;
+        changed.engine.GetObjects();
+        QCOMPARE(changed.messages.count(), 0);
+        QVERIFY(cleared());
+        owner.FName = u"Της σταθμού"_s;
+        QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, owner.Save());
+        estate.Address = u"Της σταθμού"_s;
+        QVERIFY_THROWS_EXCEPTION(ChangedElsewhere, estate.Save());
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients WHERE cl_firstname=? OR cl_phone1 IS NULL"_s, {owner.FName}).toInt(), 0);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates WHERE est_address=? OR est_scopeprice<>1200"_s, {estate.Address}).toInt(), 0);
+        // Reloaded, it saves over the received values.
+        owner.Load(owner.ID);
+        owner.FName = u"Της σταθμού"_s;
+        QVERIFY(owner.Save());
+        QCOMPARE(dbMain->Scalar(u"SELECT cl_phone1 FROM clients WHERE cl_firstname=?"_s, {owner.FName}).toString(), u"210"_s);
     }
 
     // A receive killed while it applies a group of records, in the middle of its transaction with
@@ -1011,8 +1179,16 @@ private slots:
     // savepoint around each statement was parsed each time, ten parses a record; and the savepoint
     // around each record was two statements more for the server to run. (Its round trips
     // are printed: each group of records adds its own, as many as the machine's speed makes groups.)
+    // Changed: the same for records kept here already, each loaded and saved again.
+    void aReceiveParsesEachStatementOnce_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("new") << false;
+        QTest::newRow("changed") << true;
+    }
     void aReceiveParsesEachStatementOnce()
     {
+        QFETCH(bool, changed);
         if (!dbMain->IsServer())
             QSKIP("the files keep each statement prepared by its text (FileEngine's idle statements)");
         WireProxy proxy(ServerCluster::Shared().socketFolder());
@@ -1027,9 +1203,9 @@ private slots:
             CloseDatabases();
             OpenDatabasePair(office, office);
         });
-        const auto receiveClients = [&](int from, int count) {
+        const auto receiveClients = [&](int from, int count, bool again = false) {
             for (int i = from; i < from + count; ++i)
-                receivedOwnerAndEstate(i);
+                receivedOwnerAndEstate(i, again);
             Receive r;
             r.engine.GetObjects();
             QCOMPARE(r.errors.count(), 0);
@@ -1037,10 +1213,21 @@ private slots:
             fx->server.objects.clear();
         };
         receiveClients(0, 150);
-        proxy.reset();
+        if (changed)
+            receiveClients(0, 150, true);
         constexpr int Records = 300;
-        receiveClients(1000, Records / 2);
+        if (changed)
+            receiveClients(1000, Records / 2);
+        proxy.reset();
+        receiveClients(1000, Records / 2, changed);
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 300);
+        if (changed)
+            QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates e JOIN est_terms t ON t.est_id = e.est_id "
+                                    "JOIN est_notes n ON n.est_id = e.est_id JOIN clients c ON c.cl_id = e.est_ownerid "
+                                    "WHERE e.est_scopeprice = 1200 AND t.Guaranty = 400 AND n.est_notes = 'νέα σημείωση' "
+                                    "AND c.cl_phone1 = '210' AND c.islessor = 1"_s)
+                         .toInt(),
+                     300);
         // What is parsed again is the looks by a list of uids, planned for the tables as they are
         // (PlannedEachRun), each for many records; anything else is parsed once in the receive.
         const auto texts = proxy.parsedTexts();

@@ -111,6 +111,13 @@ public:
 
     const std::vector<QVariantList>& rows() const { return m_rows; }
 
+    // A dynaset of the rows at these positions of this one (none: a dynaset that found no row),
+    // editing them through db, which reaches the same table (this one may have been read on a
+    // connection beside db's). Read ahead for a write that comes later in db's open transaction: its
+    // changes and new rows are deferred writes (DeferredWrite.h), sent without waiting for their
+    // answers, and its new row's key is not read back.
+    std::unique_ptr<Recordset> Part(Database& db, const std::vector<int>& positions) const;
+
 private:
     friend class Database;
     int fieldIndex(const QString& name) const;
@@ -126,6 +133,7 @@ private:
     enum class EditMode { None, Add, Edit } m_mode = EditMode::None;
     QHash<QString, QVariant> m_buffer;
     qint64 m_lastId = 0;
+    bool m_deferred = false;   // a Part: its writes do not wait
 };
 
 // One SQLite connection, opened on one file, with further files attached to it. Each file is

@@ -1,6 +1,7 @@
 // A query's rows held in memory; a dynaset edits its one table's rows by their hidden key.
 
 #include "platform/engines/Database.h"
+#include "platform/engines/DeferredWrite.h"
 #include "platform/engines/Engine.h"
 
 #include <sqlite3.h>
@@ -138,6 +139,19 @@ void Recordset::Update()
             return;
         }
         const QString sql = writeText(true, m_table, cols);
+        if (m_deferred) {
+            // Nobody asks a row read ahead for the key it was given.
+            DeferredWrite(*m_db, sql, values);
+            QVariantList row;
+            row.reserve(m_fields.size());
+            for (const auto& f : m_fields)
+                row << m_buffer.value(f);
+            m_rows.push_back(row);
+            m_rowids.push_back(0);
+            m_mode = EditMode::None;
+            m_buffer.clear();
+            return;
+        }
         m_db->Execute(sql, values);
         m_lastId = m_db->LastInsertId();
         QVariantList row;
@@ -150,13 +164,33 @@ void Recordset::Update()
     } else if (!cols.isEmpty()) {
         values << m_rowids.at(size_t(m_pos));
         const QString sql = writeText(false, m_table, cols);
-        m_db->Execute(sql, values);
+        if (m_deferred)
+            DeferredWrite(*m_db, sql, values);
+        else
+            m_db->Execute(sql, values);
         m_lastId = m_rowids.at(size_t(m_pos));
         for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
             m_rows[size_t(m_pos)][m_fields.indexOf(it.key())] = it.value();
     }
     m_mode = EditMode::None;
     m_buffer.clear();
+}
+
+std::unique_ptr<Recordset> Recordset::Part(Database& db, const std::vector<int>& positions) const
+{
+    requireDynaset();
+    auto part = std::make_unique<Recordset>();
+    part->m_db = &db;
+    part->m_type = RecordsetType::Dynaset;
+    part->m_table = m_table;
+    part->m_fields = m_fields;
+    part->m_deferred = true;
+    for (const int at : positions) {
+        part->m_rows.push_back(m_rows.at(size_t(at)));
+        part->m_rowids.push_back(m_rowids.at(size_t(at)));
+    }
+    part->MoveFirst();
+    return part;
 }
 
 void Recordset::Delete()
