@@ -247,7 +247,7 @@ LocalCopies ReadLocalCopies(Database& db, const QStringList& reads, const QList<
         // "… WHERE key=?" read as "… WHERE key IN (the list)".
         const qsizetype where = sql.lastIndexOf(QStringLiteral(" WHERE "));
         if (where < 0 || !sql.endsWith(QStringLiteral("=?")))
-            throw std::logic_error("a local copy's read selects by its id alone");
+            throw std::logic_error("η ανάγνωση ενός τοπικού αντιγράφου πρέπει να επιλέγει μόνο με τον κωδικό του");
         const QString key = sql.mid(where + 7, sql.size() - where - 9);
         const QString many = sql.left(sql.size() - 2) + QStringLiteral(" IN (SELECT CAST(value AS INTEGER) FROM json_each(?))");
         copies.reads.push_back({sql, key, db.OpenRecordset(many, {json}, RecordsetType::Dynaset)});

@@ -152,7 +152,8 @@ void warnAfterCommit(const QString& text)
 constexpr qsizetype GroupSize = 200;
 // How long a transaction of received records stays open: each commit syncs both files and the
 // journal, so a receive takes a few, while another station waits on the lock no longer than this.
-constexpr qint64 ApplyGroupMillis = 500;
+constexpr qint64 DefaultApplyGroupMillis = 500;
+qint64 ApplyGroupMillis = DefaultApplyGroupMillis;
 // Received records read from sync_get by their uids at once while they are applied: on an office
 // server each such read is one of the few round trips a receive still waits for.
 constexpr qsizetype DefaultReadAhead = 2000;
@@ -1304,6 +1305,11 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
 void SyncEngine::SetReadAheadRecords(qsizetype records)
 {
     ReadAheadRecords = records > 0 ? records : DefaultReadAhead;
+}
+
+void SyncEngine::SetApplyGroupMillis(qint64 millis)
+{
+    ApplyGroupMillis = millis > 0 ? millis : DefaultApplyGroupMillis;
 }
 
 SyncEngine::NextRead SyncEngine::readNext(Database& main, Database& user, ObjectKind kind, const QStringList& next)

@@ -63,6 +63,10 @@ public:
     // How many received records are read together while they are applied (none or fewer: the
     // program's own 2,000); tests ask for fewer, to see many such reads in a small receive.
     static void SetReadAheadRecords(qsizetype records);
+    // How long a transaction of received records may stay open (none or less: the program's own
+    // half second); a test that counts statements a group sends asks for longer, so that a busy
+    // machine's slowness cuts no group short.
+    static void SetApplyGroupMillis(qint64 millis);
 
     // Empties the workgroup list and loads the stored workgroup of entry 1 with its stations, as a
     // collection or a receive starts.

@@ -1198,7 +1198,10 @@ private slots:
         // An office's station, not a laptop that keeps a journal for its office.
         const int lanSync = settings().LanSync;
         settings().LanSync = 0;
+        // Groups as a quiet machine makes them: a loaded one's slowness would cut them short by time.
+        SyncEngine::SetApplyGroupMillis(60000);
         const auto direct = qScopeGuard([&] {
+            SyncEngine::SetApplyGroupMillis(0);
             settings().LanSync = lanSync;
             CloseDatabases();
             OpenDatabasePair(office, office);
