@@ -14,6 +14,7 @@
 #include "platform/files/CommandLog.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/ProgramPresence.h"
+#include "support/DecayedBackup.h"
 #include "support/FileBytes.h"
 #include "support/OtherAccount.h"
 #include "support/TestFolder.h"
@@ -196,37 +197,6 @@ class tst_Restore : public QObject
         return ListBackups(backups()).front();
     }
 
-    // A backup the restore's whole check refuses is marked at once, with the backup that shares its
-    // decayed file: neither is offered as sound again, by "latest" or the lists.
-    void aRefusedBackupIsMarkedWithThoseSharingItsFile()
-    {
-        takeOne();
-        BackupOptions o;
-        o.now = T0.addSecs(1800);
-        QVERIFY(TakeBackup(sources(), backups(), o).ok);   // unchanged: it shares the stored files
-        const std::vector<BackupEntry> list = ListBackups(backups());
-        QCOMPARE(list.size(), size_t(2));
-        const BackupFile& main = *list[0].manifest.file(u"main"_s);
-        const QString stored = backup::isPacked(main) ? list[0].path + u"/"_s + backup::chunkFolder(main) + u"/"_s + backup::chunkName(0)
-                                                      : list[0].path + u"/"_s + main.name;
-        struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(stored).constData(), &st), 0);
-        QCOMPARE(st.st_nlink, nlink_t(2));
-        {
-            QFile f(stored);
-            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(st.st_size / 2));
-            QCOMPARE(f.write("decayed", 7), qint64(7));
-        }
-        folder->closeDatabases();
-        dbAppointments.reset();
-        const RestoreResult r = RestoreBackup(list[0], sources(), backups(), T0.addSecs(3600));
-        QVERIFY(!r.ok);
-        QVERIFY2(r.text.contains(u"δεν πέρασε τον έλεγχο"_s), qPrintable(r.text));
-        for (const BackupEntry& e : list)
-            QVERIFY2(!backup::decayedMark(e.path).isEmpty(), qPrintable(e.path));
-        folder->openDatabases();
-    }
-
     // The settings saved for the command, a backup of one client at T0 and one of two at `second`,
     // then the clients gone and the databases closed, as a restore finds them.
     std::vector<BackupEntry> twoBackupsThenEmptied(const QDateTime& second)
@@ -247,6 +217,27 @@ class tst_Restore : public QObject
     }
 
 private slots:
+    // A backup the restore's whole check refuses is marked at once, with the backup that shares its
+    // decayed file: neither is offered as sound again, by "latest" or the lists.
+    void aRefusedBackupIsMarkedWithThoseSharingItsFile()
+    {
+        takeOne();
+        BackupOptions o;
+        o.now = T0.addSecs(1800);
+        QVERIFY(TakeBackup(sources(), backups(), o).ok);   // unchanged: it shares the stored files
+        const std::vector<BackupEntry> list = ListBackups(backups());
+        QCOMPARE(list.size(), size_t(2));
+        QCOMPARE(DecayStoredMain(list[0]), nlink_t(2));
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const RestoreResult r = RestoreBackup(list[0], sources(), backups(), T0.addSecs(3600));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.text.contains(u"δεν πέρασε τον έλεγχο"_s), qPrintable(r.text));
+        for (const BackupEntry& e : list)
+            QVERIFY2(!backup::decayedMark(e.path).isEmpty(), qPrintable(e.path));
+        folder->openDatabases();
+    }
+
     void initTestCase()
     {
         // Few rounds of the hash: each check of a password (a restore's administrator, at every step

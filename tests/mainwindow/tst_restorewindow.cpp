@@ -15,6 +15,7 @@
 #include "platform/desktop/AppServices.h"
 #include "widgets/Progress.h"
 #include "widgets/ProgressDialog.h"
+#include "support/DecayedBackup.h"
 #include "support/DialogDriver.h"
 #include "support/OthersOnServer.h"
 #include "support/ScreenWalk.h"
@@ -476,19 +477,7 @@ private slots:
         QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
         const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
         QCOMPARE(list.size(), size_t(3));
-        const BackupFile& main = *list[0].manifest.file(u"main"_s);
-        const QString stored = backup::isPacked(main) ? list[0].path + u"/"_s + backup::chunkFolder(main) + u"/"_s + backup::chunkName(0)
-                                                      : list[0].path + u"/"_s + main.name;
-        struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(stored).constData(), &st), 0);
-        QCOMPARE(st.st_nlink, nlink_t(2));
-        {
-            QFile f(stored);
-            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(st.st_size / 2));
-            QCOMPARE(f.write("decayed", 7), qint64(7));
-        }
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(stored).constData(), times, 0), 0);
+        QCOMPARE(DecayStoredMain(list[0]), nlink_t(2));
 
         SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(9, 0)); });
         const auto clock = qScopeGuard([] { SetClock({}); });
