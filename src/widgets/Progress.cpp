@@ -14,7 +14,7 @@ namespace {
 QPointer<ProgressDialog> window;
 QElapsedTimer sinceYield;
 QElapsedTimer sincePaint;
-bool shown = true;
+bool progressShown = true;
 
 void yieldNow()
 {
@@ -28,7 +28,7 @@ void ShowProgress(const QString& title, const QString& label, int& maxValue, boo
 {
     if (maxValue == 0)
         maxValue = 1;
-    if (!shown)
+    if (!progressShown)
         return;
     if (!window)
         window = new ProgressDialog;
@@ -83,7 +83,7 @@ void CloseProgress()
 
 void SetProgressShown(bool on)
 {
-    shown = on;
+    progressShown = on;
 }
 
 ProgressDialog* ProgressWindow()
