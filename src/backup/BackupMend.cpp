@@ -15,7 +15,20 @@
 
 namespace backup {
 
-void (*MendStepHook)() = nullptr;
+namespace {
+void (*mendStepHook)() = nullptr;
+} // namespace
+
+void mendStep()
+{
+    if (mendStepHook)
+        mendStepHook();
+}
+
+void SetMendStepHook(void (*hook)())
+{
+    mendStepHook = hook;
+}
 
 namespace {
 

@@ -29,14 +29,11 @@ bool unmarkIfWhole(const BackupEntry& e, const std::vector<StoredPiece>& decayed
 // backup names them.
 void removeMendLeftovers(const std::vector<BackupEntry>& entries);
 
-// Called at each step of a re-check's or a mend's writing, so that a test can end the process there
-// as a crash would. Nothing outside a test sets it.
-extern void (*MendStepHook)();
-inline void mendStep()
-{
-    if (MendStepHook)
-        MendStepHook();
-}
+// Each step of a re-check's or a mend's writing; a test that ends the process at a step, as a crash
+// would, names what runs there (SetMendStepHook, as the exchange's tests set its read-ahead). Nothing
+// outside a test sets it.
+void mendStep();
+void SetMendStepHook(void (*hook)());
 
 // When the backup's stored databases were last read whole against their hashes: when it was taken
 // (its manifest is written only once its check passed), or since, by a re-check, the keeping rules'

@@ -630,11 +630,11 @@ private slots:
                 static int steps = 0;
                 static int killAt = 0;
                 killAt = point;
-                backup::MendStepHook = [] {
+                backup::SetMendStepHook([] {
                     if (++steps == killAt)
                         ::_exit(3);
-                };
-                RecheckBackups(backups(), day, [] { backup::MendStepHook(); return false; }, photos());
+                });
+                RecheckBackups(backups(), day, [] { backup::mendStep(); return false; }, photos());
                 ::_exit(0);
             }
             int status = 0;
