@@ -22,6 +22,7 @@
 #include "core/ElementStrings.h"
 #include "core/TextHelpers.h"
 #include "exchange/ReceivedDeletionStore.h"
+#include "exchange/RefusedPictures.h"
 #include "exchange/SyncLogStore.h"
 #include "adverts/Advert.h"
 #include "platform/engines/SchemaDialect.h"
@@ -167,38 +168,23 @@ qint64 receivedStamp(const QString& data)
     return ok ? stamp : -1;
 }
 
-// How many receives in a row may bring a picture refused with the very same answer before it is
-// taken as the partner's file, which no further receive mends: until then the partner's server keeps
-// it, since a picture refused once may have been cut or mixed on its way, which a later receive does
-// not repeat. Counted for this run of the program, by server and picture.
-constexpr int PictureTries = 3;
-struct RefusedPicture
+// A refused picture stays on the partner's server, since one refused once may have been cut or
+// mixed on its way, which a later receive does not repeat; refused with the very same answer at
+// RefusedPictures::Tries receives in a row, it is taken as the partner's file, which no further
+// receive mends. Counted by server and picture across the program's runs. The report is told with
+// the server that keeps it; true while the server should.
+bool keepRefusedPicture(RefusedPictures& refused, const QString& server, const QString& key, const Image& image,
+                        QString& warning)
 {
-    QByteArray answer;
-    int tries = 0;
-};
-QHash<QString, RefusedPicture>& refusedPictures()
-{
-    static QHash<QString, RefusedPicture> refused;
-    return refused;
-}
-
-// The refused picture's report, told with the server that keeps it; true while the server should.
-bool keepRefusedPicture(const QString& server, const QString& key, const Image& image, QString& warning)
-{
-    const QString counted = server + u'\n' + key;
-    RefusedPicture& before = refusedPictures()[counted];
-    before.tries = before.answer == image.SyncAnswer ? before.tries + 1 : 1;
-    before.answer = image.SyncAnswer;
+    const int tries = refused.Refused(server, key, image.SyncAnswer);
     const QString estate = image.SyncEstate.isEmpty() ? QString() : u" του ακινήτου \""_s + image.SyncEstate + u'"';
-    if (before.tries < PictureTries) {
+    if (tries < RefusedPictures::Tries) {
         warning += u"\r\nΗ εικόνα"_s + estate + u" μένει στον διακομιστή \""_s + server
                    + u"\" του συνεργάτη και θα ζητηθεί ξανά στην επόμενη παραλαβή."_s;
         return true;
     }
-    refusedPictures().remove(counted);
     warning += u"\r\nΗ εικόνα"_s + estate + u" ήρθε ίδια και χωρίς να μπορεί να αποθηκευτεί σε %1 παραλαβές στη σειρά: το αρχείο της στον "
-               "διακομιστή \""_s.arg(PictureTries)
+               "διακομιστή \""_s.arg(RefusedPictures::Tries)
                + server + u"\" είναι κατεστραμμένο ή δεν είναι εικόνα. Ζητήστε από τον συνεργάτη να τη στείλει ξανά."_s;
     return false;
 }
@@ -1090,6 +1076,8 @@ void SyncEngine::UpdateObjects()
 {
     m_allApplied = false;
     m_failed.clear();
+    // Read at the receive's first picture: what an earlier receive counted, in this run or another.
+    m_refusedPictures.reset();
     try {
         ReadBeside beside;
         // Read once the owners' kinds are to be applied, after the scopes they name.
@@ -1450,9 +1438,11 @@ void SyncEngine::UpdateObject(const QString& UID, ObjectKind objType)
         dbUser->Scalar(u"SELECT obj_uid FROM sync_get WHERE obj_uid=? AND obj_type=?"_s, {uid, type}, &left);
     if (objType == ObjectKind::Image) {
         const QString server = CurrentWorkGroup() ? CurrentWorkGroup()->wgServer : QString();
+        if (!m_refusedPictures)
+            m_refusedPictures = RefusedPictures::Read();
         if (!refusedPicture)
-            refusedPictures().remove(server + u'\n' + key);
-        else if (keepRefusedPicture(server, key, *refusedPicture, warning))
+            m_refusedPictures->Forget(server, key);
+        else if (keepRefusedPicture(*m_refusedPictures, server, key, *refusedPicture, warning))
             left = true;
     }
     if (left)

@@ -5,6 +5,7 @@
 // what partners sent.
 
 #include "core/ChangeKinds.h"
+#include "exchange/RefusedPictures.h"
 #include "exchange/WorkGroup.h"
 
 #include <QObject>
@@ -139,6 +140,8 @@ private:
     // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.
     std::optional<QSet<qint64>> m_storedKinds;
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet
+    // The refused pictures' counts as this receive found them, read at its first picture.
+    std::optional<RefusedPictures> m_refusedPictures;
 
     WebPost* m_post;
     std::vector<std::unique_ptr<WorkGroup>> m_groups;

@@ -8,16 +8,20 @@
 #include "core/ElementStrings.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
+#include "exchange/RefusedPictures.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
 #include "images/ImageFiles.h"
 #include "images/UuCodec.h"
 #include "parties/Client.h"
+#include "platform/engines/OfficePlace.h"
 #include "platform/engines/SqlFunctions.h"
+#include "platform/files/OwnFiles.h"
 #include "platform/files/CodePage.h"
 #include "support/ServerCluster.h"
 #include "support/WireProxy.h"
 #include "support/ExchangeServer.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
@@ -1408,6 +1412,89 @@ private slots:
         QVERIFY(fx->server.objects.isEmpty());
     }
 
+    // A picture the partner's server keeps answering alike and refused here, receive after receive
+    // with the program started anew for each: the count comes from the station's file, and only at
+    // the third such receive in a row is the picture told as the partner's file and let go. Another
+    // answer starts the count again, and a picture that comes whole leaves no count behind. A count
+    // file that is cut, foreign, huge or no file at all counts as none: the picture is asked for
+    // again, never let go early.
+    void aPictureRefusedAtEachRunIsLetGoAtTheThird_data()
+    {
+        QTest::addColumn<QString>("answers");     // a receive each: A and B refused alike, W whole
+        QTest::addColumn<QString>("counts");      // the count the file holds after each
+        QTest::addColumn<int>("letGo");           // the receive that tells the partner's file; 0 none
+        QTest::addColumn<QByteArray>("damage");   // what the file becomes after the second receive
+        QTest::addColumn<bool>("apart");          // each receive a process of its own
+        QTest::newRow("same answer, each run a process") << u"AAA"_s << u"120"_s << 3 << QByteArray() << true;
+        QTest::newRow("another answer in between") << u"AABBB"_s << u"12120"_s << 5 << QByteArray() << false;
+        QTest::newRow("whole at last") << u"AAW"_s << u"120"_s << 0 << QByteArray() << false;
+        QTest::newRow("file cut") << u"AAAAA"_s << u"12120"_s << 5 << QByteArray("cut") << false;
+        QTest::newRow("file of garbage") << u"AAAAA"_s << u"12120"_s << 5 << QByteArray("\x89PNG\r\n\x1a\n\0\xff") << false;
+        QTest::newRow("file empty") << u"AAAAA"_s << u"12120"_s << 5 << QByteArray("") << false;
+        QTest::newRow("file huge") << u"AAAAA"_s << u"12120"_s << 5 << QByteArray("huge") << false;
+        QTest::newRow("count never written") << u"AAAAA"_s << u"12120"_s << 5 << QByteArray("foreign") << false;
+        QTest::newRow("folder in its place") << u"AAAAA"_s << u"12000"_s << 0 << QByteArray("folder") << false;
+    }
+    void aPictureRefusedAtEachRunIsLetGoAtTheThird()
+    {
+        QFETCH(QString, answers);
+        QFETCH(QString, counts);
+        QFETCH(int, letGo);
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, apart);
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
+        const QString file = RefusedPictures::File(), server = fx->server.address();
+        const QString picture = QString::number(qint32(ObjectKind::Image)) + u'/' + uidOf(u'F');
+        for (qsizetype run = 0; run < answers.size(); ++run) {
+            const QChar answer = answers.at(run);
+            fx->http.route(u"/sync/img/F"_s, 200, answer == u'W' ? pictureText()
+                                                   : answer == u'A' ? QByteArray("begin 644 a.jpg\n#86)C\n`\nend\n")
+                                                                    : QByteArray("<html><body>503 Service Unavailable</body></html>"));
+            if (fx->server.objects.isEmpty())
+                receivedPicture();
+            const qsizetype before = fx->server.requests().size();
+            QString report;
+            if (apart) {
+                QProcess child;
+                child.start(QCoreApplication::applicationFilePath(), {u"--receive"_s, settings().DBFolder, DataFolder()});
+                QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 60000);
+                QCOMPARE(child.exitCode(), 0);
+                report = QString::fromUtf8(child.readAllStandardOutput());
+            } else {
+                Receive r;
+                r.engine.GetObjects();
+                for (const QList<QVariant>& error : std::as_const(r.errors))
+                    report += error.at(0).toString();
+            }
+            const QString at = u"receive %1: "_s.arg(run + 1) + report;
+            const bool cleared = fx->server.requests().mid(before).contains(u"objects/clear"_s);
+            QVERIFY2(cleared == (run + 1 == letGo || answer == u'W'), qPrintable(at));
+            QCOMPARE(fx->server.objects.isEmpty(), cleared);
+            QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), answer == u'W' ? 1 : 0);
+            QVERIFY2(report.contains(u"ίδια και χωρίς να μπορεί να αποθηκευτεί σε 3 παραλαβές στη σειρά"_s) == (run + 1 == letGo),
+                     qPrintable(at));
+            QVERIFY2(report.contains(u"μένει στον διακομιστή \"%1\" του συνεργάτη"_s.arg(server)) == (answer != u'W' && run + 1 != letGo),
+                     qPrintable(at));
+            QCOMPARE(RefusedPictures::Read().Of(server, picture).tries, counts.at(run).digitValue());
+            if (run != 1 || damage.isNull())
+                continue;
+            QByteArray kept;
+            if (QFile f(file); f.open(QIODevice::ReadOnly))
+                kept = f.readAll();
+            QVERIFY(kept.contains("\"tries\":2"));
+            if (damage == "cut")
+                WriteFileBytes(file, kept.left(kept.size() / 2));
+            else if (damage == "huge")
+                WriteFileBytes(file, kept + QByteArray(2 << 20, ' '));
+            else if (damage == "foreign")
+                WriteFileBytes(file, kept.replace("\"tries\":2", "\"tries\":9"));
+            else if (damage == "folder")
+                QVERIFY(QFile::remove(file) && QDir().mkpath(file + u"/inside"_s));
+            else
+                WriteFileBytes(file, damage);
+        }
+    }
+
     // A proxy or a server that drops one line of a picture's text leaves 45 well-formed bytes
     // missing: the text passes its own check, and only the picture can tell. The line is taken out
     // at 19 places spread over the text, and each damaged text goes through a whole receive. The
@@ -1483,8 +1570,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // A receive in a process of its own, into the office at the address given, from the exchange
-    // server its workgroup names, until it is killed.
+    // A receive in a process of its own, into the office at the place given, from the exchange
+    // server its workgroup names, until it is killed; given the program's folder too, a whole one,
+    // with what it reported on the standard output.
     if (argc > 2 && qstrcmp(argv[1], "--receive") == 0) {
         QApplication app(argc, argv);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
@@ -1493,7 +1581,11 @@ int main(int argc, char** argv)
         settings().PhotosFolder = home.filePath(u"PHOTOS/"_s);
         QDir().mkpath(settings().PhotosFolder);
         settings().DBFolder = QString::fromLocal8Bit(argv[2]);
-        OpenDatabasePair(settings().DBFolder, settings().DBFolder);
+        const bool whole = argc > 3;
+        if (whole)
+            SetAppFolder(QString::fromLocal8Bit(argv[3]));
+        const auto place = OfficePlace::Of(settings().DBFolder);
+        OpenDatabasePair(place->DatabasePath(OwnFileName(OwnName::MainDatabase)), place->DatabasePath(OwnFileName(OwnName::UserDatabase)));
         LangList().InitLanguages();
         ScopeList().LoadScopes();
         LocList().LoadLocations();
@@ -1501,8 +1593,11 @@ int main(int argc, char** argv)
         ScriptedMessages messages;
         messages.answerAllWith(MsgResult::Ok);
         SyncEngine engine;
+        QObject::connect(&engine, &SyncEngine::SyncError, [](const QString& text) { std::fputs(text.toUtf8().constData(), stdout); });
         engine.GetObjects();
-        std::fprintf(stderr, "the receive was not stopped\n");
+        if (!whole)
+            std::fprintf(stderr, "the receive was not stopped\n");
+        CloseDatabases();
         return 0;
     }
     QApplication app(argc, argv);

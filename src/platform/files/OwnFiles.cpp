@@ -24,6 +24,8 @@ QList<OwnFile> declared()
         {N::CommandLog, P::Station, K::File, QStringLiteral("Orvalis.log")},
         {N::RestoredNote, P::Station, K::File, QStringLiteral("Orvalis.restored")},
         {N::KnownOffices, P::Station, K::File, QStringLiteral("Orvalis.offices")},
+        // The received pictures refused and left on a partner's server, with the receives that refused them.
+        {N::RefusedPictures, P::Station, K::File, QStringLiteral("Orvalis.refused-pictures")},
         {N::WorkFolder, P::Station, K::Folder, QStringLiteral("Temp")},
         {N::PostLogFolder, P::Station, K::Folder, QStringLiteral("PostLog")},
         {N::TemplatesFolder, P::Station, K::Folder, QStringLiteral("Templates")},

@@ -42,6 +42,7 @@ enum class OwnName {
     CommandLog,
     RestoredNote,
     KnownOffices,
+    RefusedPictures,
     WorkFolder,
     PostLogFolder,
     TemplatesFolder,
