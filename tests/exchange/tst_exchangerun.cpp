@@ -30,6 +30,7 @@
 #include <libpq-fe.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -1493,6 +1494,28 @@ private slots:
             else
                 WriteFileBytes(file, damage);
         }
+    }
+
+    // The count file keeps the pictures refused last, so a partner's pictures that are never let go
+    // (cancelled on the server, or a workgroup that moved) do not grow it without end; a server's
+    // address too long to keep counts from the first refusal each time, and nothing is lost.
+    void theCountFileKeepsThePicturesRefusedLast()
+    {
+        const QByteArray answer(32, '\x5a');
+        RefusedPictures refused = RefusedPictures::Read();
+        for (int i = 0; i <= RefusedPictures::Kept; ++i)
+            QCOMPARE(refused.Refused(u"http://a"_s, u"10/%1"_s.arg(i), answer), 1);
+        QCOMPARE(refused.Refused(u"http://a"_s, u"10/1"_s, answer), 2);
+        const QString tooLong = u"http://"_s + QString(4096, u'a');
+        QCOMPARE(refused.Refused(tooLong, u"10/X"_s, answer), 1);
+        const RefusedPictures read = RefusedPictures::Read();
+        QCOMPARE(read.Of(u"http://a"_s, u"10/0"_s).tries, 0);
+        QCOMPARE(read.Of(u"http://a"_s, u"10/1"_s).tries, 2);
+        QCOMPARE(read.Of(u"http://a"_s, u"10/1"_s).answer, answer);
+        QCOMPARE(read.Of(u"http://a"_s, u"10/%1"_s.arg(RefusedPictures::Kept)).tries, 1);
+        QCOMPARE(read.Of(u"http://a"_s, u"10/2"_s).tries, 1);
+        QCOMPARE(read.Of(tooLong, u"10/X"_s).tries, 0);
+        QVERIFY(QFileInfo(RefusedPictures::File()).size() < 64 * 1024);
     }
 
     // A proxy or a server that drops one line of a picture's text leaves 45 well-formed bytes
