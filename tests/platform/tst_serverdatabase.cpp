@@ -153,6 +153,16 @@ private slots:
         QTest::newRow("case changed as on the files")
             << "SELECT upper(a || lower(?)), main.upper(b) FROM t"
             << QByteArray("SELECT upper(((a || lower(($1) COLLATE \"und-x-icu\")) COLLATE \"C\") COLLATE \"und-x-icu\"), main.upper(b) FROM t") << 1;
+        // The office's schema notes its Greek columns as it is declared; this test has none yet.
+        statement::NoteGreekColumn("loc_name");
+        QTest::newRow("a CASE that gives a Greek column compares as on the files")
+            << "SELECT CASE WHEN a THEN loc_name ELSE '' END || b, max(CASE x WHEN 1 THEN t.\"Loc_Name\" COLLATE BINARY END) "
+               "FROM t WHERE CASE WHEN a = ? COLLATE GREEKCI THEN (SELECT b COLLATE BINARY) ELSE loc_name END = ? "
+               "AND CASE WHEN a THEN loc_name || '' ELSE b END = ''"
+            << QByteArray("SELECT ((CASE WHEN a THEN loc_name ELSE '' END) COLLATE \"C\" || b) COLLATE \"C\", "
+                          "max((CASE x WHEN 1 THEN t.\"loc_name\" COLLATE \"C\" END) COLLATE \"C\") FROM t "
+                          "WHERE (CASE WHEN a = $1 COLLATE GREEKCI THEN (SELECT b COLLATE \"C\") ELSE loc_name END) COLLATE GREEKCI = $2 "
+                          "AND CASE WHEN a THEN (loc_name || '') COLLATE \"C\" ELSE b END = ''") << 2;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -650,6 +660,40 @@ private slots:
                                           "(SELECT count(DISTINCT coalesce(loc_name, 'x')) FROM locations) AS co, "
                                           "(SELECT min(nullif(loc_name, '')) FROM locations WHERE loc_id <> 21) AS ni")}
             << QVariantList{} << QStringLiteral("eq ds mx ifn co ni | 1 3 22Α 1 3 Α");
+        // A CASE gives no collation on the files, whichever columns its branches give, unless a
+        // COLLATE is written inside it: then the first one written (a WHEN's too) is the CASE's.
+        const QString greekPlacesAndUids = QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name) "
+                                                          "VALUES (20, 'a', 'α'), (21, 'b', 'Β'), (22, 'A', 'Α')");
+        QTest::newRow("a CASE that gives a Greek column: compared, greatest, least, distinct, grouped, in a union")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE CASE WHEN loc_id > 0 THEN loc_name ELSE '' END = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations WHERE CASE WHEN loc_id < 0 THEN '' ELSE loc_name END > ?) AS gt, "
+                                          "(SELECT min(CASE WHEN loc_id <> 21 THEN loc_name END) FROM locations) AS mn, "
+                                          "(SELECT max(CASE loc_id WHEN 21 THEN NULL ELSE locations.loc_name END) FROM locations) AS mx, "
+                                          "(SELECT count(DISTINCT CASE WHEN l.loc_id > 21 THEN l.loc_name ELSE k.loc_name END) "
+                                          "FROM locations l JOIN locations k ON k.loc_id = l.loc_id) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT DISTINCT CASE WHEN loc_id > 21 THEN loc_uid ELSE loc_name END "
+                                          "FROM locations) AS d) AS dp, "
+                                          "(SELECT count(*) FROM (SELECT 1 FROM locations GROUP BY CASE WHEN loc_id > 0 THEN (loc_name) END) AS g) AS gr, "
+                                          "(SELECT count(*) FROM (SELECT CASE WHEN loc_id = 20 THEN loc_name END FROM locations WHERE loc_id = 20 "
+                                          "UNION SELECT CASE WHEN 1 = 1 THEN loc_name ELSE NULL END FROM locations WHERE loc_id = 22) AS u) AS un")}
+            << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq gt mn mx ds dp gr un | 1 2 Α α 3 3 3 2");
+        QTest::newRow("a CASE that gives a Greek column: ordered, joined with ||, a COLLATE written inside it")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT loc_id, CASE WHEN loc_id > 0 THEN loc_name END || '' = 'Α' AS j, "
+                                          "CASE WHEN loc_id > 0 THEN loc_name COLLATE GREEKCI ELSE '' END = 'Α' AS ci, "
+                                          "CASE WHEN loc_uid > '' COLLATE GREEKCI THEN loc_name END = 'Α' AS wci, "
+                                          "CASE WHEN loc_name = '' COLLATE BINARY THEN '' ELSE loc_name END = 'Α' AS wb, "
+                                          "CASE WHEN loc_id > 0 THEN loc_name END COLLATE GREEKCI = 'Α' AS af "
+                                          "FROM locations ORDER BY CASE WHEN loc_id - 20 >= 0 THEN loc_name ELSE '' END, loc_id")}
+            << QVariantList{} << QStringLiteral("loc_id j ci wci wb af | 22 1 1 1 1 1 | 21 0 0 0 0 0 | 20 0 1 1 0 1");
+        QTest::newRow("a CASE that gives a Greek column, ordered")
+            << QStringList{QStringLiteral("SELECT loc_id FROM locations ORDER BY CASE WHEN loc_id > 0 THEN loc_name END")}
+            << QVariantList{} << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("a CASE that gives a Greek column, two collations written inside it")
+            << QStringList{QStringLiteral("SELECT count(*) AS n FROM locations "
+                                          "WHERE CASE WHEN loc_id > 0 THEN loc_name COLLATE BINARY ELSE loc_name COLLATE GREEKCI END = ?")}
+            << QVariantList{QStringLiteral("α")} << QStringLiteral("refused: CASE");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -23,9 +23,9 @@ class ReadOnce
 public:
     const Value* find(const Key& key)
     {
-        if (m_views != statement::NotedViewColumns()) {
+        if (m_views != statement::NotedColumns()) {
             m_read.clear();
-            m_views = statement::NotedViewColumns();
+            m_views = statement::NotedColumns();
         }
         const auto it = m_read.constFind(key);
         return it == m_read.constEnd() ? nullptr : &*it;
@@ -42,7 +42,7 @@ private:
     quint64 m_views = ~quint64(0);
 };
 
-QByteArray translated(const QString& sql, int* parameterCount);
+QByteArray translated(const QString& sql, const statement::Shape& shape, int* parameterCount);
 
 } // namespace
 
@@ -58,9 +58,10 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     const Translated* t = read.find(sql);
     if (!t) {
         Translated now;
-        now.refused = ShapeRead(sql.toUtf8()).refused;
+        const statement::Shape shape = ShapeRead(sql.toUtf8());
+        now.refused = shape.refused;
         if (now.refused.isEmpty())
-            now.text = translated(sql, &now.parameters);
+            now.text = translated(sql, shape, &now.parameters);
         t = &read.keep(sql, std::move(now));
     }
     if (!t->refused.isEmpty())
@@ -102,7 +103,7 @@ Spellings::Spellings(const QString& sql)
 
 namespace {
 
-QByteArray translated(const QString& sql, int* parameterCount)
+QByteArray translated(const QString& sql, const statement::Shape& shape, int* parameterCount)
 {
     const QByteArray in = sql.toUtf8();
     QByteArray out;
@@ -180,6 +181,14 @@ QByteArray translated(const QString& sql, int* parameterCount)
         int cases = 0;
     };
     std::vector<Concat> concats;
+    // A CASE that gives a Greek column takes the collation the files give it (Shape::greekCases):
+    // its parentheses are closed with it, "C" where the files compare it by code point.
+    const auto greekCaseAt = [&](qsizetype at, bool end) -> const statement::Shape::CaseCollation* {
+        for (const statement::Shape::CaseCollation& c : shape.greekCases)
+            if ((end ? c.endAt : c.caseAt) == at)
+                return &c;
+        return nullptr;
+    };
     std::vector<qsizetype> primaryAt(1, -1);   // by depth
     std::vector<qsizetype> groupAt;            // where each open parenthesis's primary starts
     std::vector<std::pair<int, qsizetype>> caseAt;
@@ -381,6 +390,11 @@ QByteArray translated(const QString& sql, int* parameterCount)
             } else if (word == "BINARY" && lastWord == "COLLATE") {
                 // The files' code-point order, which the server calls "C" (BINARY is its keyword).
                 out.append("\"C\"");
+            } else if (word == "CASE" && greekCaseAt(token.data() - in.constData(), false)) {
+                out.append("(").append(token);
+            } else if (const auto* c = word == "END" ? greekCaseAt(token.data() - in.constData(), true) : nullptr) {
+                const QByteArray collation = c->collation.toUpper() == "BINARY" || c->collation.isEmpty() ? "\"C\"" : c->collation;
+                out.append(token).append(") COLLATE ").append(collation);
             } else {
                 out.append(token);
             }
@@ -465,7 +479,7 @@ QByteArray translated(const QString& sql, int* parameterCount)
         if (other && token == "(") {
             static const QByteArrayList notCalls{"IN", "AND", "OR", "NOT", "SELECT", "WHERE", "ON", "VALUES", "AS", "FROM",
                                                  "JOIN", "BY", "WHEN", "THEN", "ELSE", "EXISTS", "USING", "OVER", "INTO",
-                                                 "SET", "RETURNING", "IS", "LIKE", "BETWEEN"};
+                                                 "SET", "RETURNING", "IS", "LIKE", "BETWEEN", "CASE"};
             const bool call = !lastWord.isEmpty() && !notCalls.contains(lastWord) && lastWordAt >= 0;
             groupAt.push_back(call ? lastWordAt : pieceAt);
         } else if (other && token == ")") {

@@ -116,6 +116,7 @@ struct ViewColumns
 {
     QReadWriteLock lock;
     QMultiHash<QByteArray, QByteArray> views;
+    QSet<QByteArray> greek;     // the tables' columns declared COLLATE GREEKCI, lower case
     std::atomic<quint64> noted{0};
 };
 ViewColumns& viewColumns()
@@ -123,6 +124,40 @@ ViewColumns& viewColumns()
     static ViewColumns& v = *new ViewColumns;
     return v;
 }
+
+bool isGreekColumn(const QByteArray& column)
+{
+    ViewColumns& v = viewColumns();
+    QReadLocker lock(&v.lock);
+    return v.greek.contains(column.toLower());
+}
+
+// A CASE … END being read (ShapeOf): whether a THEN or ELSE of it gives a Greek column alone, and
+// the collations written inside it.
+struct CaseBeingRead
+{
+    int depth;                  // of the parentheses CASE stands in
+    qsizetype at;
+    bool inResult = false;      // after a THEN or ELSE, before the next WHEN, THEN, ELSE or END
+    int pieces = 0;             // the result's pieces but parentheses
+    bool bare = true;           // names and dots alone so far (a COLLATE after them too)
+    bool expectName = true;
+    int collate = 0;            // 1 after the name's COLLATE, 2 after its collation
+    QByteArray lastName;
+    bool greek = false;
+    QByteArrayList collations;  // as written, in order
+
+    void startResult(bool result)
+    {
+        if (inResult && bare && pieces > 0 && isGreekColumn(lastName))
+            greek = true;
+        inResult = result;
+        pieces = 0;
+        bare = expectName = true;
+        collate = 0;
+        lastName.clear();
+    }
+};
 
 bool isViewTextColumn(const QByteArray& column, QByteArrayView text)
 {
@@ -151,7 +186,17 @@ void NoteView(const QByteArray& name, QByteArrayView select)
         }
 }
 
-quint64 NotedViewColumns()
+void NoteGreekColumn(const QByteArray& name)
+{
+    ViewColumns& v = viewColumns();
+    QWriteLocker lock(&v.lock);
+    if (!v.greek.contains(name.toLower())) {
+        v.greek.insert(name.toLower());
+        ++v.noted;
+    }
+}
+
+quint64 NotedColumns()
 {
     return viewColumns().noted;
 }
@@ -206,6 +251,27 @@ Shape ShapeOf(QByteArrayView text)
                                        "CAST(… AS INTEGER) for a number: %1")
                             .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
     };
+    std::vector<CaseBeingRead> cases;
+    std::vector<int> subqueries;       // the depths of parentheses that hold a SELECT
+    bool afterOpen = false;
+    bool afterCollate = false;
+    // A CASE one of whose THEN or ELSE gives a Greek column: the files compare it by the first
+    // collation written inside it, the server (closing it with that one) by that too, unless two
+    // of its branches name each its own, which it refuses.
+    const auto endCase = [&](const CaseBeingRead& c, qsizetype endAt) {
+        if (!c.greek)
+            return;
+        const auto differs = [&c](const QByteArray& other) { return other.toUpper() != c.collations.first().toUpper(); };
+        if (!c.collations.isEmpty() && std::any_of(c.collations.cbegin(), c.collations.cend(), differs)) {
+            if (s.refused.isEmpty())
+                s.refused = QStringLiteral("Ένα CASE που δίνει στήλη ελληνικής σύγκρισης (GREEKCI) και γράφει μέσα του "
+                                           "διαφορετικές COLLATE συγκρίνεται στα αρχεία με την πρώτη από αυτές, που ο "
+                                           "διακομιστής δεν ακολουθεί: γράψτε μία μόνο COLLATE μετά το END του: %1")
+                                 .arg(QString::fromUtf8(text.sliced(c.at, endAt + 3 - c.at)));
+            return;
+        }
+        s.greekCases.push_back(Shape::CaseCollation{c.at, endAt, c.collations.isEmpty() ? QByteArray() : c.collations.first()});
+    };
     scan(text, [&](Token kind, QByteArrayView token) {
         if (kind == Token::Blank || kind == Token::Comment)
             return;
@@ -213,6 +279,48 @@ Shape ShapeOf(QByteArrayView text)
         if (!(kind == Token::Other && token == ";"))
             s.end = at + token.size();
         const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
+        {
+            // The CASEs: their results, the collations written in them (the files' take none
+            // from a subquery).
+            const bool name = kind == Token::Word || kind == Token::Name;
+            if (word == "SELECT" && afterOpen)
+                subqueries.push_back(depth);
+            else if (kind == Token::Other && token == ")" && !subqueries.empty() && subqueries.back() == depth)
+                subqueries.pop_back();
+            if (afterCollate && name) {
+                const QByteArray collation = token.toByteArray();
+                for (CaseBeingRead& c : cases)
+                    if (std::none_of(subqueries.cbegin(), subqueries.cend(), [&](int q) { return q > c.depth; }))
+                        c.collations += collation;
+            }
+            const bool caseWord = word == "WHEN" || word == "THEN" || word == "ELSE" || word == "END";
+            if (caseWord && !cases.empty() && cases.back().depth == depth) {
+                cases.back().startResult(word == "THEN" || word == "ELSE");
+                if (word == "END") {
+                    endCase(cases.back(), at);
+                    cases.pop_back();
+                }
+            } else {
+                if (!cases.empty() && cases.back().inResult && !(kind == Token::Other && (token == "(" || token == ")"))) {
+                    CaseBeingRead& c = cases.back();
+                    const bool dot = kind == Token::Other && token == ".";
+                    if (c.collate == 0 && word == "COLLATE" && !c.expectName)
+                        c.collate = 1;
+                    else if (c.collate == 1 && name)
+                        c.collate = 2;
+                    else if (c.collate == 0 && name && c.expectName && word != "CASE")
+                        c.lastName = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
+                    else if (c.collate != 0 || !(dot && !c.expectName))
+                        c.bare = false;
+                    c.expectName = dot;
+                    ++c.pieces;
+                }
+                if (word == "CASE")
+                    cases.push_back(CaseBeingRead{.depth = depth, .at = at});
+            }
+            afterOpen = kind == Token::Other && token == "(";
+            afterCollate = word == "COLLATE";
+        }
         Frame& f = frames.back();
         const bool open = kind == Token::Other && token == "(";
         const bool close = kind == Token::Other && token == ")";
