@@ -264,9 +264,9 @@ Shape ShapeOf(QByteArrayView text)
         const auto differs = [&c](const QByteArray& other) { return other.toUpper() != c.collations.first().toUpper(); };
         if (!c.collations.isEmpty() && std::any_of(c.collations.cbegin(), c.collations.cend(), differs)) {
             if (s.refused.isEmpty())
-                s.refused = QStringLiteral("Ένα CASE που δίνει στήλη ελληνικής σύγκρισης (GREEKCI) και γράφει μέσα του "
-                                           "διαφορετικές COLLATE συγκρίνεται στα αρχεία με την πρώτη από αυτές, που ο "
-                                           "διακομιστής δεν ακολουθεί: γράψτε μία μόνο COLLATE μετά το END του: %1")
+                s.refused = QStringLiteral("a CASE that gives a Greek column (GREEKCI) with different COLLATEs written "
+                                           "inside it compares by the first of them on the files, which the server does "
+                                           "not follow: write one COLLATE after its END: %1")
                                  .arg(QString::fromUtf8(text.sliced(c.at, endAt + 3 - c.at)));
             return;
         }
