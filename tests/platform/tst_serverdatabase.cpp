@@ -161,8 +161,16 @@ private slots:
                "AND CASE WHEN a THEN loc_name || '' ELSE b END = ''"
             << QByteArray("SELECT ((CASE WHEN a THEN loc_name ELSE '' END) COLLATE \"C\" || b) COLLATE \"C\", "
                           "max((CASE x WHEN 1 THEN t.\"loc_name\" COLLATE \"C\" END) COLLATE \"C\") FROM t "
-                          "WHERE (CASE WHEN a = $1 COLLATE GREEKCI THEN (SELECT b COLLATE \"C\") ELSE loc_name END) COLLATE GREEKCI = $2 "
+                          "WHERE (CASE WHEN a = $1 COLLATE GREEKCI THEN (SELECT b COLLATE \"C\") COLLATE \"C\" ELSE loc_name END) COLLATE GREEKCI = $2 "
                           "AND CASE WHEN a THEN (loc_name || '') COLLATE \"C\" ELSE b END = ''") << 2;
+        QTest::newRow("an ifnull of a Greek column and a subquery that gives one compare as on the files")
+            << "SELECT coalesce(a, t.loc_name), ifnull(a, b), trim(nullif(a, b COLLATE GREEKCI)), ltrim(a, (SELECT b COLLATE GREEKCI)), "
+               "(SELECT \"LOC_NAME\" AS n FROM t), (SELECT a FROM t) FROM t, (SELECT loc_name FROM t) q "
+               "WHERE max((SELECT loc_name FROM t)) IN (SELECT loc_name FROM t) AND EXISTS (SELECT loc_name FROM t)"
+            << QByteArray("SELECT coalesce(a, t.loc_name) COLLATE \"C\", ifnull(a, b), trim(nullif(a, b COLLATE GREEKCI) COLLATE GREEKCI) COLLATE GREEKCI, "
+                          "ltrim(a, (SELECT b COLLATE GREEKCI) COLLATE \"C\") COLLATE \"C\", (SELECT \"loc_name\" AS n FROM t) COLLATE \"C\", (SELECT a FROM t) "
+                          "FROM t, (SELECT loc_name FROM t) q WHERE max((SELECT loc_name FROM t) COLLATE \"C\") IN (SELECT loc_name FROM t) "
+                          "AND EXISTS (SELECT loc_name FROM t)") << 0;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -694,6 +702,50 @@ private slots:
             << QStringList{QStringLiteral("SELECT count(*) AS n FROM locations "
                                           "WHERE CASE WHEN loc_id > 0 THEN loc_name COLLATE BINARY ELSE loc_name COLLATE GREEKCI END = ?")}
             << QVariantList{QStringLiteral("α")} << QStringLiteral("refused: CASE");
+        // An ifnull, coalesce or nullif gives no collation on the files either, whatever it is given,
+        // unless a COLLATE is written inside it (none in a subquery); a scalar subquery none at all.
+        QTest::newRow("ifnull, coalesce and nullif of Greek columns: compared, greatest, distinct, in a union")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l JOIN locations k ON k.loc_id = l.loc_id "
+                                          "WHERE coalesce(l.loc_name, k.loc_name) = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations WHERE ifnull(loc_name, ?) = 'α') AS pa, "
+                                          "(SELECT max(coalesce(loc_name, loc_name)) FROM locations) AS mx, "
+                                          "(SELECT count(DISTINCT nullif(l.loc_name, k.loc_name)) FROM locations l JOIN locations k ON k.loc_id = 21) AS ni, "
+                                          "(SELECT count(*) FROM (SELECT DISTINCT ifnull(loc_name, loc_name) FROM locations) AS d) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT coalesce(loc_name, loc_name) FROM locations WHERE loc_id = 20 "
+                                          "UNION SELECT coalesce(loc_name, loc_name) FROM locations WHERE loc_id = 22) AS u) AS un")}
+            << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq pa mx ni ds un | 1 1 α 2 3 2");
+        QTest::newRow("a function of a Greek column with a COLLATE written inside it")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE coalesce(loc_name COLLATE GREEKCI, '') = 'α') AS co, "
+                                          "(SELECT count(*) FROM locations WHERE trim(loc_name COLLATE GREEKCI) = 'α') AS tr, "
+                                          "(SELECT count(*) FROM locations WHERE coalesce(loc_name, (SELECT 'α' COLLATE GREEKCI)) = 'α') AS sq")}
+            << QVariantList{} << QStringLiteral("co tr sq | 2 2 1");
+        QTest::newRow("a subquery that gives a Greek column: compared, greatest, distinct, grouped, in a union")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l "
+                                          "WHERE (SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id) = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations l "
+                                          "WHERE ? = (SELECT k.\"Loc_Name\" AS x FROM locations k WHERE k.loc_id = l.loc_id)) AS rt, "
+                                          "(SELECT count(*) FROM locations l "
+                                          "WHERE (SELECT k.loc_uid COLLATE GREEKCI FROM locations k WHERE k.loc_id = l.loc_id) = 'a') AS co, "
+                                          "(SELECT max((SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id)) FROM locations l) AS mx, "
+                                          "(SELECT count(DISTINCT (SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id)) "
+                                          "FROM locations l) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT 1 FROM locations l "
+                                          "GROUP BY (SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id)) AS g) AS gr, "
+                                          "(SELECT count(*) FROM (SELECT (SELECT loc_name FROM locations WHERE loc_id = 20) "
+                                          "UNION SELECT (SELECT loc_name FROM locations WHERE loc_id = 22)) AS u) AS un")}
+            << QVariantList{QStringLiteral("α")} << QStringLiteral("eq rt co mx ds gr un | 1 1 1 α 3 3 2");
+        QTest::newRow("a subquery that gives a Greek column as a table, a list or a number")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l, (SELECT loc_name FROM locations) q "
+                                          "WHERE q.loc_name = 'α') AS tb, "
+                                          "(SELECT count(*) FROM locations l WHERE l.loc_name IN (SELECT loc_name FROM locations "
+                                          "WHERE loc_id = 22)) AS li, "
+                                          "(SELECT count(*) FROM locations l WHERE (SELECT k.loc_id FROM locations k "
+                                          "WHERE k.loc_name = l.loc_name AND k.loc_id <> l.loc_id) = 20) AS nm")}
+            << QVariantList{} << QStringLiteral("tb li nm | 6 2 1");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -124,15 +124,23 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
     // The files' functions of text give a text of no collation, which compares, sorts, is the
     // greatest or least, and is told apart by code point; the server's take the collation of what
     // they are given, a Greek column's too. Their parentheses, by depth, are closed with "C".
-    std::vector<int> plainTexts;
-    // ifnull, coalesce and nullif give the type of what they are given: a text when one of them
-    // is a text written in the statement, which then is closed with "C" as well.
-    struct MaybeText
+    // A COLLATE written inside their parentheses (none in a subquery) gives the files' result its
+    // collation: the first one closes them instead.
+    struct TextCall
     {
         int depth;
         bool text = false;
+        QByteArray collation;
     };
-    std::vector<MaybeText> maybeTexts;
+    std::vector<TextCall> plainTexts;
+    // ifnull, coalesce and nullif give the type of what they are given: a text when one of them
+    // is a text written in the statement or a Greek column, which then is closed with "C" as well.
+    std::vector<TextCall> maybeTexts;
+    std::vector<int> subqueryDepths;   // of the parentheses that hold a SELECT
+    bool afterOpen = false;
+    const auto closingCollation = [](const QByteArray& written) -> QByteArray {
+        return written.isEmpty() || written.toUpper() == "BINARY" ? QByteArray("\"C\"") : written;
+    };
     // The files' division by zero is Null; the server's an error. A divisor waits for its end to
     // be wrapped in nullif(…, 0).
     struct Divisor
@@ -181,11 +189,11 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
         int cases = 0;
     };
     std::vector<Concat> concats;
-    // A CASE that gives a Greek column takes the collation the files give it (Shape::greekCases):
-    // its parentheses are closed with it, "C" where the files compare it by code point.
-    const auto greekCaseAt = [&](qsizetype at, bool end) -> const statement::Shape::CaseCollation* {
-        for (const statement::Shape::CaseCollation& c : shape.greekCases)
-            if ((end ? c.endAt : c.caseAt) == at)
+    // A CASE or a scalar subquery that gives a Greek column takes the collation the files give it
+    // (Shape::collatedAsFiles): it is closed with it, "C" where the files compare it by code point.
+    const auto collatedAt = [&](qsizetype at, bool end) -> const statement::Shape::Collated* {
+        for (const statement::Shape::Collated& c : shape.collatedAsFiles)
+            if ((end ? c.to : c.from) == at)
                 return &c;
         return nullptr;
     };
@@ -390,11 +398,10 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
             } else if (word == "BINARY" && lastWord == "COLLATE") {
                 // The files' code-point order, which the server calls "C" (BINARY is its keyword).
                 out.append("\"C\"");
-            } else if (word == "CASE" && greekCaseAt(token.data() - in.constData(), false)) {
+            } else if (word == "CASE" && collatedAt(token.data() - in.constData(), false)) {
                 out.append("(").append(token);
-            } else if (const auto* c = word == "END" ? greekCaseAt(token.data() - in.constData(), true) : nullptr) {
-                const QByteArray collation = c->collation.toUpper() == "BINARY" || c->collation.isEmpty() ? "\"C\"" : c->collation;
-                out.append(token).append(") COLLATE ").append(collation);
+            } else if (const auto* c = word == "END" ? collatedAt(token.data() - in.constData(), true) : nullptr) {
+                out.append(token).append(") COLLATE ").append(closingCollation(c->collation));
             } else {
                 out.append(token);
             }
@@ -408,21 +415,26 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
             } else if (token == ")" && !folds.empty() && folds.back() == depth) {
                 out.append(") COLLATE \"und-x-icu\")");
                 folds.pop_back();
-            } else if (token == ")" && !plainTexts.empty() && plainTexts.back() == depth) {
-                out.append(") COLLATE \"C\"");
+            } else if (token == ")" && !plainTexts.empty() && plainTexts.back().depth == depth) {
+                out.append(") COLLATE ").append(closingCollation(plainTexts.back().collation));
                 plainTexts.pop_back();
             } else if (token == ")" && !maybeTexts.empty() && maybeTexts.back().depth == depth) {
-                out.append(maybeTexts.back().text ? ") COLLATE \"C\"" : ")");
+                const TextCall& m = maybeTexts.back();
+                out.append(m.text || !m.collation.isEmpty() ? ") COLLATE " + closingCollation(m.collation) : QByteArray(")"));
                 maybeTexts.pop_back();
+            } else if (token == ")" && collatedAt(token.data() - in.constData(), true)) {
+                out.append(") COLLATE ").append(closingCollation(collatedAt(token.data() - in.constData(), true)->collation));
             } else {
                 static const QByteArrayList typedAsGiven{"IFNULL", "COALESCE", "NULLIF"};
                 if (token == "(" && typedAsGiven.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
-                    maybeTexts.push_back(MaybeText{depth + 1});
+                    maybeTexts.push_back(TextCall{depth + 1, false, {}});
                 static const QByteArrayList textFunctions{"TRIM", "LTRIM", "RTRIM", "REPLACE", "SUBSTR", "SUBSTRING", "GROUP_CONCAT"};
                 if (token == "(" && textFunctions.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
-                    plainTexts.push_back(depth + 1);
+                    plainTexts.push_back(TextCall{depth + 1, true, {}});
                 out.append(token);
             }
+            if (token == ")" && !subqueryDepths.empty() && subqueryDepths.back() == depth)
+                subqueryDepths.pop_back();
             if (token == "(")
                 ++depth;
             else if (token == ")")
@@ -434,8 +446,24 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
         }
         if (!significant)
             return;
-        if (kind == Token::Text && !maybeTexts.empty() && maybeTexts.back().depth == depth)
+        const bool name = kind == Token::Word || kind == Token::Name;
+        if (!maybeTexts.empty() && maybeTexts.back().depth == depth
+            && (kind == Token::Text
+                || (name && lastWord != "COLLATE"
+                    && statement::IsGreekColumn(kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray()
+                                                                    : token.toByteArray()))))
             maybeTexts.back().text = true;
+        if (word == "SELECT" && afterOpen)
+            subqueryDepths.push_back(depth);
+        if (name && lastWord == "COLLATE") {
+            // The files take a COLLATE up through every expression around it, but not out of a subquery.
+            const int reached = subqueryDepths.empty() ? 0 : subqueryDepths.back();
+            for (std::vector<TextCall>* calls : {&plainTexts, &maybeTexts})
+                for (TextCall& c : *calls)
+                    if (c.depth >= reached && c.collation.isEmpty())
+                        c.collation = token.toByteArray();
+        }
+        afterOpen = other && token == "(";
         if (other && (token == "/" || token == "%"))
             divisors.push_back(Divisor{depth});
         for (Divisor& d : divisors)

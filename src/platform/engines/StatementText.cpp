@@ -59,6 +59,11 @@ struct Frame
     qsizetype from = -1, to = -1;
     bool inOrder = false;
     bool orderWord = false;     // ORDER seen, BY awaited
+    bool tables = false;        // in a FROM clause: after its FROM, before its WHERE, GROUP…
+    // A scalar subquery's parentheses: where they open, and whether its first result gives a Greek
+    // column (0 not read yet, 1 it does, 2 it does not).
+    qsizetype scalarAt = -1;
+    int scalarGreek = 0;
 
     void startPiece()
     {
@@ -66,6 +71,9 @@ struct Frame
         fresh.inList = inList;
         fresh.items = items;
         fresh.inOrder = inOrder;
+        fresh.tables = tables;
+        fresh.scalarAt = scalarAt;
+        fresh.scalarGreek = scalarGreek;
         *this = std::move(fresh);
     }
 };
@@ -125,13 +133,6 @@ ViewColumns& viewColumns()
     return v;
 }
 
-bool isGreekColumn(const QByteArray& column)
-{
-    ViewColumns& v = viewColumns();
-    QReadLocker lock(&v.lock);
-    return v.greek.contains(column.toLower());
-}
-
 // A CASE … END being read (ShapeOf): whether a THEN or ELSE of it gives a Greek column alone, and
 // the collations written inside it.
 struct CaseBeingRead
@@ -149,7 +150,7 @@ struct CaseBeingRead
 
     void startResult(bool result)
     {
-        if (inResult && bare && pieces > 0 && isGreekColumn(lastName))
+        if (inResult && bare && pieces > 0 && IsGreekColumn(lastName))
             greek = true;
         inResult = result;
         pieces = 0;
@@ -196,6 +197,13 @@ void NoteGreekColumn(const QByteArray& name)
     }
 }
 
+bool IsGreekColumn(const QByteArray& name)
+{
+    ViewColumns& v = viewColumns();
+    QReadLocker lock(&v.lock);
+    return v.greek.contains(name.toLower());
+}
+
 quint64 NotedColumns()
 {
     return viewColumns().noted;
@@ -217,6 +225,10 @@ Shape ShapeOf(QByteArrayView text)
         if (f.tokens == 0 && !f.star)
             return;
         const char kind = itemKind(f);
+        // The files give a scalar subquery no collation; the server its result's, which is a
+        // text where it is a Greek column or says its COLLATE.
+        if (f.scalarAt >= 0 && f.scalarGreek == 0)
+            f.scalarGreek = !f.star && (f.collated || (kind == 'c' && IsGreekColumn(f.lastName))) ? 1 : 2;
         f.items += kind;
         if (!f.alias.isEmpty())
             aliases.insert(f.alias.toLower(), kind);
@@ -255,6 +267,9 @@ Shape ShapeOf(QByteArrayView text)
     std::vector<int> subqueries;       // the depths of parentheses that hold a SELECT
     bool afterOpen = false;
     bool afterCollate = false;
+    QByteArray previous;               // the last word (upper case) or sign, \x01 for a name, text or value
+    QByteArray beforeOpen;             // what came before the last (
+    qsizetype openAt = -1;
     // A CASE one of whose THEN or ELSE gives a Greek column: the files compare it by the first
     // collation written inside it, the server (closing it with that one) by that too, unless two
     // of its branches name each its own, which it refuses.
@@ -270,7 +285,7 @@ Shape ShapeOf(QByteArrayView text)
                                  .arg(QString::fromUtf8(text.sliced(c.at, endAt + 3 - c.at)));
             return;
         }
-        s.greekCases.push_back(Shape::CaseCollation{c.at, endAt, c.collations.isEmpty() ? QByteArray() : c.collations.first()});
+        s.collatedAsFiles.push_back(Shape::Collated{c.at, endAt, c.collations.isEmpty() ? QByteArray() : c.collations.first()});
     };
     scan(text, [&](Token kind, QByteArrayView token) {
         if (kind == Token::Blank || kind == Token::Comment)
@@ -283,8 +298,15 @@ Shape ShapeOf(QByteArrayView text)
             // The CASEs: their results, the collations written in them (the files' take none
             // from a subquery).
             const bool name = kind == Token::Word || kind == Token::Name;
-            if (word == "SELECT" && afterOpen)
+            if (word == "SELECT" && afterOpen) {
                 subqueries.push_back(depth);
+                // A scalar subquery, not a FROM's table, an IN's or EXISTS's list or a WITH's table.
+                static const QByteArrayList notScalar{"IN", "EXISTS", "FROM", "JOIN", "AS", "MATERIALIZED", "UNION",
+                                                      "ALL", "EXCEPT", "INTERSECT", "LATERAL", "INTO"};
+                const bool table = beforeOpen == "," && frames.size() > 1 && frames[frames.size() - 2].tables;
+                if (frames.size() > 1 && !beforeOpen.isEmpty() && !notScalar.contains(beforeOpen) && !table)
+                    frames.back().scalarAt = openAt;
+            }
             else if (kind == Token::Other && token == ")" && !subqueries.empty() && subqueries.back() == depth)
                 subqueries.pop_back();
             if (afterCollate && name) {
@@ -319,12 +341,21 @@ Shape ShapeOf(QByteArrayView text)
                     cases.push_back(CaseBeingRead{.depth = depth, .at = at});
             }
             afterOpen = kind == Token::Other && token == "(";
+            if (afterOpen) {
+                beforeOpen = previous;
+                openAt = at;
+            }
+            previous = kind == Token::Word ? word : kind == Token::Other ? token.toByteArray() : QByteArray("\x01");
             afterCollate = word == "COLLATE";
         }
         Frame& f = frames.back();
         const bool open = kind == Token::Other && token == "(";
         const bool close = kind == Token::Other && token == ")";
         const bool comma = kind == Token::Other && token == ",";
+        if (word == "FROM" || word == "JOIN")
+            f.tables = true;
+        else if (oneOf(word, kListEnds) || word == "SELECT" || word == "VALUES" || word == "SET")
+            f.tables = false;
 
         if (s.verb.isEmpty() && kind == Token::Word) {
             s.verb = word;
@@ -369,8 +400,11 @@ Shape ShapeOf(QByteArrayView text)
             f.inOrder = false;
         }
         if (close) {
-            if (frames.size() > 1)
+            if (frames.size() > 1) {
+                if (frames.back().scalarAt >= 0 && frames.back().scalarGreek == 1)
+                    s.collatedAsFiles.push_back(Shape::Collated{frames.back().scalarAt, at, QByteArray()});
                 frames.pop_back();
+            }
             --depth;
             Frame& outer = frames.back();
             outer.tokens += 1;

@@ -98,18 +98,22 @@ struct Shape
     // collation on the server and by code point on the files.
     QByteArrayList textItems;
     bool upsert = false;        // an INSERT's ON CONFLICT … DO UPDATE
-    // Each CASE … END one of whose THEN or ELSE gives a Greek column (NoteGreekColumn) alone: the
-    // files give it the collation of the first COLLATE written inside it (a WHEN's too, none in a
-    // subquery), and none (code point) where it has none, whatever its branches give; the server
-    // the Greek column's. Where CASE and its END start in the text, and that collation as written
-    // (empty: code point), for the server's reading to close the CASE with.
-    struct CaseCollation
+    // What gives a Greek column (NoteGreekColumn) where the files give a collation of their own,
+    // for the server's reading to close with that one:
+    // - each CASE … END one of whose THEN or ELSE gives a Greek column alone: the files give it the
+    //   collation of the first COLLATE written inside it (a WHEN's too, none in a subquery), and
+    //   none (code point) where it has none, whatever its branches give; the server the Greek
+    //   column's. From its CASE to its END.
+    // - each scalar subquery whose (first) result is a Greek column, or says its COLLATE: the files
+    //   give it none, whatever it says inside; the server its column's. From its ( to its ).
+    // Where each starts and ends in the text, and that collation as written (empty: code point).
+    struct Collated
     {
-        qsizetype caseAt = 0;
-        qsizetype endAt = 0;
+        qsizetype from = 0;
+        qsizetype to = 0;
         QByteArray collation;
     };
-    std::vector<CaseCollation> greekCases;
+    std::vector<Collated> collatedAsFiles;
     // Why the layer refuses it on both engines, naming the shape; empty when it answers alike.
     QString refused;
     qsizetype end = 0;          // where its last word, name or sign ends: before a trailing comment or ;
@@ -122,8 +126,10 @@ Shape ShapeOf(QByteArrayView text);
 // says its collation, as one over the expression itself is.
 void NoteView(const QByteArray& name, QByteArrayView select);
 // A column of the office's tables declared COLLATE GREEKCI, by its name (the program's columns
-// have names of their own in every table): a CASE that gives it compares as on the files.
+// have names of their own in every table): a CASE, an ifnull, coalesce or nullif or a subquery that
+// gives it compares as on the files.
 void NoteGreekColumn(const QByteArray& name);
+bool IsGreekColumn(const QByteArray& name);
 // How many view and Greek columns were noted so far: a shape read before a later note may have
 // changed.
 quint64 NotedColumns();
