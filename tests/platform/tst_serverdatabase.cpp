@@ -737,6 +737,23 @@ private slots:
                                           "(SELECT count(*) FROM (SELECT (SELECT loc_name FROM locations WHERE loc_id = 20) "
                                           "UNION SELECT (SELECT loc_name FROM locations WHERE loc_id = 22)) AS u) AS un")}
             << QVariantList{QStringLiteral("α")} << QStringLiteral("eq rt co mx ds gr un | 1 1 1 α 3 3 2");
+        // Compared with a column, such a text compares by the column's collation on the files: that
+        // of a COLLATE said after it, else its declared one.
+        QTest::newRow("a text of no collation on the files, compared with a column")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l, locations k "
+                                          "WHERE coalesce(k.loc_name, k.loc_name) = l.loc_name) AS co, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE l.loc_name = (SELECT m.loc_name FROM locations m WHERE m.loc_id = k.loc_id)) AS sq, "
+                                          "(SELECT count(*) FROM locations l, locations k WHERE l.\"Loc_Name\" = trim(k.loc_name)) AS tr, "
+                                          "(SELECT count(*) FROM locations l, locations k WHERE k.loc_name || '' = l.loc_name) AS jn, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE CASE WHEN k.loc_id > 0 THEN k.loc_name END = l.loc_name) AS cs, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE ifnull(k.loc_name, '') = l.loc_name COLLATE BINARY) AS cb, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE l.loc_uid COLLATE GREEKCI = trim(k.loc_uid)) AS ug")}
+            << QVariantList{} << QStringLiteral("co sq tr jn cs cb ug | 5 5 5 5 5 3 5");
         QTest::newRow("a subquery that gives a Greek column as a table, a list or a number")
             << QStringList{greekPlaces,
                            QStringLiteral("SELECT (SELECT count(*) FROM locations l, (SELECT loc_name FROM locations) q "

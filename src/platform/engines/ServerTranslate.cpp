@@ -1,6 +1,7 @@
 // The statement as the server takes it: placeholders, names, LIKE and the place of Nulls in an
 // order, read token by token; and the spellings a statement gives its result columns.
 #include "platform/engines/ServerWire.h"
+#include <QRegularExpression>
 #include <QString>
 #include <sqlite3.h>
 #include <algorithm>
@@ -131,6 +132,7 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
         int depth;
         bool text = false;
         QByteArray collation;
+        QByteArray before;        // the collation of a column it is compared with, before it
     };
     std::vector<TextCall> plainTexts;
     // ifnull, coalesce and nullif give the type of what they are given: a text when one of them
@@ -140,6 +142,74 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
     bool afterOpen = false;
     const auto closingCollation = [](const QByteArray& written) -> QByteArray {
         return written.isEmpty() || written.toUpper() == "BINARY" ? QByteArray("\"C\"") : written;
+    };
+    // Compared with a column, what the files give no collation compares by the column's (by the
+    // COLLATE said after it, else by its declared one), where the server's "C" would win: such a
+    // text is closed with the column's instead. The column before it, read from what was written
+    // up to the comparison; the one after it, read ahead in the statement.
+    const auto columnBefore = [](const QByteArray& written) -> QByteArray {
+        static const QRegularExpression& collated = *new QRegularExpression(
+            QStringLiteral("\\bCOLLATE\\s+(\"[^\"]+\"|[A-Za-z_][\\w.]*)\\s*(==?|<>|!=|<=?|>=?)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression& column = *new QRegularExpression(
+            QStringLiteral("(?:^|[^\\w\".$])(?:(?:\"[^\"]+\"|[A-Za-z_]\\w*)\\.)?(?:\"([^\"]+)\"|([A-Za-z_]\\w*))\\s*(==?|<>|!=|<=?|>=?)\\s*$"));
+        const QString text = QString::fromUtf8(written.right(400));
+        if (const QRegularExpressionMatch m = collated.match(text); m.hasMatch())
+            return m.captured(1).toUtf8();
+        const QRegularExpressionMatch m = column.match(text);
+        const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        return m.hasMatch() && statement::IsGreekColumn(name.toUtf8()) ? QByteArray("GREEKCI") : QByteArray();
+    };
+    const auto columnAfter = [&in](qsizetype from) -> QByteArray {
+        // 0 the comparison awaited, 1 in it, 2 after a name, 3 after its dot, 4 after its COLLATE,
+        // 5 after the collation; -1 none there.
+        int step = 0;
+        QByteArray op, name, collation;
+        bool decided = false;
+        statement::scan(in.sliced(qMin(from, in.size())), [&](Token kind, QByteArrayView token) {
+            if (decided || kind == Token::Blank || kind == Token::Comment)
+                return;
+            const bool sign = kind == Token::Other && QByteArrayView("=<>!").contains(token.at(0));
+            const bool aName = kind == Token::Name || kind == Token::Word;
+            if ((step == 0 || step == 1) && sign && op.size() < 2) {
+                op += token;
+                step = 1;
+            } else if ((step == 1 || step == 3) && aName) {
+                name = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
+                step = 2;
+            } else if (step == 2 && kind == Token::Other && token == ".") {
+                step = 3;
+            } else if (step == 2 && kind == Token::Word && token.compare("COLLATE", Qt::CaseInsensitive) == 0) {
+                step = 4;
+            } else if (step == 4 && aName) {
+                collation = token.toByteArray();
+                step = 5;
+            } else {
+                decided = true;
+                if (step == 2 && kind == Token::Other && (token == "(" || token == "|"))
+                    step = -1;
+            }
+        });
+        static const QByteArrayList comparisons{"=", "==", "<>", "!=", "<", "<=", ">", ">="};
+        if (!comparisons.contains(op) || (step != 2 && step != 5))
+            return {};
+        if (step == 5)
+            return collation;
+        return statement::IsGreekColumn(name) ? QByteArray("GREEKCI") : QByteArray();
+    };
+    // What a text of no collation on the files is closed with: that of a COLLATE written inside it,
+    // else that of a column it is compared with, else "C".
+    const auto filesCollation = [&](const QByteArray& inside, const QByteArray& before, qsizetype afterAt) {
+        if (!inside.isEmpty())
+            return closingCollation(inside);
+        return closingCollation(before.isEmpty() ? columnAfter(afterAt) : before);
+    };
+    std::vector<std::pair<qsizetype, QByteArray>> spansBefore;   // a CASE's or subquery's end, the column before it
+    const auto spanBefore = [&spansBefore](qsizetype to) {
+        for (const auto& [end, before] : spansBefore)
+            if (end == to)
+                return before;
+        return QByteArray();
     };
     // The files' division by zero is Null; the server's an error. A divisor waits for its end to
     // be wrapped in nullif(…, 0).
@@ -187,6 +257,7 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
         int state = 0;            // 0 an operand awaited, 1 after one, 2 after its dot, 3 after its COLLATE,
                                   // 4 in its CASE, 5 in its parentheses
         int cases = 0;
+        QByteArray before;
     };
     std::vector<Concat> concats;
     // A CASE or a scalar subquery that gives a Greek column takes the collation the files give it
@@ -242,12 +313,13 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
             if (p > at)
                 p += text.size();
     };
+    qsizetype tokenAt = 0;        // where the piece being read starts in the statement
     const auto endConcat = [&] {
         const Concat c = concats.back();
         concats.pop_back();
         if (c.state != 1 || c.start < 0)
             return;
-        insertAt(c.end, ") COLLATE \"C\"");
+        insertAt(c.end, ") COLLATE " + filesCollation({}, c.before, tokenAt));
         insertAt(c.start, "(");
     };
     const auto endTerm = [&] {
@@ -290,6 +362,7 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
         insertAt(l.at, l.offset ? "greatest((" : "nullif(greatest((");
     };
     scan(in, [&](Token kind, QByteArrayView token) {
+        tokenAt = token.data() - in.constData();
         const bool significant = kind != Token::Blank && kind != Token::Comment;
         const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
         const bool other = kind == Token::Other;
@@ -398,10 +471,11 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
             } else if (word == "BINARY" && lastWord == "COLLATE") {
                 // The files' code-point order, which the server calls "C" (BINARY is its keyword).
                 out.append("\"C\"");
-            } else if (word == "CASE" && collatedAt(token.data() - in.constData(), false)) {
+            } else if (const auto* c = word == "CASE" ? collatedAt(tokenAt, false) : nullptr) {
+                spansBefore.emplace_back(c->to, columnBefore(out));
                 out.append("(").append(token);
-            } else if (const auto* c = word == "END" ? collatedAt(token.data() - in.constData(), true) : nullptr) {
-                out.append(token).append(") COLLATE ").append(closingCollation(c->collation));
+            } else if (const auto* c = word == "END" ? collatedAt(tokenAt, true) : nullptr) {
+                out.append(token).append(") COLLATE ").append(filesCollation(c->collation, spanBefore(c->to), tokenAt + token.size()));
             } else {
                 out.append(token);
             }
@@ -416,21 +490,26 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
                 out.append(") COLLATE \"und-x-icu\")");
                 folds.pop_back();
             } else if (token == ")" && !plainTexts.empty() && plainTexts.back().depth == depth) {
-                out.append(") COLLATE ").append(closingCollation(plainTexts.back().collation));
+                const TextCall& p = plainTexts.back();
+                out.append(") COLLATE ").append(filesCollation(p.collation, p.before, tokenAt + 1));
                 plainTexts.pop_back();
             } else if (token == ")" && !maybeTexts.empty() && maybeTexts.back().depth == depth) {
                 const TextCall& m = maybeTexts.back();
-                out.append(m.text || !m.collation.isEmpty() ? ") COLLATE " + closingCollation(m.collation) : QByteArray(")"));
+                out.append(m.text || !m.collation.isEmpty() ? ") COLLATE " + filesCollation(m.collation, m.before, tokenAt + 1)
+                                                            : QByteArray(")"));
                 maybeTexts.pop_back();
-            } else if (token == ")" && collatedAt(token.data() - in.constData(), true)) {
-                out.append(") COLLATE ").append(closingCollation(collatedAt(token.data() - in.constData(), true)->collation));
+            } else if (const auto* c = token == ")" ? collatedAt(tokenAt, true) : nullptr) {
+                out.append(") COLLATE ").append(filesCollation(c->collation, spanBefore(c->to), tokenAt + 1));
             } else {
+                const bool call = token == "(" && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.');
                 static const QByteArrayList typedAsGiven{"IFNULL", "COALESCE", "NULLIF"};
-                if (token == "(" && typedAsGiven.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
-                    maybeTexts.push_back(TextCall{depth + 1, false, {}});
+                if (call && typedAsGiven.contains(lastWord))
+                    maybeTexts.push_back(TextCall{depth + 1, false, {}, columnBefore(out.left(lastWordAt))});
                 static const QByteArrayList textFunctions{"TRIM", "LTRIM", "RTRIM", "REPLACE", "SUBSTR", "SUBSTRING", "GROUP_CONCAT"};
-                if (token == "(" && textFunctions.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
-                    plainTexts.push_back(TextCall{depth + 1, true, {}});
+                if (call && textFunctions.contains(lastWord))
+                    plainTexts.push_back(TextCall{depth + 1, true, {}, columnBefore(out.left(lastWordAt))});
+                if (const auto* c = token == "(" ? collatedAt(tokenAt, false) : nullptr)
+                    spansBefore.emplace_back(c->to, columnBefore(out));
                 out.append(token);
             }
             if (token == ")" && !subqueryDepths.empty() && subqueryDepths.back() == depth)
@@ -528,7 +607,8 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
             if (!concats.empty() && concats.back().depth == depth)
                 concats.back().state = 0;
             else
-                concats.push_back(Concat{depth, primaryAt[size_t(depth)]});
+                concats.push_back(Concat{depth, primaryAt[size_t(depth)], -1, 0, 0,
+                                         primaryAt[size_t(depth)] < 0 ? QByteArray() : columnBefore(out.left(primaryAt[size_t(depth)]))});
         } else if (!concats.empty() && concats.back().depth == depth) {
             Concat& c = concats.back();
             if (other && token == ")" && c.state == 5)
@@ -560,6 +640,7 @@ QByteArray translated(const QString& sql, const statement::Shape& shape, int* pa
     }
     if (limit)
         endLimit();
+    tokenAt = in.size();
     while (!concats.empty())
         endConcat();
     while (!orders.empty()) {
