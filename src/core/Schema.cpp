@@ -10,6 +10,10 @@
 
 void SchemaBuilder::table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed)
 {
+    static const QRegularExpression greek(QStringLiteral("\\bCOLLATE\\s+GREEKCI\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const ColumnDecl& c : columns)
+        if (greek.match(c.type).hasMatch())
+            statement::NoteGreekColumn(c.name.toUtf8());
     m_tables.push_back(TableDecl{file, name, std::move(columns), std::move(indexed)});
 }
 

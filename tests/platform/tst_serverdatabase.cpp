@@ -153,6 +153,24 @@ private slots:
         QTest::newRow("case changed as on the files")
             << "SELECT upper(a || lower(?)), main.upper(b) FROM t"
             << QByteArray("SELECT upper(((a || lower(($1) COLLATE \"und-x-icu\")) COLLATE \"C\") COLLATE \"und-x-icu\"), main.upper(b) FROM t") << 1;
+        // The office's schema notes its Greek columns as it is declared; this test has none yet.
+        statement::NoteGreekColumn("loc_name");
+        QTest::newRow("a CASE that gives a Greek column compares as on the files")
+            << "SELECT CASE WHEN a THEN loc_name ELSE '' END || b, max(CASE x WHEN 1 THEN t.\"Loc_Name\" COLLATE BINARY END) "
+               "FROM t WHERE CASE WHEN a = ? COLLATE GREEKCI THEN (SELECT b COLLATE BINARY) ELSE loc_name END = ? "
+               "AND CASE WHEN a THEN loc_name || '' ELSE b END = ''"
+            << QByteArray("SELECT ((CASE WHEN a THEN loc_name ELSE '' END) COLLATE \"C\" || b) COLLATE \"C\", "
+                          "max((CASE x WHEN 1 THEN t.\"loc_name\" COLLATE \"C\" END) COLLATE \"C\") FROM t "
+                          "WHERE (CASE WHEN a = $1 COLLATE GREEKCI THEN (SELECT b COLLATE \"C\") COLLATE \"C\" ELSE loc_name END) COLLATE GREEKCI = $2 "
+                          "AND CASE WHEN a THEN (loc_name || '') COLLATE \"C\" ELSE b END = ''") << 2;
+        QTest::newRow("an ifnull of a Greek column and a subquery that gives one compare as on the files")
+            << "SELECT coalesce(a, t.loc_name), ifnull(a, b), trim(nullif(a, b COLLATE GREEKCI)), ltrim(a, (SELECT b COLLATE GREEKCI)), "
+               "(SELECT \"LOC_NAME\" AS n FROM t), (SELECT a FROM t) FROM t, (SELECT loc_name FROM t) q "
+               "WHERE max((SELECT loc_name FROM t)) IN (SELECT loc_name FROM t) AND EXISTS (SELECT loc_name FROM t)"
+            << QByteArray("SELECT coalesce(a, t.loc_name) COLLATE \"C\", ifnull(a, b), trim(nullif(a, b COLLATE GREEKCI) COLLATE GREEKCI) COLLATE GREEKCI, "
+                          "ltrim(a, (SELECT b COLLATE GREEKCI) COLLATE \"C\") COLLATE \"C\", (SELECT \"loc_name\" AS n FROM t) COLLATE \"C\", (SELECT a FROM t) "
+                          "FROM t, (SELECT loc_name FROM t) q WHERE max((SELECT loc_name FROM t) COLLATE \"C\") IN (SELECT loc_name FROM t) "
+                          "AND EXISTS (SELECT loc_name FROM t)") << 0;
     }
     void placeholdersSkipTextsNamesAndComments()
     {
@@ -650,6 +668,101 @@ private slots:
                                           "(SELECT count(DISTINCT coalesce(loc_name, 'x')) FROM locations) AS co, "
                                           "(SELECT min(nullif(loc_name, '')) FROM locations WHERE loc_id <> 21) AS ni")}
             << QVariantList{} << QStringLiteral("eq ds mx ifn co ni | 1 3 22Α 1 3 Α");
+        // A CASE gives no collation on the files, whichever columns its branches give, unless a
+        // COLLATE is written inside it: then the first one written (a WHEN's too) is the CASE's.
+        const QString greekPlacesAndUids = QStringLiteral("INSERT INTO locations (loc_id, loc_uid, loc_name) "
+                                                          "VALUES (20, 'a', 'α'), (21, 'b', 'Β'), (22, 'A', 'Α')");
+        QTest::newRow("a CASE that gives a Greek column: compared, greatest, least, distinct, grouped, in a union")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE CASE WHEN loc_id > 0 THEN loc_name ELSE '' END = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations WHERE CASE WHEN loc_id < 0 THEN '' ELSE loc_name END > ?) AS gt, "
+                                          "(SELECT min(CASE WHEN loc_id <> 21 THEN loc_name END) FROM locations) AS mn, "
+                                          "(SELECT max(CASE loc_id WHEN 21 THEN NULL ELSE locations.loc_name END) FROM locations) AS mx, "
+                                          "(SELECT count(DISTINCT CASE WHEN l.loc_id > 21 THEN l.loc_name ELSE k.loc_name END) "
+                                          "FROM locations l JOIN locations k ON k.loc_id = l.loc_id) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT DISTINCT CASE WHEN loc_id > 21 THEN loc_uid ELSE loc_name END "
+                                          "FROM locations) AS d) AS dp, "
+                                          "(SELECT count(*) FROM (SELECT 1 FROM locations GROUP BY CASE WHEN loc_id > 0 THEN (loc_name) END) AS g) AS gr, "
+                                          "(SELECT count(*) FROM (SELECT CASE WHEN loc_id = 20 THEN loc_name END FROM locations WHERE loc_id = 20 "
+                                          "UNION SELECT CASE WHEN 1 = 1 THEN loc_name ELSE NULL END FROM locations WHERE loc_id = 22) AS u) AS un")}
+            << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq gt mn mx ds dp gr un | 1 2 Α α 3 3 3 2");
+        QTest::newRow("a CASE that gives a Greek column: ordered, joined with ||, a COLLATE written inside it")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT loc_id, CASE WHEN loc_id > 0 THEN loc_name END || '' = 'Α' AS j, "
+                                          "CASE WHEN loc_id > 0 THEN loc_name COLLATE GREEKCI ELSE '' END = 'Α' AS ci, "
+                                          "CASE WHEN loc_uid > '' COLLATE GREEKCI THEN loc_name END = 'Α' AS wci, "
+                                          "CASE WHEN loc_name = '' COLLATE BINARY THEN '' ELSE loc_name END = 'Α' AS wb, "
+                                          "CASE WHEN loc_id > 0 THEN loc_name END COLLATE GREEKCI = 'Α' AS af "
+                                          "FROM locations ORDER BY CASE WHEN loc_id - 20 >= 0 THEN loc_name ELSE '' END, loc_id")}
+            << QVariantList{} << QStringLiteral("loc_id j ci wci wb af | 22 1 1 1 1 1 | 21 0 0 0 0 0 | 20 0 1 1 0 1");
+        QTest::newRow("a CASE that gives a Greek column, ordered")
+            << QStringList{QStringLiteral("SELECT loc_id FROM locations ORDER BY CASE WHEN loc_id > 0 THEN loc_name END")}
+            << QVariantList{} << QStringLiteral("refused: ORDER BY");
+        QTest::newRow("a CASE that gives a Greek column, two collations written inside it")
+            << QStringList{QStringLiteral("SELECT count(*) AS n FROM locations "
+                                          "WHERE CASE WHEN loc_id > 0 THEN loc_name COLLATE BINARY ELSE loc_name COLLATE GREEKCI END = ?")}
+            << QVariantList{QStringLiteral("α")} << QStringLiteral("refused: CASE");
+        // An ifnull, coalesce or nullif gives no collation on the files either, whatever it is given,
+        // unless a COLLATE is written inside it (none in a subquery); a scalar subquery none at all.
+        QTest::newRow("ifnull, coalesce and nullif of Greek columns: compared, greatest, distinct, in a union")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l JOIN locations k ON k.loc_id = l.loc_id "
+                                          "WHERE coalesce(l.loc_name, k.loc_name) = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations WHERE ifnull(loc_name, ?) = 'α') AS pa, "
+                                          "(SELECT max(coalesce(loc_name, loc_name)) FROM locations) AS mx, "
+                                          "(SELECT count(DISTINCT nullif(l.loc_name, k.loc_name)) FROM locations l JOIN locations k ON k.loc_id = 21) AS ni, "
+                                          "(SELECT count(*) FROM (SELECT DISTINCT ifnull(loc_name, loc_name) FROM locations) AS d) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT coalesce(loc_name, loc_name) FROM locations WHERE loc_id = 20 "
+                                          "UNION SELECT coalesce(loc_name, loc_name) FROM locations WHERE loc_id = 22) AS u) AS un")}
+            << QVariantList{QStringLiteral("Α")} << QStringLiteral("eq pa mx ni ds un | 1 1 α 2 3 2");
+        QTest::newRow("a function of a Greek column with a COLLATE written inside it")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations WHERE coalesce(loc_name COLLATE GREEKCI, '') = 'α') AS co, "
+                                          "(SELECT count(*) FROM locations WHERE trim(loc_name COLLATE GREEKCI) = 'α') AS tr, "
+                                          "(SELECT count(*) FROM locations WHERE coalesce(loc_name, (SELECT 'α' COLLATE GREEKCI)) = 'α') AS sq")}
+            << QVariantList{} << QStringLiteral("co tr sq | 2 2 1");
+        QTest::newRow("a subquery that gives a Greek column: compared, greatest, distinct, grouped, in a union")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l "
+                                          "WHERE (SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id) = 'α') AS eq, "
+                                          "(SELECT count(*) FROM locations l "
+                                          "WHERE ? = (SELECT k.\"Loc_Name\" AS x FROM locations k WHERE k.loc_id = l.loc_id)) AS rt, "
+                                          "(SELECT count(*) FROM locations l "
+                                          "WHERE (SELECT k.loc_uid COLLATE GREEKCI FROM locations k WHERE k.loc_id = l.loc_id) = 'a') AS co, "
+                                          "(SELECT max((SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id)) FROM locations l) AS mx, "
+                                          "(SELECT count(DISTINCT (SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id)) "
+                                          "FROM locations l) AS ds, "
+                                          "(SELECT count(*) FROM (SELECT 1 FROM locations l "
+                                          "GROUP BY (SELECT k.loc_name FROM locations k WHERE k.loc_id = l.loc_id)) AS g) AS gr, "
+                                          "(SELECT count(*) FROM (SELECT (SELECT loc_name FROM locations WHERE loc_id = 20) "
+                                          "UNION SELECT (SELECT loc_name FROM locations WHERE loc_id = 22)) AS u) AS un")}
+            << QVariantList{QStringLiteral("α")} << QStringLiteral("eq rt co mx ds gr un | 1 1 1 α 3 3 2");
+        // Compared with a column, such a text compares by the column's collation on the files: that
+        // of a COLLATE said after it, else its declared one.
+        QTest::newRow("a text of no collation on the files, compared with a column")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l, locations k "
+                                          "WHERE coalesce(k.loc_name, k.loc_name) = l.loc_name) AS co, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE l.loc_name = (SELECT m.loc_name FROM locations m WHERE m.loc_id = k.loc_id)) AS sq, "
+                                          "(SELECT count(*) FROM locations l, locations k WHERE l.\"Loc_Name\" = trim(k.loc_name)) AS tr, "
+                                          "(SELECT count(*) FROM locations l, locations k WHERE k.loc_name || '' = l.loc_name) AS jn, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE CASE WHEN k.loc_id > 0 THEN k.loc_name END = l.loc_name) AS cs, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE ifnull(k.loc_name, '') = l.loc_name COLLATE BINARY) AS cb, "
+                                          "(SELECT count(*) FROM locations l, locations k "
+                                          "WHERE l.loc_uid COLLATE GREEKCI = trim(k.loc_uid)) AS ug")}
+            << QVariantList{} << QStringLiteral("co sq tr jn cs cb ug | 5 5 5 5 5 3 5");
+        QTest::newRow("a subquery that gives a Greek column as a table, a list or a number")
+            << QStringList{greekPlaces,
+                           QStringLiteral("SELECT (SELECT count(*) FROM locations l, (SELECT loc_name FROM locations) q "
+                                          "WHERE q.loc_name = 'α') AS tb, "
+                                          "(SELECT count(*) FROM locations l WHERE l.loc_name IN (SELECT loc_name FROM locations "
+                                          "WHERE loc_id = 22)) AS li, "
+                                          "(SELECT count(*) FROM locations l WHERE (SELECT k.loc_id FROM locations k "
+                                          "WHERE k.loc_name = l.loc_name AND k.loc_id <> l.loc_id) = 20) AS nm")}
+            << QVariantList{} << QStringLiteral("tb li nm | 6 2 1");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

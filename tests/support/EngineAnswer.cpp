@@ -28,7 +28,7 @@ QString AnswerOf(Database& d, const QStringList& statements, const QVariantList&
     } catch (const DatabaseError& e) {
         if (e.code() != SQLITE_MISUSE)
             throw;
-        for (const char* shape : {"rowid", "ORDER BY"})
+        for (const char* shape : {"rowid", "ORDER BY", "CASE"})
             if (e.message().contains(QLatin1String(shape)))
                 return QStringLiteral("refused: %1").arg(QLatin1String(shape));
         return QStringLiteral("refused: ") + e.message();

@@ -1,6 +1,7 @@
 // The statement as the server takes it: placeholders, names, LIKE and the place of Nulls in an
 // order, read token by token; and the spellings a statement gives its result columns.
 #include "platform/engines/ServerWire.h"
+#include <QRegularExpression>
 #include <QString>
 #include <sqlite3.h>
 #include <algorithm>
@@ -23,9 +24,9 @@ class ReadOnce
 public:
     const Value* find(const Key& key)
     {
-        if (m_views != statement::NotedViewColumns()) {
+        if (m_views != statement::NotedColumns()) {
             m_read.clear();
-            m_views = statement::NotedViewColumns();
+            m_views = statement::NotedColumns();
         }
         const auto it = m_read.constFind(key);
         return it == m_read.constEnd() ? nullptr : &*it;
@@ -42,7 +43,7 @@ private:
     quint64 m_views = ~quint64(0);
 };
 
-QByteArray translated(const QString& sql, int* parameterCount);
+QByteArray translated(const QString& sql, const statement::Shape& shape, int* parameterCount);
 
 } // namespace
 
@@ -58,9 +59,10 @@ QByteArray Translate(const QString& sql, int* parameterCount)
     const Translated* t = read.find(sql);
     if (!t) {
         Translated now;
-        now.refused = ShapeRead(sql.toUtf8()).refused;
+        const statement::Shape shape = ShapeRead(sql.toUtf8());
+        now.refused = shape.refused;
         if (now.refused.isEmpty())
-            now.text = translated(sql, &now.parameters);
+            now.text = translated(sql, shape, &now.parameters);
         t = &read.keep(sql, std::move(now));
     }
     if (!t->refused.isEmpty())
@@ -102,7 +104,7 @@ Spellings::Spellings(const QString& sql)
 
 namespace {
 
-QByteArray translated(const QString& sql, int* parameterCount)
+QByteArray translated(const QString& sql, const statement::Shape& shape, int* parameterCount)
 {
     const QByteArray in = sql.toUtf8();
     QByteArray out;
@@ -123,15 +125,92 @@ QByteArray translated(const QString& sql, int* parameterCount)
     // The files' functions of text give a text of no collation, which compares, sorts, is the
     // greatest or least, and is told apart by code point; the server's take the collation of what
     // they are given, a Greek column's too. Their parentheses, by depth, are closed with "C".
-    std::vector<int> plainTexts;
-    // ifnull, coalesce and nullif give the type of what they are given: a text when one of them
-    // is a text written in the statement, which then is closed with "C" as well.
-    struct MaybeText
+    // A COLLATE written inside their parentheses (none in a subquery) gives the files' result its
+    // collation: the first one closes them instead.
+    struct TextCall
     {
         int depth;
         bool text = false;
+        QByteArray collation;
+        QByteArray before;        // the collation of a column it is compared with, before it
     };
-    std::vector<MaybeText> maybeTexts;
+    std::vector<TextCall> plainTexts;
+    // ifnull, coalesce and nullif give the type of what they are given: a text when one of them
+    // is a text written in the statement or a Greek column, which then is closed with "C" as well.
+    std::vector<TextCall> maybeTexts;
+    std::vector<int> subqueryDepths;   // of the parentheses that hold a SELECT
+    bool afterOpen = false;
+    const auto closingCollation = [](const QByteArray& written) -> QByteArray {
+        return written.isEmpty() || written.toUpper() == "BINARY" ? QByteArray("\"C\"") : written;
+    };
+    // Compared with a column, what the files give no collation compares by the column's (by the
+    // COLLATE said after it, else by its declared one), where the server's "C" would win: such a
+    // text is closed with the column's instead. The column before it, read from what was written
+    // up to the comparison; the one after it, read ahead in the statement.
+    const auto columnBefore = [](const QByteArray& written) -> QByteArray {
+        static const QRegularExpression& collated = *new QRegularExpression(
+            QStringLiteral("\\bCOLLATE\\s+(\"[^\"]+\"|[A-Za-z_][\\w.]*)\\s*(==?|<>|!=|<=?|>=?)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression& column = *new QRegularExpression(
+            QStringLiteral("(?:^|[^\\w\".$])(?:(?:\"[^\"]+\"|[A-Za-z_]\\w*)\\.)?(?:\"([^\"]+)\"|([A-Za-z_]\\w*))\\s*(==?|<>|!=|<=?|>=?)\\s*$"));
+        const QString text = QString::fromUtf8(written.right(400));
+        if (const QRegularExpressionMatch m = collated.match(text); m.hasMatch())
+            return m.captured(1).toUtf8();
+        const QRegularExpressionMatch m = column.match(text);
+        const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        return m.hasMatch() && statement::IsGreekColumn(name.toUtf8()) ? QByteArray("GREEKCI") : QByteArray();
+    };
+    const auto columnAfter = [&in](qsizetype from) -> QByteArray {
+        // 0 the comparison awaited, 1 in it, 2 after a name, 3 after its dot, 4 after its COLLATE,
+        // 5 after the collation; -1 none there.
+        int step = 0;
+        QByteArray op, name, collation;
+        bool decided = false;
+        statement::scan(in.sliced(qMin(from, in.size())), [&](Token kind, QByteArrayView token) {
+            if (decided || kind == Token::Blank || kind == Token::Comment)
+                return;
+            const bool sign = kind == Token::Other && QByteArrayView("=<>!").contains(token.at(0));
+            const bool aName = kind == Token::Name || kind == Token::Word;
+            if ((step == 0 || step == 1) && sign && op.size() < 2) {
+                op += token;
+                step = 1;
+            } else if ((step == 1 || step == 3) && aName) {
+                name = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
+                step = 2;
+            } else if (step == 2 && kind == Token::Other && token == ".") {
+                step = 3;
+            } else if (step == 2 && kind == Token::Word && token.compare("COLLATE", Qt::CaseInsensitive) == 0) {
+                step = 4;
+            } else if (step == 4 && aName) {
+                collation = token.toByteArray();
+                step = 5;
+            } else {
+                decided = true;
+                if (step == 2 && kind == Token::Other && (token == "(" || token == "|"))
+                    step = -1;
+            }
+        });
+        static const QByteArrayList comparisons{"=", "==", "<>", "!=", "<", "<=", ">", ">="};
+        if (!comparisons.contains(op) || (step != 2 && step != 5))
+            return {};
+        if (step == 5)
+            return collation;
+        return statement::IsGreekColumn(name) ? QByteArray("GREEKCI") : QByteArray();
+    };
+    // What a text of no collation on the files is closed with: that of a COLLATE written inside it,
+    // else that of a column it is compared with, else "C".
+    const auto filesCollation = [&](const QByteArray& inside, const QByteArray& before, qsizetype afterAt) {
+        if (!inside.isEmpty())
+            return closingCollation(inside);
+        return closingCollation(before.isEmpty() ? columnAfter(afterAt) : before);
+    };
+    std::vector<std::pair<qsizetype, QByteArray>> spansBefore;   // a CASE's or subquery's end, the column before it
+    const auto spanBefore = [&spansBefore](qsizetype to) {
+        for (const auto& [end, before] : spansBefore)
+            if (end == to)
+                return before;
+        return QByteArray();
+    };
     // The files' division by zero is Null; the server's an error. A divisor waits for its end to
     // be wrapped in nullif(…, 0).
     struct Divisor
@@ -178,8 +257,17 @@ QByteArray translated(const QString& sql, int* parameterCount)
         int state = 0;            // 0 an operand awaited, 1 after one, 2 after its dot, 3 after its COLLATE,
                                   // 4 in its CASE, 5 in its parentheses
         int cases = 0;
+        QByteArray before;
     };
     std::vector<Concat> concats;
+    // A CASE or a scalar subquery that gives a Greek column takes the collation the files give it
+    // (Shape::collatedAsFiles): it is closed with it, "C" where the files compare it by code point.
+    const auto collatedAt = [&](qsizetype at, bool end) -> const statement::Shape::Collated* {
+        for (const statement::Shape::Collated& c : shape.collatedAsFiles)
+            if ((end ? c.to : c.from) == at)
+                return &c;
+        return nullptr;
+    };
     std::vector<qsizetype> primaryAt(1, -1);   // by depth
     std::vector<qsizetype> groupAt;            // where each open parenthesis's primary starts
     std::vector<std::pair<int, qsizetype>> caseAt;
@@ -225,12 +313,13 @@ QByteArray translated(const QString& sql, int* parameterCount)
             if (p > at)
                 p += text.size();
     };
+    qsizetype tokenAt = 0;        // where the piece being read starts in the statement
     const auto endConcat = [&] {
         const Concat c = concats.back();
         concats.pop_back();
         if (c.state != 1 || c.start < 0)
             return;
-        insertAt(c.end, ") COLLATE \"C\"");
+        insertAt(c.end, ") COLLATE " + filesCollation({}, c.before, tokenAt));
         insertAt(c.start, "(");
     };
     const auto endTerm = [&] {
@@ -273,6 +362,7 @@ QByteArray translated(const QString& sql, int* parameterCount)
         insertAt(l.at, l.offset ? "greatest((" : "nullif(greatest((");
     };
     scan(in, [&](Token kind, QByteArrayView token) {
+        tokenAt = token.data() - in.constData();
         const bool significant = kind != Token::Blank && kind != Token::Comment;
         const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
         const bool other = kind == Token::Other;
@@ -381,6 +471,11 @@ QByteArray translated(const QString& sql, int* parameterCount)
             } else if (word == "BINARY" && lastWord == "COLLATE") {
                 // The files' code-point order, which the server calls "C" (BINARY is its keyword).
                 out.append("\"C\"");
+            } else if (const auto* c = word == "CASE" ? collatedAt(tokenAt, false) : nullptr) {
+                spansBefore.emplace_back(c->to, columnBefore(out));
+                out.append("(").append(token);
+            } else if (const auto* c = word == "END" ? collatedAt(tokenAt, true) : nullptr) {
+                out.append(token).append(") COLLATE ").append(filesCollation(c->collation, spanBefore(c->to), tokenAt + token.size()));
             } else {
                 out.append(token);
             }
@@ -394,21 +489,31 @@ QByteArray translated(const QString& sql, int* parameterCount)
             } else if (token == ")" && !folds.empty() && folds.back() == depth) {
                 out.append(") COLLATE \"und-x-icu\")");
                 folds.pop_back();
-            } else if (token == ")" && !plainTexts.empty() && plainTexts.back() == depth) {
-                out.append(") COLLATE \"C\"");
+            } else if (token == ")" && !plainTexts.empty() && plainTexts.back().depth == depth) {
+                const TextCall& p = plainTexts.back();
+                out.append(") COLLATE ").append(filesCollation(p.collation, p.before, tokenAt + 1));
                 plainTexts.pop_back();
             } else if (token == ")" && !maybeTexts.empty() && maybeTexts.back().depth == depth) {
-                out.append(maybeTexts.back().text ? ") COLLATE \"C\"" : ")");
+                const TextCall& m = maybeTexts.back();
+                out.append(m.text || !m.collation.isEmpty() ? ") COLLATE " + filesCollation(m.collation, m.before, tokenAt + 1)
+                                                            : QByteArray(")"));
                 maybeTexts.pop_back();
+            } else if (const auto* c = token == ")" ? collatedAt(tokenAt, true) : nullptr) {
+                out.append(") COLLATE ").append(filesCollation(c->collation, spanBefore(c->to), tokenAt + 1));
             } else {
+                const bool call = token == "(" && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.');
                 static const QByteArrayList typedAsGiven{"IFNULL", "COALESCE", "NULLIF"};
-                if (token == "(" && typedAsGiven.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
-                    maybeTexts.push_back(MaybeText{depth + 1});
+                if (call && typedAsGiven.contains(lastWord))
+                    maybeTexts.push_back(TextCall{depth + 1, false, {}, columnBefore(out.left(lastWordAt))});
                 static const QByteArrayList textFunctions{"TRIM", "LTRIM", "RTRIM", "REPLACE", "SUBSTR", "SUBSTRING", "GROUP_CONCAT"};
-                if (token == "(" && textFunctions.contains(lastWord) && (lastWordAt <= 0 || out.at(lastWordAt - 1) != '.'))
-                    plainTexts.push_back(depth + 1);
+                if (call && textFunctions.contains(lastWord))
+                    plainTexts.push_back(TextCall{depth + 1, true, {}, columnBefore(out.left(lastWordAt))});
+                if (const auto* c = token == "(" ? collatedAt(tokenAt, false) : nullptr)
+                    spansBefore.emplace_back(c->to, columnBefore(out));
                 out.append(token);
             }
+            if (token == ")" && !subqueryDepths.empty() && subqueryDepths.back() == depth)
+                subqueryDepths.pop_back();
             if (token == "(")
                 ++depth;
             else if (token == ")")
@@ -420,8 +525,24 @@ QByteArray translated(const QString& sql, int* parameterCount)
         }
         if (!significant)
             return;
-        if (kind == Token::Text && !maybeTexts.empty() && maybeTexts.back().depth == depth)
+        const bool name = kind == Token::Word || kind == Token::Name;
+        if (!maybeTexts.empty() && maybeTexts.back().depth == depth
+            && (kind == Token::Text
+                || (name && lastWord != "COLLATE"
+                    && statement::IsGreekColumn(kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray()
+                                                                    : token.toByteArray()))))
             maybeTexts.back().text = true;
+        if (word == "SELECT" && afterOpen)
+            subqueryDepths.push_back(depth);
+        if (name && lastWord == "COLLATE") {
+            // The files take a COLLATE up through every expression around it, but not out of a subquery.
+            const int reached = subqueryDepths.empty() ? 0 : subqueryDepths.back();
+            for (std::vector<TextCall>* calls : {&plainTexts, &maybeTexts})
+                for (TextCall& c : *calls)
+                    if (c.depth >= reached && c.collation.isEmpty())
+                        c.collation = token.toByteArray();
+        }
+        afterOpen = other && token == "(";
         if (other && (token == "/" || token == "%"))
             divisors.push_back(Divisor{depth});
         for (Divisor& d : divisors)
@@ -465,7 +586,7 @@ QByteArray translated(const QString& sql, int* parameterCount)
         if (other && token == "(") {
             static const QByteArrayList notCalls{"IN", "AND", "OR", "NOT", "SELECT", "WHERE", "ON", "VALUES", "AS", "FROM",
                                                  "JOIN", "BY", "WHEN", "THEN", "ELSE", "EXISTS", "USING", "OVER", "INTO",
-                                                 "SET", "RETURNING", "IS", "LIKE", "BETWEEN"};
+                                                 "SET", "RETURNING", "IS", "LIKE", "BETWEEN", "CASE"};
             const bool call = !lastWord.isEmpty() && !notCalls.contains(lastWord) && lastWordAt >= 0;
             groupAt.push_back(call ? lastWordAt : pieceAt);
         } else if (other && token == ")") {
@@ -486,7 +607,8 @@ QByteArray translated(const QString& sql, int* parameterCount)
             if (!concats.empty() && concats.back().depth == depth)
                 concats.back().state = 0;
             else
-                concats.push_back(Concat{depth, primaryAt[size_t(depth)]});
+                concats.push_back(Concat{depth, primaryAt[size_t(depth)], -1, 0, 0,
+                                         primaryAt[size_t(depth)] < 0 ? QByteArray() : columnBefore(out.left(primaryAt[size_t(depth)]))});
         } else if (!concats.empty() && concats.back().depth == depth) {
             Concat& c = concats.back();
             if (other && token == ")" && c.state == 5)
@@ -518,6 +640,7 @@ QByteArray translated(const QString& sql, int* parameterCount)
     }
     if (limit)
         endLimit();
+    tokenAt = in.size();
     while (!concats.empty())
         endConcat();
     while (!orders.empty()) {

@@ -59,6 +59,11 @@ struct Frame
     qsizetype from = -1, to = -1;
     bool inOrder = false;
     bool orderWord = false;     // ORDER seen, BY awaited
+    bool tables = false;        // in a FROM clause: after its FROM, before its WHERE, GROUP…
+    // A scalar subquery's parentheses: where they open, and whether its first result gives a Greek
+    // column (0 not read yet, 1 it does, 2 it does not).
+    qsizetype scalarAt = -1;
+    int scalarGreek = 0;
 
     void startPiece()
     {
@@ -66,6 +71,9 @@ struct Frame
         fresh.inList = inList;
         fresh.items = items;
         fresh.inOrder = inOrder;
+        fresh.tables = tables;
+        fresh.scalarAt = scalarAt;
+        fresh.scalarGreek = scalarGreek;
         *this = std::move(fresh);
     }
 };
@@ -116,6 +124,7 @@ struct ViewColumns
 {
     QReadWriteLock lock;
     QMultiHash<QByteArray, QByteArray> views;
+    QSet<QByteArray> greek;     // the tables' columns declared COLLATE GREEKCI, lower case
     std::atomic<quint64> noted{0};
 };
 ViewColumns& viewColumns()
@@ -123,6 +132,33 @@ ViewColumns& viewColumns()
     static ViewColumns& v = *new ViewColumns;
     return v;
 }
+
+// A CASE … END being read (ShapeOf): whether a THEN or ELSE of it gives a Greek column alone, and
+// the collations written inside it.
+struct CaseBeingRead
+{
+    int depth;                  // of the parentheses CASE stands in
+    qsizetype at;
+    bool inResult = false;      // after a THEN or ELSE, before the next WHEN, THEN, ELSE or END
+    int pieces = 0;             // the result's pieces but parentheses
+    bool bare = true;           // names and dots alone so far (a COLLATE after them too)
+    bool expectName = true;
+    int collate = 0;            // 1 after the name's COLLATE, 2 after its collation
+    QByteArray lastName;
+    bool greek = false;
+    QByteArrayList collations;  // as written, in order
+
+    void startResult(bool result)
+    {
+        if (inResult && bare && pieces > 0 && IsGreekColumn(lastName))
+            greek = true;
+        inResult = result;
+        pieces = 0;
+        bare = expectName = true;
+        collate = 0;
+        lastName.clear();
+    }
+};
 
 bool isViewTextColumn(const QByteArray& column, QByteArrayView text)
 {
@@ -151,7 +187,24 @@ void NoteView(const QByteArray& name, QByteArrayView select)
         }
 }
 
-quint64 NotedViewColumns()
+void NoteGreekColumn(const QByteArray& name)
+{
+    ViewColumns& v = viewColumns();
+    QWriteLocker lock(&v.lock);
+    if (!v.greek.contains(name.toLower())) {
+        v.greek.insert(name.toLower());
+        ++v.noted;
+    }
+}
+
+bool IsGreekColumn(const QByteArray& name)
+{
+    ViewColumns& v = viewColumns();
+    QReadLocker lock(&v.lock);
+    return v.greek.contains(name.toLower());
+}
+
+quint64 NotedColumns()
 {
     return viewColumns().noted;
 }
@@ -172,6 +225,10 @@ Shape ShapeOf(QByteArrayView text)
         if (f.tokens == 0 && !f.star)
             return;
         const char kind = itemKind(f);
+        // The files give a scalar subquery no collation; the server its result's, which is a
+        // text where it is a Greek column or says its COLLATE.
+        if (f.scalarAt >= 0 && f.scalarGreek == 0)
+            f.scalarGreek = !f.star && (f.collated || (kind == 'c' && IsGreekColumn(f.lastName))) ? 1 : 2;
         f.items += kind;
         if (!f.alias.isEmpty())
             aliases.insert(f.alias.toLower(), kind);
@@ -206,6 +263,30 @@ Shape ShapeOf(QByteArrayView text)
                                        "CAST(… AS INTEGER) for a number: %1")
                             .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
     };
+    std::vector<CaseBeingRead> cases;
+    std::vector<int> subqueries;       // the depths of parentheses that hold a SELECT
+    bool afterOpen = false;
+    bool afterCollate = false;
+    QByteArray previous;               // the last word (upper case) or sign, \x01 for a name, text or value
+    QByteArray beforeOpen;             // what came before the last (
+    qsizetype openAt = -1;
+    // A CASE one of whose THEN or ELSE gives a Greek column: the files compare it by the first
+    // collation written inside it, the server (closing it with that one) by that too, unless two
+    // of its branches name each its own, which it refuses.
+    const auto endCase = [&](const CaseBeingRead& c, qsizetype endAt) {
+        if (!c.greek)
+            return;
+        const auto differs = [&c](const QByteArray& other) { return other.toUpper() != c.collations.first().toUpper(); };
+        if (!c.collations.isEmpty() && std::any_of(c.collations.cbegin(), c.collations.cend(), differs)) {
+            if (s.refused.isEmpty())
+                s.refused = QStringLiteral("a CASE that gives a Greek column (GREEKCI) with different COLLATEs written "
+                                           "inside it compares by the first of them on the files, which the server does "
+                                           "not follow: write one COLLATE after its END: %1")
+                                 .arg(QString::fromUtf8(text.sliced(c.at, endAt + 3 - c.at)));
+            return;
+        }
+        s.collatedAsFiles.push_back(Shape::Collated{c.at, endAt, c.collations.isEmpty() ? QByteArray() : c.collations.first()});
+    };
     scan(text, [&](Token kind, QByteArrayView token) {
         if (kind == Token::Blank || kind == Token::Comment)
             return;
@@ -213,10 +294,68 @@ Shape ShapeOf(QByteArrayView text)
         if (!(kind == Token::Other && token == ";"))
             s.end = at + token.size();
         const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
+        {
+            // The CASEs: their results, the collations written in them (the files' take none
+            // from a subquery).
+            const bool name = kind == Token::Word || kind == Token::Name;
+            if (word == "SELECT" && afterOpen) {
+                subqueries.push_back(depth);
+                // A scalar subquery, not a FROM's table, an IN's or EXISTS's list or a WITH's table.
+                static const QByteArrayList notScalar{"IN", "EXISTS", "FROM", "JOIN", "AS", "MATERIALIZED", "UNION",
+                                                      "ALL", "EXCEPT", "INTERSECT", "LATERAL", "INTO"};
+                const bool table = beforeOpen == "," && frames.size() > 1 && frames[frames.size() - 2].tables;
+                if (frames.size() > 1 && !beforeOpen.isEmpty() && !notScalar.contains(beforeOpen) && !table)
+                    frames.back().scalarAt = openAt;
+            }
+            else if (kind == Token::Other && token == ")" && !subqueries.empty() && subqueries.back() == depth)
+                subqueries.pop_back();
+            if (afterCollate && name) {
+                const QByteArray collation = token.toByteArray();
+                for (CaseBeingRead& c : cases)
+                    if (std::none_of(subqueries.cbegin(), subqueries.cend(), [&](int q) { return q > c.depth; }))
+                        c.collations += collation;
+            }
+            const bool caseWord = word == "WHEN" || word == "THEN" || word == "ELSE" || word == "END";
+            if (caseWord && !cases.empty() && cases.back().depth == depth) {
+                cases.back().startResult(word == "THEN" || word == "ELSE");
+                if (word == "END") {
+                    endCase(cases.back(), at);
+                    cases.pop_back();
+                }
+            } else {
+                if (!cases.empty() && cases.back().inResult && !(kind == Token::Other && (token == "(" || token == ")"))) {
+                    CaseBeingRead& c = cases.back();
+                    const bool dot = kind == Token::Other && token == ".";
+                    if (c.collate == 0 && word == "COLLATE" && !c.expectName)
+                        c.collate = 1;
+                    else if (c.collate == 1 && name)
+                        c.collate = 2;
+                    else if (c.collate == 0 && name && c.expectName && word != "CASE")
+                        c.lastName = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
+                    else if (c.collate != 0 || !(dot && !c.expectName))
+                        c.bare = false;
+                    c.expectName = dot;
+                    ++c.pieces;
+                }
+                if (word == "CASE")
+                    cases.push_back(CaseBeingRead{.depth = depth, .at = at});
+            }
+            afterOpen = kind == Token::Other && token == "(";
+            if (afterOpen) {
+                beforeOpen = previous;
+                openAt = at;
+            }
+            previous = kind == Token::Word ? word : kind == Token::Other ? token.toByteArray() : QByteArray("\x01");
+            afterCollate = word == "COLLATE";
+        }
         Frame& f = frames.back();
         const bool open = kind == Token::Other && token == "(";
         const bool close = kind == Token::Other && token == ")";
         const bool comma = kind == Token::Other && token == ",";
+        if (word == "FROM" || word == "JOIN")
+            f.tables = true;
+        else if (oneOf(word, kListEnds) || word == "SELECT" || word == "VALUES" || word == "SET")
+            f.tables = false;
 
         if (s.verb.isEmpty() && kind == Token::Word) {
             s.verb = word;
@@ -261,8 +400,11 @@ Shape ShapeOf(QByteArrayView text)
             f.inOrder = false;
         }
         if (close) {
-            if (frames.size() > 1)
+            if (frames.size() > 1) {
+                if (frames.back().scalarAt >= 0 && frames.back().scalarGreek == 1)
+                    s.collatedAsFiles.push_back(Shape::Collated{frames.back().scalarAt, at, QByteArray()});
                 frames.pop_back();
+            }
             --depth;
             Frame& outer = frames.back();
             outer.tokens += 1;

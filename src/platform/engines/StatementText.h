@@ -8,6 +8,7 @@
 #include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
+#include <vector>
 
 namespace statement {
 
@@ -97,6 +98,22 @@ struct Shape
     // collation on the server and by code point on the files.
     QByteArrayList textItems;
     bool upsert = false;        // an INSERT's ON CONFLICT … DO UPDATE
+    // What gives a Greek column (NoteGreekColumn) where the files give a collation of their own,
+    // for the server's reading to close with that one:
+    // - each CASE … END one of whose THEN or ELSE gives a Greek column alone: the files give it the
+    //   collation of the first COLLATE written inside it (a WHEN's too, none in a subquery), and
+    //   none (code point) where it has none, whatever its branches give; the server the Greek
+    //   column's. From its CASE to its END.
+    // - each scalar subquery whose (first) result is a Greek column, or says its COLLATE: the files
+    //   give it none, whatever it says inside; the server its column's. From its ( to its ).
+    // Where each starts and ends in the text, and that collation as written (empty: code point).
+    struct Collated
+    {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QByteArray collation;
+    };
+    std::vector<Collated> collatedAsFiles;
     // Why the layer refuses it on both engines, naming the shape; empty when it answers alike.
     QString refused;
     qsizetype end = 0;          // where its last word, name or sign ends: before a trailing comment or ;
@@ -108,8 +125,14 @@ Shape ShapeOf(QByteArrayView text);
 // columns that is an expression of text, in a statement that names the view, is refused unless it
 // says its collation, as one over the expression itself is.
 void NoteView(const QByteArray& name, QByteArrayView select);
-// How many view columns were noted so far: a shape read before a later note may have changed.
-quint64 NotedViewColumns();
+// A column of the office's tables declared COLLATE GREEKCI, by its name (the program's columns
+// have names of their own in every table): a CASE, an ifnull, coalesce or nullif or a subquery that
+// gives it compares as on the files.
+void NoteGreekColumn(const QByteArray& name);
+bool IsGreekColumn(const QByteArray& name);
+// How many view and Greek columns were noted so far: a shape read before a later note may have
+// changed.
+quint64 NotedColumns();
 
 // Adds a statement's text to the record of this run when ORVALIS_STATEMENT_LOG names a file (each
 // text once) or a folder (a file of this program's own there); does nothing otherwise.
