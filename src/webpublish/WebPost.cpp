@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -166,15 +167,19 @@ void appendFormValue(QByteArray& out, QByteArrayView bytes)
     out.resize(at + (to - begin));
 }
 
-// text with a line break after every closing, appended to out.
+// text with a line break after every closing, appended to out. The closing is looked for by its
+// first character, which a picture's escaped text holds only in its few tags, so the search runs
+// through the UU text at once; Qt's search for a closing this long goes through it a few bytes at a
+// step.
 void appendWithBreaksAfter(QByteArray& out, QByteArrayView text, QByteArrayView closing)
 {
-    qsizetype from = 0;
-    for (qsizetype at; (at = text.indexOf(closing, from)) >= 0; from = at + closing.size()) {
-        out.append(text.sliced(from, at + closing.size() - from));
+    const std::string_view in(text.data(), size_t(text.size())), what(closing.data(), size_t(closing.size()));
+    size_t from = 0;
+    for (size_t at; (at = in.find(what, from)) != std::string_view::npos; from = at + what.size()) {
+        out.append(text.sliced(qsizetype(from), qsizetype(at + what.size() - from)));
         out.append("\r\n");
     }
-    out.append(text.sliced(from));
+    out.append(text.sliced(qsizetype(from)));
 }
 
 } // namespace
