@@ -243,6 +243,11 @@ void AppendXMLElementEscaped(QString& out, QStringView tag, QLatin1StringView co
     appendClosing(out, tag);
 }
 
+QLatin1StringView XMLEntity(char16_t c)
+{
+    return entityOf(c);
+}
+
 qsizetype EscapedLength(QStringView content)
 {
     return escapedLength(content.utf16(), content.size());

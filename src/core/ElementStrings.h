@@ -29,6 +29,8 @@ QString MakeXMLElementEscaped(const QString& tag, const QVariant& value);
 void AppendXMLElement(QString& out, QStringView tag, QStringView content);
 void AppendXMLElementEscaped(QString& out, QStringView tag, QStringView content);
 void AppendXMLElementEscaped(QString& out, QStringView tag, QLatin1StringView content);
+// The entity that stands for the character in an escaped content; "" for one that stays as it is.
+QLatin1StringView XMLEntity(char16_t c);
 // The characters the content takes once escaped.
 qsizetype EscapedLength(QStringView content);
 qsizetype EscapedLength(QLatin1StringView content);

@@ -194,29 +194,48 @@ void Image::Delete()
 
 QString Image::GetChunk()
 {
-    const QString basic = imgBasic ? QStringLiteral("1") : QStringLiteral("0");
     if (imgPostAction == PostState::Update)
-        return MakeChunk(WebTable::Images, PostState::Update, MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basic));
+        return MakeChunk(WebTable::Images, PostState::Update,
+                         MakeXMLElement(QStringLiteral("id"), imgID) + MakeXMLElement(QStringLiteral("basic"), basicFlag()));
+    const AddChunk add = GetAddChunk();
+    if (add.text.isEmpty())
+        return QString();
+    // The UU text, the bulk of the chunk, is escaped straight into the chunk, which is sized once.
+    static const QString tag = QStringLiteral("filedata");
+    const QLatin1StringView uu(add.text);
+    QString chunk;
+    chunk.reserve(add.before.size() + 2 * tag.size() + 5 + EscapedLength(uu) + add.after.size());
+    chunk += add.before;
+    AppendXMLElementEscaped(chunk, tag, uu);
+    chunk += add.after;
+    return chunk;
+}
 
+Image::AddChunk Image::GetAddChunk()
+{
+    AddChunk add;
     QString name;
     // The UU text is kept in memory, not written to a work file and read back.
-    const QByteArray text = ImageConverter::UUEncodeImageText(FilePath(), name, ImageConverter::WebMode);
-    QString chunk;
-    if (!text.isEmpty()) {
-        // The UU text, the bulk of the chunk, is escaped straight into the chunk, which the escaping
-        // sizes once: no text of its own, no copy of it grown piece by piece.
-        const QLatin1StringView uu(text);
-        const QString id = QString::number(imgID), parent = QString::number(estID);
-        ChunkWriter writer(WebTable::Images, PostState::Add, uu.size() + EscapedLength(name) + id.size() + parent.size() + 96);
-        QString& data = writer.Data();
-        AppendXMLElement(data, u"id", id);
-        AppendXMLElementEscaped(data, u"name", name);
-        AppendXMLElement(data, u"basic", basic);
-        AppendXMLElement(data, u"parent", parent);
-        AppendXMLElementEscaped(data, u"filedata", uu);
-        chunk = writer.Take();
-    }
-    return chunk;
+    add.text = ImageConverter::UUEncodeImageText(FilePath(), name, ImageConverter::WebMode);
+    if (add.text.isEmpty())
+        return add;
+    const QString id = QString::number(imgID), parent = QString::number(estID), basic = basicFlag();
+    ChunkWriter writer(WebTable::Images, PostState::Add, EscapedLength(name) + id.size() + parent.size() + 64);
+    QString& data = writer.Data();
+    AppendXMLElement(data, u"id", id);
+    AppendXMLElementEscaped(data, u"name", name);
+    AppendXMLElement(data, u"basic", basic);
+    AppendXMLElement(data, u"parent", parent);
+    const qsizetype at = data.size();
+    const QString whole = writer.Take();
+    add.before = whole.first(at);
+    add.after = whole.sliced(at);
+    return add;
+}
+
+QString Image::basicFlag() const
+{
+    return imgBasic ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)

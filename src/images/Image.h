@@ -54,6 +54,17 @@ public:
     // The picture's publishing chunk: an update (id and basic flag) in state 2, else an add with
     // the picture's UU text; "" when the picture could not be prepared (the conversion said why).
     QString GetChunk();
+    // An add's chunk in three parts, for a post that writes the UU text straight into its bytes:
+    // the chunk before its "filedata" element, the UU text that element holds (Latin-1, before
+    // escaping) and the rest; GetChunk is before + the element escaped + after. A null text when the
+    // picture could not be prepared (the conversion said why).
+    struct AddChunk
+    {
+        QString before;
+        QByteArray text;
+        QString after;
+    };
+    AddChunk GetAddChunk();
     // Applies a picture received from a partner office; "" or the text for the caller to report.
     QString SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
 
@@ -64,6 +75,8 @@ private:
     friend class ImageList;
     // Where a new picture's file goes in the photo folder: uid + the extension of the file it came from.
     QString copyPath() const;
+    // "1" for the estate's basic picture, else "0", as a chunk names it.
+    QString basicFlag() const;
     void readRow(const class Recordset& rs, bool withIdentity);
 };
 

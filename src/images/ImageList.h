@@ -6,7 +6,8 @@
 // What the estate record calls: LoadImages from its Load, SaveImages after its row is written
 // (inside its transaction), RemoveAll from its Delete. The image manager works on the rest.
 // The publishing run, for each estate: LoadImagesToPost(id, PostState::Update), GetChunk of each
-// picture, the post, UpdatePostActions with the reply; then the same with PostState::Add.
+// picture, the post, UpdatePostActions with the reply; then the same with PostState::Add, each add
+// posted from its chunk's parts (GetAddChunk).
 
 #include "images/Image.h"
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,6 +85,37 @@ void encodeRun(QStringView text, int fontClass, QByteArray& out, QString* unheld
     out.resize(to - begin);
 }
 
+// What escaping a Latin-1 byte as element content and then putting it in the Greek code page make of
+// it: an ASCII byte its entity or itself, one above its byte in the page, or "?" for one the page does
+// not hold (unheld). Looked up in one pass over a picture's UU text, which is mostly ASCII.
+struct WebEscapedByte
+{
+    char text[8];
+    qsizetype size;
+    bool unheld;
+};
+const std::array<WebEscapedByte, 256>& webEscapedBytes()
+{
+    static const std::array<WebEscapedByte, 256> bytes = [] {
+        std::array<WebEscapedByte, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            const QChar c = QChar(char16_t(b));
+            const QLatin1StringView entity = XMLEntity(c.unicode());
+            WebEscapedByte& e = table[b];
+            if (!entity.isEmpty()) {
+                std::copy(entity.begin(), entity.end(), e.text);
+                e.size = entity.size();
+            } else if (const std::optional<char> byte = CodePage1253Byte(c)) {
+                e = {{*byte}, 1, false};
+            } else {
+                e = {{'?'}, 1, true};
+            }
+        }
+        return table;
+    }();
+    return bytes;
+}
+
 int fontClassOfLanguage(int position)
 {
     if (const LangItemPtr lang = LangList().List(position))
@@ -135,15 +167,19 @@ void appendFormValue(QByteArray& out, QByteArrayView bytes)
     out.resize(at + (to - begin));
 }
 
-// text with a line break after every closing, appended to out.
+// text with a line break after every closing, appended to out. The closing is looked for by its
+// first character, which a picture's escaped text holds only in its few tags, so the search runs
+// through the UU text at once; Qt's search for a closing this long goes through it a few bytes at a
+// step.
 void appendWithBreaksAfter(QByteArray& out, QByteArrayView text, QByteArrayView closing)
 {
-    qsizetype from = 0;
-    for (qsizetype at; (at = text.indexOf(closing, from)) >= 0; from = at + closing.size()) {
-        out.append(text.sliced(from, at + closing.size() - from));
+    const std::string_view in(text.data(), size_t(text.size())), what(closing.data(), size_t(closing.size()));
+    size_t from = 0;
+    for (size_t at; (at = in.find(what, from)) != std::string_view::npos; from = at + what.size()) {
+        out.append(text.sliced(qsizetype(from), qsizetype(at + what.size() - from)));
         out.append("\r\n");
     }
-    out.append(text.sliced(from));
+    out.append(text.sliced(qsizetype(from)));
 }
 
 } // namespace
@@ -165,11 +201,11 @@ bool WebPost::IsBusy() const
 QByteArray WebPost::EncodeForm(const QString& text, QString* unheld)
 {
     QByteArray out;
-    encodeForm(out, text, unheld);
+    AppendForm(out, text, unheld);
     return out;
 }
 
-void WebPost::encodeForm(QByteArray& out, const QString& text, QString* unheld)
+void WebPost::AppendForm(QByteArray& out, const QString& text, QString* unheld)
 {
     static const QString open = u"<lang><id>"_s;
     static const QString close = u"</lang>"_s;
@@ -189,6 +225,32 @@ void WebPost::encodeForm(QByteArray& out, const QString& text, QString* unheld)
         pos = end;
     }
     encodeRun(QStringView(text).sliced(pos), 0, out, unheld);
+}
+
+void WebPost::AppendEscapedLatin1Element(QByteArray& out, QLatin1StringView tag, QByteArrayView content, QString* unheld)
+{
+    const std::array<WebEscapedByte, 256>& bytes = webEscapedBytes();
+    const qsizetype at = out.size();
+    // The longest entity is six bytes: the room for the worst, which a buffer kept from post to
+    // post makes once.
+    out.resize(at + 2 * tag.size() + 5 + 6 * content.size() + 8);
+    char* const begin = out.data() + at;
+    char* to = begin;
+    *to++ = '<';
+    to = std::copy(tag.begin(), tag.end(), to);
+    *to++ = '>';
+    for (const char c : content) {
+        const WebEscapedByte& e = bytes[uchar(c)];
+        std::memcpy(to, e.text, sizeof e.text);
+        to += e.size;
+        if (e.unheld && unheld && !unheld->contains(QChar(uchar(c))))
+            *unheld += QChar(uchar(c));
+    }
+    *to++ = '<';
+    *to++ = '/';
+    to = std::copy(tag.begin(), tag.end(), to);
+    *to++ = '>';
+    out.resize(at + (to - begin));
 }
 
 QString WebPost::CleanServerMessage(const QString& text)
@@ -267,7 +329,7 @@ void WebPost::writeLog(const QString& entry, bool heading)
 {
     if (!logging())
         return;
-    encodeForm(beginEntry(), entry, nullptr);
+    AppendForm(beginEntry(), entry, nullptr);
     endEntry(heading);
 }
 
@@ -368,6 +430,11 @@ QString WebPost::DescribeFailure(qint32 code, const QString& PostInfo, const QSt
 
 qint32 WebPost::SendRequest(const QString& Data)
 {
+    return SendRequest([&Data](QByteArray& data, QString* unheld) { AppendForm(data, Data, unheld); });
+}
+
+qint32 WebPost::SendRequest(const FormWriter& write)
+{
     emit StateChange(TransferState::Sending);
     // The chunks are put in their code pages once, for the log and the body alike: a picture's
     // post is tens of kilobytes.
@@ -375,7 +442,7 @@ qint32 WebPost::SendRequest(const QString& Data)
     const QByteArray user = EncodeForm(URLEncode(settings().WebUserName), &unheld);
     QByteArray& data = m_data;
     data.resize(0);
-    encodeForm(data, Data, &unheld);
+    write(data, &unheld);
     if (logging()) {
         writeLog(u" *** POSTING ITEMS ***"_s, true);
         QByteArray& entry = beginEntry();

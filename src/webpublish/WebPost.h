@@ -42,6 +42,11 @@ public:
     void Initialize(bool PostToFile, bool PostToServer);
     void Terminate();
     qint32 SendRequest(const QString& Data);
+    // The same with the form text written by the caller, in its code pages as EncodeForm writes it:
+    // write appends it to the data, adding the characters no page holds to unheld. A picture's post
+    // writes its UU text straight in, never as text of its own.
+    using FormWriter = std::function<void(QByteArray& data, QString* unheld)>;
+    qint32 SendRequest(const FormWriter& write);
     qint32 SendSync(const QString& wgServer, const QString& wgName, const QString& wgPass, QString stPass,
                     const QString& Data);
 
@@ -49,6 +54,12 @@ public:
     // language n's font class, the rest in the Greek code page. Characters no page holds go as "?"
     // and are collected in unheld.
     static QByteArray EncodeForm(const QString& text, QString* unheld = nullptr);
+    // EncodeForm appended to out.
+    static void AppendForm(QByteArray& out, const QString& text, QString* unheld = nullptr);
+    // What AppendForm appends for the element "<tag>content</tag>" with the content escaped (as
+    // AppendXMLElementEscaped does), the content Latin-1 and outside any language block: each byte
+    // is escaped and put in the Greek code page in one pass.
+    static void AppendEscapedLatin1Element(QByteArray& out, QLatin1StringView tag, QByteArrayView content, QString* unheld = nullptr);
     // "< /br>" becomes a line break, <b> and </b> go.
     static QString CleanServerMessage(const QString& text);
     // The address with its path: http when it names no scheme; port 0 or one the address names
@@ -72,8 +83,6 @@ private:
     // An entry built in place: begun with its opening quote, ended with its closing quote, written.
     QByteArray& beginEntry();
     void endEntry(bool heading = false);
-    // EncodeForm appended to out.
-    static void encodeForm(QByteArray& out, const QString& text, QString* unheld);
 
     HttpTransfer m_inet;      // the site's, with the settings' proxy and port
     HttpTransfer m_syncInet;  // the exchange's: the address alone decides

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -22,20 +23,29 @@ namespace {
 
 constexpr int kFrames = 14;
 
-// The animation: a ring of dots whose bright one goes round once in fourteen frames.
+// The animation: a ring of dots whose bright one goes round once in fourteen frames. Each frame is
+// drawn once while the program runs, not once for every window: the timer ticks all through a run,
+// between its posts.
 QPixmap movieFrame(int frame)
 {
-    QPixmap pixmap(32, 32);
+    const QString key = u"orvalis-publish-frame-"_s + QString::number(frame);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(32, 32);
     pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < kFrames; ++i) {
-        const double angle = 2 * M_PI * i / kFrames - M_PI / 2;
-        const int age = (frame - 1 - i + kFrames) % kFrames;
-        p.setBrush(QColor(0x1f, 0x5f, 0xbf, qMax(40, 255 - age * 40)));
-        p.drawEllipse(QPointF(16 + 12 * std::cos(angle), 16 + 12 * std::sin(angle)), 2.4, 2.4);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < kFrames; ++i) {
+            const double angle = 2 * M_PI * i / kFrames - M_PI / 2;
+            const int age = (frame - 1 - i + kFrames) % kFrames;
+            p.setBrush(QColor(0x1f, 0x5f, 0xbf, qMax(40, 255 - age * 40)));
+            p.drawEllipse(QPointF(16 + 12 * std::cos(angle), 16 + 12 * std::sin(angle)), 2.4, 2.4);
+        }
     }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
@@ -189,11 +199,7 @@ void WebPostWindow::reject()
 void WebPostWindow::MovieTimer_Timer()
 {
     m_frame = m_frame >= kFrames ? 1 : m_frame + 1;
-    // Each frame is drawn once: the timer ticks all through a run, between its posts.
-    QPixmap& frame = m_frames[m_frame - 1];
-    if (frame.isNull())
-        frame = movieFrame(m_frame);
-    picImage->setPixmap(frame);
+    picImage->setPixmap(movieFrame(m_frame));
 }
 
 void WebPostWindow::cmdCancel_Click()

@@ -62,6 +62,5 @@ private:
     QPointer<PublishList> rList;
     PublishList* m_ownList = nullptr;
     int m_frame = 0;
-    QPixmap m_frames[14];   // the animation's frames, each drawn once
     bool m_started = false;
 };

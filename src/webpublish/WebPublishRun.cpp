@@ -216,18 +216,29 @@ bool WebPublishRun::openConfirmations()
 
 qint32 WebPublishRun::send(const QString& data)
 {
+    return send([&data](QByteArray& bytes, QString* unheld) { WebPost::AppendForm(bytes, data, unheld); });
+}
+
+qint32 WebPublishRun::send(const std::function<void(QByteArray& data, QString* unheld)>& write)
+{
     m_confirmations.BeforePost();
     if (m_confirmations.Due())
         StoreConfirmations();
-    const qint32 result = m_webPost->SendRequest(data);
+    const qint32 result = m_webPost->SendRequest(write);
     reportUnencodable();
     return result;
 }
 
 qint32 WebPublishRun::sendAdd(const QString& data, const Confirmed& post, const PostPlace& where)
 {
+    return sendAdd([&data](QByteArray& bytes, QString* unheld) { WebPost::AppendForm(bytes, data, unheld); }, post, where);
+}
+
+qint32 WebPublishRun::sendAdd(const std::function<void(QByteArray& data, QString* unheld)>& write, const Confirmed& post,
+                              const PostPlace& where)
+{
     m_confirmations.Posting(post);
-    const qint32 result = send(data);
+    const qint32 result = send(write);
     // Without the site's reply the add may or may not have reached it; a reply about another item
     // is no reply to this add.
     m_confirmations.Answered(result == WebPost::Ok && AnswerTo(m_webPost->PostResult, post.table, post.id, where) != PostAnswer::None);
@@ -569,12 +580,32 @@ bool WebPublishRun::addAgain(const QList<Confirmed>& doubts)
 
 void WebPublishRun::postPicture(const ImageList& list, Image& image, const QString& code, const Confirmed& post, bool deleteFirst)
 {
-    const QString chunk = image.GetChunk();
-    if (chunk.isEmpty())
+    // An add's UU text, the bulk of the post, goes straight into the post's bytes: no text of its
+    // own, escaped, then put in its code page.
+    const bool add = image.imgPostAction != PostState::Update;
+    Image::AddChunk parts;
+    QString chunk;
+    if (add)
+        parts = image.GetAddChunk();
+    else
+        chunk = image.GetChunk();
+    if (add ? parts.text.isEmpty() : chunk.isEmpty())
         return;
     const PostPlace where{deleteFirst ? 2 : 1, PostState::Add};
-    const QString data = deleteFirst ? MakeChunk(WebTable::Images, PostState::Remove, MakeXMLElement(u"id"_s, image.imgID)) + chunk : chunk;
-    const bool sent = sendAdd(data, post, where) == WebPost::Ok;
+    const QString removal = deleteFirst ? MakeChunk(WebTable::Images, PostState::Remove, MakeXMLElement(u"id"_s, image.imgID)) : QString();
+    const bool sent = sendAdd(
+                          [&](QByteArray& data, QString* unheld) {
+                              WebPost::AppendForm(data, removal, unheld);
+                              if (!add) {
+                                  WebPost::AppendForm(data, chunk, unheld);
+                                  return;
+                              }
+                              WebPost::AppendForm(data, parts.before, unheld);
+                              WebPost::AppendEscapedLatin1Element(data, "filedata"_L1, parts.text, unheld);
+                              WebPost::AppendForm(data, parts.after, unheld);
+                          },
+                          post, where)
+        == WebPost::Ok;
     const QList<Confirmed> confirmed =
         sent ? picturesConfirmed(list, m_webPost->PostResult, {post}, PostState::Add, where.place) : QList<Confirmed>();
     if (!confirmedOrNot(!confirmed.isEmpty()))

@@ -90,9 +90,12 @@ private:
     void setMain(int value);
     void setStep(int value, int maximum);
     qint32 send(const QString& data);
+    // The same with the form text written in its code pages by the caller (WebPost::FormWriter).
+    qint32 send(const std::function<void(QByteArray& data, QString* unheld)>& write);
     // The post of an add, which the site would refuse to take twice: in doubt until its reply, which
     // answers it at `where`.
     qint32 sendAdd(const QString& data, const Confirmed& post, const PostPlace& where);
+    qint32 sendAdd(const std::function<void(QByteArray& data, QString* unheld)>& write, const Confirmed& post, const PostPlace& where);
     // The thing as a post of it carries it now.
     Confirmed posted(WebTable table, qint32 id) const;
     Confirmed posted(WebTable table, qint32 id, qint64 state) const;

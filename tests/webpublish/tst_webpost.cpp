@@ -91,6 +91,26 @@ private slots:
         QCOMPARE(unheld, u"Жé\u4e2d"_s);
     }
 
+    // A picture's UU text goes into the post's bytes straight: every byte comes out as escaping it as
+    // text and putting that text in the Greek code page makes it, and each character no page holds
+    // is told once, after those told before.
+    void latin1ElementGoesAsItsText()
+    {
+        QByteArray all;
+        for (int b = 255; b >= 0; --b)
+            all += char(b);
+        all += all;
+        QString fromText = u"ж"_s, straight = u"ж"_s;
+        const QByteArray expected =
+            WebPost::EncodeForm(u"<x>"_s + MakeXMLElementEscaped(u"filedata"_s, QString::fromLatin1(all)) + u"</x>"_s, &fromText);
+        QByteArray bytes = "<x>";
+        WebPost::AppendEscapedLatin1Element(bytes, "filedata"_L1, all, &straight);
+        bytes += "</x>";
+        QCOMPARE(bytes, expected);
+        QCOMPARE(straight, fromText);
+        QVERIFY(fromText.size() > 1);
+    }
+
     void syncPostsToTheWorkgroupWithoutLog()
     {
         WebFixture f;

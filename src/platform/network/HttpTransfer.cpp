@@ -278,13 +278,10 @@ HttpTransfer::Exchange::Answer HttpTransfer::Exchange::Run(const QUrl& url, cons
     m_host = url.host();
     const QString host = m_viaProxy ? proxy.hostName() : url.host();
     const quint16 port = m_viaProxy ? proxy.port() : quint16(url.port(tls ? 443 : 80));
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5:%6 %7")
-                            .arg(tls ? u"https" : u"http", url.host())
-                            .arg(url.port(tls ? 443 : 80))
-                            .arg(int(proxy.type()))
-                            .arg(proxy.hostName())
-                            .arg(proxy.port())
-                            .arg(proxy.user());
+    // Put together, not formatted: every request of a run makes it, and a host's text is no pattern.
+    const QString key = (tls ? QStringLiteral("https ") : QStringLiteral("http ")) + url.host() + u' '
+        + QString::number(url.port(tls ? 443 : 80)) + u' ' + QString::number(int(proxy.type())) + u' ' + proxy.hostName() + u':'
+        + QString::number(proxy.port()) + u' ' + proxy.user();
     m_owner.m_idleWatch.reset();
     if (m_owner.m_socket && (m_owner.m_socketKey != key || !usable(*m_owner.m_socket)))
         m_owner.m_socket.reset();
