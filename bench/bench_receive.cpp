@@ -477,6 +477,17 @@ void answerWith(BenchExchangeStation& station, QByteArray& answer)
     });
 }
 
+// The medians of a folder's case against its floor by wall and CPU time; false when over Budget.
+bool reportOnFolder(const char* what, const QList<double>& program, const QList<double>& floor,
+                    const QList<double>& programCpu, const QList<double>& floorCpu)
+{
+    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
+    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
+    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
+                cpuOk ? "ok" : "OVER");
+    return wallOk && cpuOk;
+}
+
 // Program and floor alternately, Runs times each, after one of each to warm up; the floor writes
 // the rows that the warm-up receive wrote. False when over the budget by wall or CPU time, or when a
 // run did not take every record: a receive that drops records is no faster for it.
@@ -520,13 +531,10 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
             fetch << plainFetch;
         }
     }
-    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
-    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
-    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
-                cpuOk ? "ok" : "OVER");
+    const bool inBudget = reportOnFolder(what, program, floor, programCpu, floorCpu);
     std::printf("  (medians of %d alternating runs; %lld records written; the plain fetch of the answer: %.1f ms)\n", Runs,
                 qint64(written.records.size()), MedianOf(fetch));
-    return wallOk && cpuOk && complete;
+    return inBudget && complete;
 }
 
 // The office on a server: the benchmark's own cluster in a temporary folder (never the machine's
@@ -677,6 +685,33 @@ void forgetClientsAndEstates(qint64 clientBase, qint64 estateBase)
     forget(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
 }
 
+// Whether every client and estate above these ids holds its later version (the texts changedVersions changes):
+// a receive that passed a record by as no newer, or wrote part of it, is no faster for it.
+bool allChangedAbove(qint64 clientBase, qint64 estateBase, int records)
+{
+    const auto count = [](const QString& sql, qint64 base, const QString& text) {
+        return NullToZero(dbMain->Scalar(sql, {base, text}));
+    };
+    return count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_id>? AND cl_notes=?"), clientBase,
+                 QStringLiteral("Ψάχνει διαμέρισμα."))
+               == records
+        && count(QStringLiteral("SELECT COUNT(*) FROM est_notes WHERE est_id>? AND est_notes LIKE ?"), estateBase,
+                 QStringLiteral("%Λυκαβηττό και στη θάλασσα.%"))
+               == records
+        && count(QStringLiteral("SELECT COUNT(*) FROM est_advertise WHERE est_id>? AND adv_text LIKE ?"), estateBase,
+                 QStringLiteral("%3ος όροφος.%"))
+               == records;
+}
+
+// Whether a receive above these ids stored records clients (and as many estates), each in its
+// later version where changed.
+bool tookAll(qint64 clientBase, qint64 estateBase, int records, bool estates, bool changed)
+{
+    return storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) == records
+        && (!estates || storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) == records)
+        && (!changed || allChangedAbove(clientBase, estateBase, records));
+}
+
 // Estates whose owners arrive in the same receive, on the folder: each estate names a new client of
 // its own, which the receive applies first. Against the floor that writes the received rows, the
 // clients, then the estates with the rows that hang on them, alternately, as measure does.
@@ -699,8 +734,7 @@ bool measureWithOwners(int records, BenchExchangeStation& station, const QString
         const QList<QVariantList> received = receivedRows(objects);
         bool failed = false;
         const Took took = receiveTimed(failed);
-        if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
-            || storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records) {
+        if (failed || !tookAll(clientBase, estateBase, records, true, false)) {
             std::printf("%s: run %d did not take everything\n", what, run + 1);
             complete = false;
         }
@@ -730,13 +764,10 @@ bool measureWithOwners(int records, BenchExchangeStation& station, const QString
             floorCpu << plain.cpu;
         }
     }
-    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
-    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
-    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
-                cpuOk ? "ok" : "OVER");
+    const bool inBudget = reportOnFolder(what, program, floor, programCpu, floorCpu);
     std::printf("  (medians of %d alternating runs; %lld + %lld records written)\n", Runs, qint64(clients.records.size()),
                 qint64(estates.records.size()));
-    return wallOk && cpuOk && complete;
+    return inBudget && complete;
 }
 
 // Each kind named (both when kind is empty) at each size, on the server against the folder.
@@ -989,24 +1020,6 @@ QList<QList<qint64>> keptKeys(qint64 clientBase, qint64 estateBase)
     return keys;
 }
 
-// Whether every client and estate above these ids holds its later version (changedVersions' texts):
-// a receive that passed a record by as no newer, or wrote part of it, is no faster for it.
-bool allChangedAbove(qint64 clientBase, qint64 estateBase, int records)
-{
-    const auto count = [](const QString& sql, qint64 base, const QString& text) {
-        return NullToZero(dbMain->Scalar(sql, {base, text}));
-    };
-    return count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_id>? AND cl_notes=?"), clientBase,
-                 QStringLiteral("Ψάχνει διαμέρισμα."))
-               == records
-        && count(QStringLiteral("SELECT COUNT(*) FROM est_notes WHERE est_id>? AND est_notes LIKE ?"), estateBase,
-                 QStringLiteral("%Λυκαβηττό και στη θάλασσα.%"))
-               == records
-        && count(QStringLiteral("SELECT COUNT(*) FROM est_advertise WHERE est_id>? AND adv_text LIKE ?"), estateBase,
-                 QStringLiteral("%3ος όροφος.%"))
-               == records;
-}
-
 // Estates and their owners the folder's office holds already (received before each run, untimed),
 // each received again in a later version with its notes and advertisement changed, against the
 // plain writer's UPDATEs of the same rows on the folder's files in one transaction, its commit's
@@ -1046,9 +1059,7 @@ bool measureChanged(int records, BenchExchangeStation& station, const QString& e
             answer = getAnswer(sentNow);
             bool failed = false;
             const Took took = receiveTimed(failed);
-            if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
-                || storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records
-                || !allChangedAbove(clientBase, estateBase, records)) {
+            if (failed || !tookAll(clientBase, estateBase, records, true, true)) {
                 std::printf("%s: run %d did not take everything\n", what, run + 1);
                 complete = false;
             }
@@ -1091,14 +1102,11 @@ bool measureChanged(int records, BenchExchangeStation& station, const QString& e
             plainly();
         }
     }
-    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
-    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
-    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
-                cpuOk ? "ok" : "OVER");
+    const bool inBudget = reportOnFolder(what, program, floor, programCpu, floorCpu);
     std::printf("  (medians of %d alternating runs; %lld + %lld records updated)\n", Runs, qint64(clients.records.size()),
                 qint64(estates.records.size()));
     std::fflush(stdout);
-    return wallOk && cpuOk && complete;
+    return inBudget && complete;
 }
 
 // The processor time the database server has spent so far, in ms: every server process alive, and
@@ -1216,9 +1224,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 took.cpu = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6
                          - (proxy.cpuMillis() - proxyBefore);
                 const qint64 total = sentNow.size();
-                if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
-                    || (estates && storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records)
-                    || (changed && !allChangedAbove(clientBase, estateBase, records))) {
+                if (failed || !tookAll(clientBase, estateBase, records, estates, changed)) {
                     std::printf("%s: run %d at %.1f ms did not take everything\n", title.constData(), run + 1, delay / 1000.0);
                     complete = false;
                 }

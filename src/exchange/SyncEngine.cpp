@@ -162,6 +162,14 @@ qsizetype ReadAheadRecords = DefaultReadAhead;
 // moment does not leave the next one reading a few records at a time.
 constexpr qsizetype MinGroupReadAhead = 64;
 
+// Whether a group that applied `applied` records in `millis` since its first read comes, at that
+// pace, to its record number `count` before its time runs out; yes while it has run too briefly to
+// tell.
+bool receiveGroupReaches(qsizetype applied, qint64 millis, qsizetype count)
+{
+    return millis < 20 || qint64(applied) * ApplyGroupMillis > qint64(count) * millis;
+}
+
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
 {
@@ -1168,12 +1176,13 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
     // Each group reads its first records again itself, under its own lock, so what a group read
     // past its end was read for nothing: a group that read 2,000 ahead and applied a few hundred
     // (an office server over a network, where a record's writes wait on the wire) read most of each
-    // read in vain, on the server's time and its own. A group reads a quarter more than the last
-    // one applied, and past those a quarter of that at a time.
+    // read in vain, on the server's time and its own. A group reads an eighth more than the last
+    // one applied, and past those a quarter of that at a time; beside it only where its pace so far
+    // takes it there in its time, else it reads them itself should it come to them.
     qsizetype lastGroup = 0;
     for (qsizetype next = 0; next < uids.size();) {
         const qsizetype firstAhead =
-            lastGroup > 0 ? std::min(ReadAheadRecords, std::max(lastGroup + lastGroup / 4, MinGroupReadAhead)) : ReadAheadRecords;
+            lastGroup > 0 ? std::min(ReadAheadRecords, std::max(lastGroup + lastGroup / 8, MinGroupReadAhead)) : ReadAheadRecords;
         const qsizetype laterAhead = std::max(firstAhead / 4, std::min(firstAhead, MinGroupReadAhead));
         Transaction group(*dbMain);
         ReceivedReferenceCache references(kind);
@@ -1191,6 +1200,9 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
         // Records taken back forget what the group knew it had written (the rows it took, the flags
         // it set), which a read beside it can not see: the group then reads its records itself.
         bool readBeside = true;
+        // Where the records read so far end: beside the group, those after it are read once the
+        // group is a read's worth from there.
+        qsizetype readEnd = -1;
         // Records from `from` on were undone and are to run again: nothing of theirs stays.
         const auto takeBack = [&](qsizetype from) {
             beside.letGo();
@@ -1230,8 +1242,12 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
                 // record, and each group read the same records ahead again.
                 if (next == first)
                     held.restart();
-                if (const qsizetype after = next + ahead; readBeside && after < uids.size())
-                    beside.start(kind, uids.mid(after, laterAhead), after);
+                readEnd = next + ahead;
+            }
+            if (readBeside && readEnd >= 0 && readEnd < uids.size() && next >= readEnd - laterAhead
+                && receiveGroupReaches(next - first, held.elapsed(), readEnd - first)) {
+                beside.start(kind, uids.mid(readEnd, laterAhead), readEnd);
+                readEnd = -1;
             }
             if (!filled.isEmpty() && next >= fillTold && !m_newAhead.contains(uids.at(next))) {
                 dbMain->Dialect().TableFilled(*dbMain, filled);
