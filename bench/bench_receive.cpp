@@ -8,6 +8,13 @@
 // (the disk's syncs included), and in CPU time. Exits 1 when a budget is missed or a receive leaves a
 // record behind.
 //
+// Changed on the folder ("changed", then a number of records; also run when nothing is named): the
+// estates and owners the folder's office holds already, received before each run untimed, each
+// received again in a later version with its notes and advertisement changed, against the plain
+// writer's UPDATEs of the same rows in one transaction (the field values deleted and written again,
+// the received rows and notices beside them), its commit's syncs included; 5 x by wall and CPU
+// time, and a run that leaves a record unchanged is a miss.
+//
 // On an office server too: the same receive into an office on the benchmark's own server, against
 // the folder's receive of the same records, the two run alternately; the budget is 1.5 times the
 // folder's wall time ("server" alone runs only this).
@@ -25,7 +32,8 @@
 // of their own, away from the receive's heap. "changed" (also run by "network" alone): the same
 // estates and owners the office holds already, received before each run untimed, each received again
 // in a later version with its notes and advertisement changed, against the pipelined writer's
-// UPDATEs of the same rows (1.5 x; no \copy, which only adds rows), at most 0.05 round trips a record.
+// UPDATEs of the same rows (1.5 x; no \copy, which only adds rows), at most 0.05 round trips a record;
+// a run that leaves a record unchanged is a miss.
 
 #include "BenchExchangeStation.h"
 #include "BenchOffice.h"
@@ -469,6 +477,17 @@ void answerWith(BenchExchangeStation& station, QByteArray& answer)
     });
 }
 
+// The medians of a folder's case against its floor by wall and CPU time; false when over Budget.
+bool reportOnFolder(const char* what, const QList<double>& program, const QList<double>& floor,
+                    const QList<double>& programCpu, const QList<double>& floorCpu)
+{
+    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
+    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
+    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
+                cpuOk ? "ok" : "OVER");
+    return wallOk && cpuOk;
+}
+
 // Program and floor alternately, Runs times each, after one of each to warm up; the floor writes
 // the rows that the warm-up receive wrote. False when over the budget by wall or CPU time, or when a
 // run did not take every record: a receive that drops records is no faster for it.
@@ -512,13 +531,10 @@ bool measure(int records, const char* kindName, BenchExchangeStation& station, O
             fetch << plainFetch;
         }
     }
-    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
-    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
-    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
-                cpuOk ? "ok" : "OVER");
+    const bool inBudget = reportOnFolder(what, program, floor, programCpu, floorCpu);
     std::printf("  (medians of %d alternating runs; %lld records written; the plain fetch of the answer: %.1f ms)\n", Runs,
                 qint64(written.records.size()), MedianOf(fetch));
-    return wallOk && cpuOk && complete;
+    return inBudget && complete;
 }
 
 // The office on a server: the benchmark's own cluster in a temporary folder (never the machine's
@@ -669,6 +685,33 @@ void forgetClientsAndEstates(qint64 clientBase, qint64 estateBase)
     forget(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
 }
 
+// Whether every client and estate above these ids holds its later version (the texts changedVersions changes):
+// a receive that passed a record by as no newer, or wrote part of it, is no faster for it.
+bool allChangedAbove(qint64 clientBase, qint64 estateBase, int records)
+{
+    const auto count = [](const QString& sql, qint64 base, const QString& text) {
+        return NullToZero(dbMain->Scalar(sql, {base, text}));
+    };
+    return count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE cl_id>? AND cl_notes=?"), clientBase,
+                 QStringLiteral("Ψάχνει διαμέρισμα."))
+               == records
+        && count(QStringLiteral("SELECT COUNT(*) FROM est_notes WHERE est_id>? AND est_notes LIKE ?"), estateBase,
+                 QStringLiteral("%Λυκαβηττό και στη θάλασσα.%"))
+               == records
+        && count(QStringLiteral("SELECT COUNT(*) FROM est_advertise WHERE est_id>? AND adv_text LIKE ?"), estateBase,
+                 QStringLiteral("%3ος όροφος.%"))
+               == records;
+}
+
+// Whether a receive above these ids stored records clients (and as many estates), each in its
+// later version where changed.
+bool tookAll(qint64 clientBase, qint64 estateBase, int records, bool estates, bool changed)
+{
+    return storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) == records
+        && (!estates || storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) == records)
+        && (!changed || allChangedAbove(clientBase, estateBase, records));
+}
+
 // Estates whose owners arrive in the same receive, on the folder: each estate names a new client of
 // its own, which the receive applies first. Against the floor that writes the received rows, the
 // clients, then the estates with the rows that hang on them, alternately, as measure does.
@@ -691,8 +734,7 @@ bool measureWithOwners(int records, BenchExchangeStation& station, const QString
         const QList<QVariantList> received = receivedRows(objects);
         bool failed = false;
         const Took took = receiveTimed(failed);
-        if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
-            || storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records) {
+        if (failed || !tookAll(clientBase, estateBase, records, true, false)) {
             std::printf("%s: run %d did not take everything\n", what, run + 1);
             complete = false;
         }
@@ -722,13 +764,10 @@ bool measureWithOwners(int records, BenchExchangeStation& station, const QString
             floorCpu << plain.cpu;
         }
     }
-    const double p = MedianOf(program), f = MedianOf(floor), pc = MedianOf(programCpu), fc = MedianOf(floorCpu);
-    const bool wallOk = ReportAgainstFloor(what, p, f, Budget), cpuOk = pc <= Budget * fc;
-    std::printf("  CPU time: %.1f ms, floor %.1f ms, ratio %.1f x   budget %2.0f x   %s\n", pc, fc, pc / fc, Budget,
-                cpuOk ? "ok" : "OVER");
+    const bool inBudget = reportOnFolder(what, program, floor, programCpu, floorCpu);
     std::printf("  (medians of %d alternating runs; %lld + %lld records written)\n", Runs, qint64(clients.records.size()),
                 qint64(estates.records.size()));
-    return wallOk && cpuOk && complete;
+    return inBudget && complete;
 }
 
 // Each kind named (both when kind is empty) at each size, on the server against the folder.
@@ -886,21 +925,56 @@ void writeAllPipelined(const QList<QVariantList>& received, const QList<std::pai
     }
 }
 
-// The same records kept here, changed by the pipelined plain writer: each record's row, and each
-// child row, by an UPDATE of every column (ids: the records' keys here, in written's order), an
-// estate's field values removed and written again; the received rows and notices as above.
+// "INSERT INTO t (a,b) VALUES (?,?)" as "UPDATE t SET a=?,b=? WHERE key=?", less the columns skipped.
+QByteArray updateSqlOf(const QByteArray& insert, const QString& key, int skipped)
+{
+    const auto [table, columns] = insertTarget(insert);
+    QStringList sets;
+    for (qsizetype c = skipped; c < columns.size(); ++c)
+        sets << columns.at(c) + QStringLiteral("=?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets.join(u','), key).toUtf8();
+}
+
+// One kind's records kept here, changed by a plain writer of either engine: each record's row, and
+// each child row, by an UPDATE of every column (ids: the records' keys here, in the records' order),
+// an estate's field values removed and written again. Each child statement's UPDATE is made once.
+template<typename Rows>
+void updateKeptPlainly(Rows& rows, const QString& idColumn, const WrittenRecords& records, const QList<qint64>& ids)
+{
+    const QByteArray own = updateSqlOf(records.sql, idColumn, 0);
+    // By a child's INSERT, its UPDATE; empty for the field values, written again whole.
+    QHash<QByteArray, QByteArray> childUpdates;
+    for (const Written& record : records.records)
+        for (const auto& child : record.children)
+            if (!childUpdates.contains(child.first)) {
+                const auto [table, columns] = insertTarget(child.first);
+                childUpdates.insert(child.first, table == u"type_values" ? QByteArray() : updateSqlOf(child.first, columns.first(), 1));
+            }
+    for (qsizetype r = 0; r < records.records.size(); ++r) {
+        const Written& record = records.records.at(r);
+        const qint64 id = ids.value(r);
+        rows.Insert(own, record.row + QVariantList{id});
+        bool valuesGone = false;
+        for (const auto& [sql, row] : record.children) {
+            const QByteArray& update = childUpdates[sql];
+            if (!update.isEmpty()) {
+                rows.Insert(update, row + QVariantList{id});
+                continue;
+            }
+            if (!valuesGone)
+                rows.Insert("DELETE FROM type_values WHERE estate_id=?", {id});
+            valuesGone = true;
+            rows.Insert(sql, QVariantList{id} + row);
+        }
+    }
+}
+
+// The same records kept here, changed by the pipelined plain writer (ids: each kind's keys here, in
+// written's order); the received rows and notices as above.
 void updateAllPipelined(const QList<QVariantList>& received, const QList<std::pair<QString, const WrittenRecords*>>& written,
                         const QList<QList<qint64>>& ids, const QList<QVariantList>& notices)
 {
     PlainServerRows::pipelined = true;
-    // "INSERT INTO t (a,b) VALUES (?,?)" as "UPDATE t SET a=?,b=? WHERE key=?", less the columns skipped.
-    const auto update = [](const QByteArray& insert, const QString& key, int skipped) {
-        const auto [table, columns] = insertTarget(insert);
-        QStringList sets;
-        for (qsizetype c = skipped; c < columns.size(); ++c)
-            sets << columns.at(c) + QStringLiteral("=?");
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets.join(u','), key).toUtf8();
-    };
     for (qsizetype w = 0; w < written.size(); ++w) {
         const auto& [idColumn, records] = written.at(w);
         PlainServerRows::keyTable = insertTarget(records->sql).first.toUtf8();
@@ -908,28 +982,7 @@ void updateAllPipelined(const QList<QVariantList>& received, const QList<std::pa
         PlainServerRows rows;
         if (w == 0)
             rows.InsertAll("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?,?,?,?,?)", received);
-        const QByteArray own = update(records->sql, idColumn, 0);
-        QHash<QByteArray, QByteArray> childUpdates;
-        for (qsizetype r = 0; r < records->records.size(); ++r) {
-            const Written& record = records->records.at(r);
-            const qint64 id = ids.at(w).value(r);
-            rows.Insert(own, record.row + QVariantList{id});
-            bool valuesGone = false;
-            for (const auto& [sql, row] : record.children) {
-                const auto [table, columns] = insertTarget(sql);
-                if (table == u"type_values") {
-                    if (!valuesGone)
-                        rows.Insert("DELETE FROM type_values WHERE estate_id=?", {id});
-                    valuesGone = true;
-                    rows.Insert(sql, QVariantList{id} + row);
-                    continue;
-                }
-                QByteArray& text = childUpdates[sql];
-                if (text.isEmpty())
-                    text = update(sql, columns.first(), 1);
-                rows.Insert(text, row + QVariantList{id});
-            }
-        }
+        updateKeptPlainly(rows, idColumn, *records, ids.at(w));
         if (w == written.size() - 1)
             rows.InsertAll("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) VALUES (?,?,?,?,?)", notices);
     }
@@ -950,6 +1003,110 @@ QList<ExchangeServer::Object> changedVersions(QList<ExchangeServer::Object> obje
         o.objdata = GetXMLValue(MakeXMLElementEscaped(QStringLiteral("d"), data), QStringLiteral("d"), ValueKind::Text).toString();
     }
     return objects;
+}
+
+// The keys of the clients and of the estates kept above these ids, each in the order the receive
+// gave them.
+QList<QList<qint64>> keptKeys(qint64 clientBase, qint64 estateBase)
+{
+    QList<QList<qint64>> keys;
+    for (const auto& [table, column, base] : {std::tuple{QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase},
+                                               std::tuple{QStringLiteral("estates"), QStringLiteral("est_id"), estateBase}}) {
+        keys.append(QList<qint64>());
+        for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE %1>? ORDER BY %1").arg(column, table), {base});
+             !rs->isEOF(); rs->MoveNext())
+            keys.last() << NullToZero(rs->Fields(0));
+    }
+    return keys;
+}
+
+// Estates and their owners the folder's office holds already (received before each run, untimed),
+// each received again in a later version with its notes and advertisement changed, against the
+// plain writer's UPDATEs of the same rows on the folder's files in one transaction, its commit's
+// syncs included (the same received rows and notices written beside them). Program and floor run
+// alternately, which goes first changing with each run, Runs times after one of each to warm up.
+// False when over the budget by wall or CPU time, or when a run left a record unchanged.
+bool measureChanged(int records, BenchExchangeStation& station, const QString& estate)
+{
+    const QByteArray title = QStringLiteral("receive + apply %L1 estates and their owners kept here, changed").arg(records).toUtf8();
+    const char* what = title.constData();
+    const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
+    const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
+    const auto forgetAll = [&] { forgetClientsAndEstates(clientBase, estateBase); };
+    forgetAll();
+    QByteArray answer;
+    answerWith(station, answer);
+    bool complete = true;
+    // The older versions taken in first, untimed: what the office holds.
+    const auto holdOlder = [&](const QList<ExchangeServer::Object>& older) {
+        answer = getAnswer(older);
+        bool failed = false;
+        receiveTimed(failed);
+        if (failed || storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records) {
+            std::printf("%s: the older versions were not all taken\n", what);
+            complete = false;
+        }
+        dbMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
+    };
+    WrittenRecords clients, estates;
+    QList<double> program, floor, programCpu, floorCpu;
+    for (int run = -1; run < Runs; ++run) {
+        const QList<ExchangeServer::Object> older = estatesWithNewOwners(records, estate);
+        const QList<ExchangeServer::Object> sentNow = changedVersions(older);
+        const QList<QVariantList> received = receivedRows(sentNow);
+        const auto receive = [&] {
+            holdOlder(older);
+            answer = getAnswer(sentNow);
+            bool failed = false;
+            const Took took = receiveTimed(failed);
+            if (failed || !tookAll(clientBase, estateBase, records, true, true)) {
+                std::printf("%s: run %d did not take everything\n", what, run + 1);
+                complete = false;
+            }
+            if (run < 0) {
+                clients = capture(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase, {});
+                estates = capture(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase, estateChildren());
+            } else {
+                program << took.wall;
+                programCpu << took.cpu;
+            }
+            forgetAll();
+        };
+        const auto plainly = [&] {
+            if (run < 0)
+                return;
+            holdOlder(older);
+            dbUser->Execute(QStringLiteral("DELETE FROM sync_get"));
+            const QList<QList<qint64>> keys = keptKeys(clientBase, estateBase);
+            Took plain;
+            onItsOwnThread([&] {
+                plain = timed([&] {
+                    PlainRows rows;
+                    rows.InsertAll("INSERT INTO sync_get (obj_uid, obj_type, obj_action, obj_data, st_id) VALUES (?,?,?,?,?)",
+                                   received);
+                    updateKeptPlainly(rows, QStringLiteral("cl_id"), clients, keys.at(0));
+                    updateKeptPlainly(rows, QStringLiteral("est_id"), estates, keys.at(1));
+                    rows.InsertAll("INSERT INTO dbupdates (obj_name, obj_id, obj_action, src_host, src_run) VALUES (?,?,?,?,?)",
+                                   clients.notices);   // the clients' capture read them all
+                });
+            });
+            floor << plain.wall;
+            floorCpu << plain.cpu;
+            forgetAll();
+        };
+        if (run & 1) {
+            plainly();
+            receive();
+        } else {
+            receive();
+            plainly();
+        }
+    }
+    const bool inBudget = reportOnFolder(what, program, floor, programCpu, floorCpu);
+    std::printf("  (medians of %d alternating runs; %lld + %lld records updated)\n", Runs, qint64(clients.records.size()),
+                qint64(estates.records.size()));
+    std::fflush(stdout);
+    return inBudget && complete;
 }
 
 // The processor time the database server has spent so far, in ms: every server process alive, and
@@ -1026,18 +1183,6 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
         dbMain->Execute(QStringLiteral("DELETE FROM dbupdates"));
         proxy.setDelay(delay);
     };
-    // The keys of the records held, in the order the receive gave them.
-    const auto heldKeys = [&] {
-        QList<QList<qint64>> keys;
-        for (const auto& [table, column, base] : {std::tuple{QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase},
-                                                   std::tuple{QStringLiteral("estates"), QStringLiteral("est_id"), estateBase}}) {
-            keys.append(QList<qint64>());
-            for (auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE %1>? ORDER BY %1").arg(column, table), {base});
-                 !rs->isEOF(); rs->MoveNext())
-                keys.last() << NullToZero(rs->Fields(0));
-        }
-        return keys;
-    };
     // What the runs at one delay gave.
     struct AtDelay
     {
@@ -1079,8 +1224,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 took.cpu = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6
                          - (proxy.cpuMillis() - proxyBefore);
                 const qint64 total = sentNow.size();
-                if (failed || storedAbove(QStringLiteral("clients"), QStringLiteral("cl_id"), clientBase) != records
-                    || (estates && storedAbove(QStringLiteral("estates"), QStringLiteral("est_id"), estateBase) != records)) {
+                if (failed || !tookAll(clientBase, estateBase, records, estates, changed)) {
                     std::printf("%s: run %d at %.1f ms did not take everything\n", title.constData(), run + 1, delay / 1000.0);
                     complete = false;
                 }
@@ -1111,7 +1255,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 if (changed) {
                     holdOlder(older, delay);
                     dbUser->Execute(QStringLiteral("DELETE FROM sync_get"));
-                    const QList<QList<qint64>> keys = heldKeys();
+                    const QList<QList<qint64>> keys = keptKeys(clientBase, estateBase);
                     serverBefore = serverCpuMillis();
                     onItsOwnThread([&] { at.pipelined << timed([&] { updateAllPipelined(received, written, keys, notices); }).wall; });
                     at.pipelinedServerCpu << serverCpuMillis() - serverBefore;
@@ -1236,6 +1380,14 @@ int main(int argc, char** argv)
                                                                                 : QList<int>{5000, 10000})
             ? 0
             : 1;
+    // Estates and their owners kept in the folder, received again changed: "changed", then a number
+    // of records.
+    if (only == u"changed") {
+        const QString estate = estateRecord();
+        for (int records : sizes)
+            ok = measureChanged(records, station, estate) && ok;
+        return ok ? 0 : 1;
+    }
     if (only.isEmpty() || only == u"clients")
         for (int records : sizes)
             ok = measure(records, "clients", station, ObjectKind::Client, clientRecord, QStringLiteral("clients"),
@@ -1259,7 +1411,10 @@ int main(int argc, char** argv)
             && ok;
     for (int records : sizes)
         ok = measureWithOwners(records, station, estate) && ok;
-    if (only.isEmpty())
+    if (only.isEmpty()) {
+        for (int records : sizes)
+            ok = measureChanged(records, station, estate) && ok;
         ok = onServer(station, QString(), sizes) && ok;
+    }
     return ok ? 0 : 1;
 }

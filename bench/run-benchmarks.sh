@@ -14,7 +14,7 @@ trap 'rm -rf "$logs"' EXIT
 whole=(bench_contention bench_stations)
 disk=(bench_backup bench_pagecheck bench_lansync)
 # Seconds each took alone on eight processors, for sharing the rest out evenly; a new one counts a minute.
-declare -A weight=([bench_receive]=530 [bench_publishposts]=270 [bench_contactimport]=130 [bench_estatelist]=95
+declare -A weight=([bench_receive]=760 [bench_publishposts]=270 [bench_contactimport]=130 [bench_estatelist]=95
                    [bench_serverlist]=85 [bench_requestlist]=80 [bench_sheetexport]=50 [bench_exchange]=30
                    [bench_estateeditor]=30 [bench_locationremoval]=25 [bench_filter]=20 [bench_finders]=15
                    [bench_clienteditor]=10 [bench_webpublish]=5 [bench_clientlist]=5 [bench_locationtree]=5)

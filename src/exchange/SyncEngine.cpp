@@ -159,6 +159,17 @@ qint64 ApplyGroupMillis = DefaultApplyGroupMillis;
 // server each such read is one of the few round trips a receive still waits for.
 constexpr qsizetype DefaultReadAhead = 2000;
 qsizetype ReadAheadRecords = DefaultReadAhead;
+// The fewest a group reads ahead at once (ReadAheadRecords where fewer): a group cut short by a slow
+// moment does not leave the next one reading a few records at a time.
+constexpr qsizetype MinGroupReadAhead = 64;
+
+// Whether a group that applied `applied` records in `millis` since its first read comes, at that
+// pace, to its record number `count` before its time runs out; yes while it has run too briefly to
+// tell.
+bool receiveGroupReaches(qsizetype applied, qint64 millis, qsizetype count)
+{
+    return millis < 20 || qint64(applied) * ApplyGroupMillis > qint64(count) * millis;
+}
 
 // The stamp a received record carries; -1 when it is no number, so any readable one wins over it.
 qint64 receivedStamp(const QString& data)
@@ -982,6 +993,7 @@ void SyncEngine::storeReceived(const QList<QStringView>& chunks, const WorkGroup
 
 struct SyncEngine::NextRead
 {
+    QStringList next;   // the uids read for
     std::optional<QHash<QString, qint32>> ids;        // each record's local copy, 0 for none
     std::vector<std::pair<QString, QVariantList>> rows;   // by uid, in sync_get's order
     std::optional<Estate::ReceivedReferencesRead> references;
@@ -1148,7 +1160,18 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
     const QString prefix = QString::number(qint32(kind)) + u'/';
     // Records up to this one run each in a savepoint of its own.
     qsizetype carefulUntil = -1;
+    // The records the last group of this kind applied before its time ran out; 0 while none has.
+    // Each group reads its first records again itself, under its own lock, so what a group read
+    // past its end was read for nothing: a group that read 2,000 ahead and applied a few hundred
+    // (an office server over a network, where a record's writes wait on the wire) read most of each
+    // read in vain, on the server's time and its own. A group reads an eighth more than the last
+    // one applied, and past those a quarter of that at a time; beside it only where its pace so far
+    // takes it there in its time, else it reads them itself should it come to them.
+    qsizetype lastGroup = 0;
     for (qsizetype next = 0; next < uids.size();) {
+        const qsizetype firstAhead =
+            lastGroup > 0 ? std::min(ReadAheadRecords, std::max(lastGroup + lastGroup / 8, MinGroupReadAhead)) : ReadAheadRecords;
+        const qsizetype laterAhead = std::max(firstAhead / 4, std::min(firstAhead, MinGroupReadAhead));
         Transaction group(*dbMain);
         ReceivedReferenceCache references(kind);
         // Rows read before the group's transaction began are not trusted in it.
@@ -1165,6 +1188,9 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
         // Records taken back forget what the group knew it had written (the rows it took, the flags
         // it set), which a read beside it can not see: the group then reads its records itself.
         bool readBeside = true;
+        // Where the records read so far end: beside the group, those after it are read once the
+        // group is a read's worth from there.
+        qsizetype readEnd = -1;
         // Records from `from` on were undone and are to run again: nothing of theirs stays.
         const auto takeBack = [&](qsizetype from) {
             beside.letGo();
@@ -1191,17 +1217,25 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
             queued.push_back(dbMain->Queued());
             dbMain->SetBatchItem(next + 1);
             if (!m_nextRows.contains(prefix + uids.at(next))) {
-                if (std::optional<NextRead> read = beside.take(next))
-                    knowNext(kind, uids.mid(next, ReadAheadRecords), std::move(*read));
-                else
-                    readAhead(kind, uids, next);
+                qsizetype ahead = next == first ? firstAhead : laterAhead;
+                if (std::optional<NextRead> read = beside.take(next)) {
+                    const QStringList readFor = read->next;
+                    ahead = readFor.size();
+                    knowNext(kind, readFor, std::move(*read));
+                } else {
+                    readAhead(kind, uids, next, ahead);
+                }
                 // A group's time counts from its records' read: a read slower than that time (a
                 // plan the server made for a table far smaller than it is now) left each group one
                 // record, and each group read the same records ahead again.
                 if (next == first)
                     held.restart();
-                if (const qsizetype after = next + ReadAheadRecords; readBeside && after < uids.size())
-                    beside.start(kind, uids.mid(after, ReadAheadRecords), after);
+                readEnd = next + ahead;
+            }
+            if (readBeside && readEnd >= 0 && readEnd < uids.size() && next >= readEnd - laterAhead
+                && receiveGroupReaches(next - first, held.elapsed(), readEnd - first)) {
+                beside.start(kind, uids.mid(readEnd, laterAhead), readEnd);
+                readEnd = -1;
             }
             if (!filled.isEmpty() && next >= fillTold && !m_newAhead.contains(uids.at(next))) {
                 dbMain->Dialect().TableFilled(*dbMain, filled);
@@ -1286,6 +1320,8 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
         m_nextRows.clear();
         // The next group reads its first records itself, under its own lock.
         beside.letGo();
+        if (next < uids.size() && held.hasExpired(ApplyGroupMillis))
+            lastGroup = next - first;
         group.Commit();
     }
 }
@@ -1303,6 +1339,7 @@ void SyncEngine::SetApplyGroupMillis(qint64 millis)
 SyncEngine::NextRead SyncEngine::readNext(Database& main, Database& user, ObjectKind kind, const QStringList& next)
 {
     NextRead read;
+    read.next = next;
     // Each record's look for its local copy, read together too, where the record is kept in the main file.
     if (kind == ObjectKind::Client || kind == ObjectKind::Estate || kind == ObjectKind::Request || kind == ObjectKind::History)
         read.ids = GetIDsByUIDs(main, next, kind);
@@ -1354,10 +1391,10 @@ void SyncEngine::knowNext(ObjectKind kind, const QStringList& next, NextRead&& r
     KnowLocalCopies(read.copies);
 }
 
-void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype from)
+void SyncEngine::readAhead(ObjectKind kind, const QStringList& uids, qsizetype from, qsizetype count)
 {
     // Read together: each record's own read would be a round trip to an office server.
-    const QStringList next = uids.mid(from, ReadAheadRecords);
+    const QStringList next = uids.mid(from, count);
     knowNext(kind, next, readNext(*dbMain, *dbUser, kind, next));
 }
 

@@ -134,7 +134,7 @@ private:
     QHash<QString, std::vector<QVariantList>> m_nextRows;
     // Of those, the uids of the records known to be new here (to be added, not changed).
     QSet<QString> m_newAhead;
-    void readAhead(ObjectKind kind, const QStringList& uids, qsizetype from);
+    void readAhead(ObjectKind kind, const QStringList& uids, qsizetype from, qsizetype count);
     static NextRead readNext(Database& main, Database& user, ObjectKind kind, const QStringList& next);
     void knowNext(ObjectKind kind, const QStringList& next, NextRead&& read);
     // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.

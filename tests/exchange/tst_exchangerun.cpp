@@ -1137,6 +1137,40 @@ private slots:
         QVERIFY2(ownLooks > 0 && besideLooks >= 4 * ownLooks, looks.constData());
     }
 
+    // A receive cut into many groups by their time reads ahead about what each group applies. Each
+    // group reads its first records again itself, under its own lock: a group that read 500 ahead,
+    // and 500 more beside it, and applied a few dozen read nearly all of them for nothing, on the
+    // server's time and the receive's.
+    void groupsCutShortByTimeReadLittleMoreThanTheyApply()
+    {
+        if (!dbMain->IsServer())
+            QSKIP("the uids each look names are counted by the server");
+        const qint64 own = dbMain->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
+        dbMain->Execute(u"CREATE TABLE main.looks (pid int, uids int)"_s);
+        dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE plpgsql "
+                        "VOLATILE AS $f$ BEGIN INSERT INTO main.looks VALUES (pg_backend_pid(), json_array_length(list::json)); "
+                        "RETURN QUERY SELECT json_array_elements_text(list::json); END $f$"_s);
+        auto restored = qScopeGuard([] {
+            InstallServerFunctions(*dbMain);
+            SyncEngine::SetApplyGroupMillis(0);
+        });
+        constexpr int Records = 2000, Ahead = 500;
+        SyncEngine::SetReadAheadRecords(Ahead);
+        SyncEngine::SetApplyGroupMillis(200);
+        receiveNewClients(Records);
+        if (QTest::currentTestFailed())
+            return;
+        // Each read looks up its uids twice: the records' ids here and their received rows.
+        const int groups = dbMain->Scalar(u"SELECT count(*) FROM main.looks WHERE pid=?"_s, {own}).toInt() / 2;
+        const qint64 read = NullToZero(dbMain->Scalar(u"SELECT sum(uids) FROM main.looks"_s)) / 2;
+        const QByteArray what = u"%1 groups read %2 records ahead"_s.arg(groups).arg(read).toUtf8();
+        QVERIFY2(groups >= 4, what.constData());
+        // Past the first group's own read, about a quarter more than each group applies, and a few
+        // dozen beside it at its end.
+        QVERIFY2(read <= 2 * Records + Ahead + 128 * groups, what.constData());
+        qInfo("%s", what.constData());
+    }
+
     // Each received estate removes its old field values by the estate before it writes the new ones.
     // Where the office had few values (counted so by the server, as it counts a small office), the
     // server kept the plan it made for that removal at the receive's start, a read of the whole
