@@ -34,10 +34,11 @@ QHash<QString, QString> tablesOf(Database& db)
     return tables;
 }
 
+// Of a table tablesOf named.
 QHash<QString, QString> columnsOf(Database& db, const QString& table)
 {
     QHash<QString, QString> columns;
-    for (const QString& c : db.FieldNames(table))
+    for (const QString& c : db.ListedTableFields(table))
         columns.insert(c.toLower(), c);
     return columns;
 }

@@ -123,6 +123,25 @@ void OutliveLogout(QWidget* window)
     window->setProperty(OutlivesLogout, true);
 }
 
+namespace {
+int passwordWorkFactor = PasswordIterations;
+}
+
+int PasswordWorkFactor()
+{
+    return passwordWorkFactor;
+}
+
+void SetPasswordWorkFactor(int iterations)
+{
+    passwordWorkFactor = iterations;
+}
+
+QString HashPassword(const QString& password)
+{
+    return HashPassword(password, passwordWorkFactor);
+}
+
 QString HashPassword(const QString& password, int iterations)
 {
     QByteArray salt(SaltBytes, Qt::Uninitialized);
@@ -146,7 +165,7 @@ bool VerifyPassword(const QVariant& stored, const QString& typed)
 bool PasswordNeedsRehash(const QVariant& stored)
 {
     const std::optional<StoredHash> h = parseHash(NullToEmpty(stored).toString());
-    return h && h->iterations < PasswordIterations;
+    return h && h->iterations < passwordWorkFactor;
 }
 
 QString UserNameKey(const QString& name)

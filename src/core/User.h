@@ -47,8 +47,16 @@ extern User CurrentUser;
 // with a smaller one still verify, and are made anew at the user's next login.
 constexpr int PasswordIterations = 600000;
 
-// The text stored in user_pass: "pbkdf2$<iterations>$<salt hex>$<hash hex>", salted PBKDF2-SHA256.
-QString HashPassword(const QString& password, int iterations = PasswordIterations);
+// The work factor in force: PasswordIterations, unless a test lowered it for its fixtures' users,
+// whose every login would otherwise cost a second under the sanitizers (SetPasswordWorkFactor).
+// Nothing outside a test sets it.
+int PasswordWorkFactor();
+void SetPasswordWorkFactor(int iterations);
+
+// The text stored in user_pass: "pbkdf2$<iterations>$<salt hex>$<hash hex>", salted PBKDF2-SHA256,
+// made with the work factor in force unless one is given.
+QString HashPassword(const QString& password);
+QString HashPassword(const QString& password, int iterations);
 // A Null or empty stored value means "no password": only an empty typed password matches it.
 bool VerifyPassword(const QVariant& stored, const QString& typed);
 // A stored hash made with less work than new ones get.

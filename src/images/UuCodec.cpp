@@ -58,8 +58,10 @@ bool soundLine(const QByteArray& line)
     const qsizetype need = encodedChars(count);
     if (line.size() - 1 < need)
         return false;
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        const char c = line[i];
+    const char* const chars = line.constData();
+    const qsizetype size = line.size();
+    for (qsizetype i = 1; i < size; ++i) {
+        const char c = chars[i];
         if (i <= need ? (c < ' ' || c > '`') : c != ' ')
             return false;
     }
@@ -90,15 +92,18 @@ QByteArray UUEncodeLine(QByteArray& bytes)
 QByteArray UUDecodeLine(QByteArray& chars)
 {
     chars.replace('`', ' ');
-    // A short last group counts its missing characters as blanks, the value 0.
-    const auto value = [&chars](qsizetype i) { return i < chars.size() ? (quint8(chars[i]) - 32) & 63 : 0; };
-    QByteArray out;
-    out.reserve((chars.size() + 3) / 4 * 3);
-    for (qsizetype i = 0; i < chars.size(); i += 4) {
+    // A short last group counts its missing characters as blanks, the value 0. Read and written
+    // through plain pointers: a picture's text is tens of thousands of groups.
+    const char* const in = chars.constData();
+    const qsizetype size = chars.size();
+    const auto value = [in, size](qsizetype i) { return i < size ? (quint8(in[i]) - 32) & 63 : 0; };
+    QByteArray out((size + 3) / 4 * 3, Qt::Uninitialized);
+    char* at = out.data();
+    for (qsizetype i = 0; i < size; i += 4) {
         const int x1 = value(i), x2 = value(i + 1), x3 = value(i + 2), x4 = value(i + 3);
-        out.append(char(((x1 << 2) + (x2 >> 4)) & 0xFF));
-        out.append(char((((x2 & 15) << 4) + (x3 >> 2)) & 0xFF));
-        out.append(char((((x3 & 3) << 6) + x4) & 0xFF));
+        *at++ = char(((x1 << 2) + (x2 >> 4)) & 0xFF);
+        *at++ = char((((x2 & 15) << 4) + (x3 >> 2)) & 0xFF);
+        *at++ = char((((x3 & 3) << 6) + x4) & 0xFF);
     }
     return out;
 }

@@ -809,6 +809,55 @@ VCardContact ContactOfCoworker(const Coworker& co)
     return c;
 }
 
+namespace {
+
+// The cards of a file that can be read twice, counted by their BEGIN lines before a card is read,
+// so that a file of more cards than the bound is refused at once, not after reading as many as it
+// lets through. Never more than the reading counts: a line is split where the reading splits it (CR,
+// LF), one begun with a blank is left out (the reading may join it to the line before), and a file
+// of another encoding than an ASCII one counts nothing here. -1 for a device read once.
+qint64 countCardBeginsAhead(QIODevice& in)
+{
+    if (in.isSequential())
+        return -1;
+    const qint64 start = in.pos();
+    constexpr QByteArrayView Begin("BEGIN:VCARD");
+    // A line longer than this can not be a BEGIN line but for blanks around it: left out.
+    constexpr qsizetype Longest = 64;
+    qint64 count = 0;
+    QByteArray line;
+    bool tooLong = false;
+    const auto endLine = [&] {
+        if (!tooLong && !line.isEmpty() && line.front() != ' ' && line.front() != '\t'
+            && QByteArrayView(line).trimmed().compare(Begin, Qt::CaseInsensitive) == 0)
+            ++count;
+        line.clear();
+        tooLong = false;
+    };
+    for (QByteArray piece; !(piece = in.read(1 << 20)).isEmpty();) {
+        const char* at = piece.constData();
+        const char* const end = at + piece.size();
+        while (at != end) {
+            const char* stop = at;
+            while (stop != end && *stop != '\n' && *stop != '\r')
+                ++stop;
+            if (!tooLong && line.size() + (stop - at) <= Longest)
+                line.append(at, stop - at);
+            else
+                tooLong = true;
+            if (stop == end)
+                break;
+            endLine();
+            at = stop + 1;
+        }
+    }
+    endLine();
+    in.seek(start);
+    return count;
+}
+
+} // namespace
+
 VCardReading ReadVCards(QIODevice& in, const std::function<void(VCardEntry&)>& take, QString* error,
                         const std::function<bool(qint64)>& progress)
 {
@@ -817,6 +866,8 @@ VCardReading ReadVCards(QIODevice& in, const std::function<void(VCardEntry&)>& t
             *error = why;
         return VCardReading::Refused;
     };
+    if (countCardBeginsAhead(in) > VCardLimits::Cards)
+        return fail(QStringLiteral("έχει περισσότερες από %1 επαφές.").arg(VCardLimits::Cards));
     LogicalLines lines(in);
     QByteArray line;
     int lineNo = 0, count = 0;

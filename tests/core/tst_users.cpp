@@ -1,4 +1,5 @@
 #include "support/DialogDriver.h"
+#include "support/FixturePasswords.h"
 #include "core/AppState.h"
 #include "core/User.h"
 #include "core/UserStore.h"
@@ -14,6 +15,8 @@
 #include <QPasswordDigestor>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -53,10 +56,18 @@ class tst_Users : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestFolder> folder;
-    QString secretHash;   // hashing is slow on purpose: made once
+    // The users log in with few rounds of the hash; the tests of the hash itself and of its renewal
+    // set the program's own work factor back (production()).
+    std::optional<FixtureHashing> fixtureHashing;
+    QString secretHash;   // made once
+    static FixtureHashing production() { return FixtureHashing(PasswordIterations); }
 
 private slots:
-    void initTestCase() { secretHash = HashPassword(QStringLiteral("secret")); }
+    void initTestCase()
+    {
+        fixtureHashing.emplace();
+        secretHash = HashPassword(QStringLiteral("secret"));
+    }
 
     void init()
     {
@@ -77,6 +88,7 @@ private slots:
 
     void storedPasswordIsASaltedHash()
     {
+        const FixtureHashing today = production();
         const QString h1 = HashPassword(QStringLiteral("secret"));
         const QString h2 = HashPassword(QStringLiteral("secret"));
         QVERIFY(h1.startsWith(QStringLiteral("pbkdf2$600000$")));
@@ -111,9 +123,13 @@ private slots:
     void anOldHashIsMadeAnewAtLogin()
     {
         QFETCH(bool, writable);
+        QVERIFY(!PasswordNeedsRehash(secretHash));   // made with the work factor in force
+        const FixtureHashing today = production();
         const QString old = HashPassword(QStringLiteral("secret"), 1000);
         QVERIFY(PasswordNeedsRehash(old));
-        QVERIFY(!PasswordNeedsRehash(secretHash));
+        // A hash of today's work factor (its bytes are not looked at).
+        QVERIFY(!PasswordNeedsRehash(QStringLiteral("pbkdf2$%1$00112233445566778899aabbccddeeff$").arg(PasswordIterations)
+                                     + QString(64, QLatin1Char('0'))));
         QVERIFY(!PasswordNeedsRehash(QVariant()));
         dbMain->Execute(QStringLiteral("UPDATE users SET user_pass=? WHERE user_id=2"), {old});
         if (!writable)

@@ -251,13 +251,18 @@ void TestCommandLineExport::anExistingFileIsReplacedOnlyWithForce()
 
     // A full disk, made by the limit on the size of a file the process may write: yesterday's file stays.
     folder.openDatabases();
-    for (int i = 0; i < 400; ++i) {
-        Appointment a;
-        a.app_subject = u"Επίδειξη %1"_s.arg(i);
-        a.app_date = QDate(2025, 1, 1).addDays(i);
-        a.app_time = QTime(10, 0);
-        a.app_type = 1;
-        AppointmentDay::Save(*dbAppointments, a);
+    {
+        // One commit, not one a row.
+        Transaction many(*dbAppointments);
+        for (int i = 0; i < 400; ++i) {
+            Appointment a;
+            a.app_subject = u"Επίδειξη %1"_s.arg(i);
+            a.app_date = QDate(2025, 1, 1).addDays(i);
+            a.app_time = QTime(10, 0);
+            a.app_type = 1;
+            AppointmentDay::Save(*dbAppointments, a);
+        }
+        many.Commit();
     }
     folder.closeDatabases();
     const QByteArray whole = bytesOf(mine);

@@ -54,6 +54,7 @@
 #include "records/RecordListWindow.h"
 #include "support/DialogDriver.h"
 #include "support/ExternalReader.h"
+#include "support/FixturePasswords.h"
 #include "parties/ContactImportDialog.h"
 #include "records/ExportFile.h"
 #include "support/ScriptedMessages.h"
@@ -142,8 +143,9 @@ void answerLogin(DialogDriver& driver, const QString& name, const QString& pass 
 
 void addUser(qint32 id, const QString& name, bool canPublish)
 {
-    // Hashing is slow on purpose (most of all under the sanitizers): one hash serves every user.
-    static const QString hash = HashPassword(u"pass"_s);
+    // Hashing is slow on purpose (most of all under the sanitizers): one hash of few rounds serves
+    // every user.
+    static const QString hash = HashPassword(u"pass"_s, FixtureHashRounds);
     dbMain->Execute(u"INSERT INTO users (user_id, user_name, user_pass, user_isadmin, user_viewobjects, "
                     "user_alterobjects, user_canpublish, clients_view, history_view, user_default) "
                     "VALUES (?, ?, ?, 0, '1111', '1111', ?, 1, 1, 0)"_s,
@@ -586,6 +588,7 @@ private slots:
 
     void logoutCaptionFollowsTheUser()
     {
+        const FixtureHashing fewRounds;   // the users' hash is taken for today's, not made anew at each login
         TestFolder folder;
         ScriptedMessages msgs;
         DialogDriver driver;

@@ -8,6 +8,7 @@
 #include "core/AppState.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
+#include "support/FixturePasswords.h"
 #include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
 #include "mainwindow/SplashScreen.h"
@@ -674,7 +675,7 @@ private slots:
             auto db = Database::Open(office);
             SetOfficeIdentity(*db, identity);
             db->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδοπούλου')"_s);
-            db->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+            db->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         }
         QTemporaryDir home;
         const QProcessEnvironment env = FreshHome(home.path());

@@ -1050,6 +1050,12 @@ private slots:
             }
             batchEnds.dismiss();
             d.SetBatchItem(0);
+            // What a refusal before the group left unsent or unread is not waited on past the
+            // other session's hold of the third item's key (the server's lock wait, 10 s).
+            if (held) {
+                outsideRuns("ROLLBACK");
+                held = false;
+            }
             if (how == u"sound" || how == u"refused")
                 group->Commit();
             group.reset();   // rolled back unless committed

@@ -271,6 +271,11 @@ QStringList Database::FieldNames(const QString& table)
     return m_engine->fieldNames(*this, table);
 }
 
+QStringList Database::ListedTableFields(const QString& table)
+{
+    return m_engine->fieldNames(*this, table);
+}
+
 bool Database::TableExists(const QString& name)
 {
     // SQLite matches names without regard to case; the design's test is exact.

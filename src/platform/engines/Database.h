@@ -233,6 +233,10 @@ public:
     QStringList TableNames();
     QStringList ViewNames();
     QStringList FieldNames(const QString& table);   // raises when the table is missing
+    // The columns of a table as TableNames() just named it, without asking the catalogue again
+    // whether it is there: for a walk over every table, where FieldNames would list them all once a
+    // table. Empty for a table that is gone.
+    QStringList ListedTableFields(const QString& table);
     bool TableExists(const QString& name);           // exact case
     bool FieldExists(const QString& table, const QString& field);  // exact case
     // The tables, views, indexes and triggers of this database: "table", "view", "index" or

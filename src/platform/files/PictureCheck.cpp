@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <climits>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <vector>
@@ -252,15 +254,22 @@ bool coefficientsInRange(j_decompress_ptr info, jvirt_barray_ptr* arrays)
         const JQUANT_TBL* table = component.quant_table;
         if (!table)
             return false;
+        // |coefficient × step| > limit + step is |coefficient| > (limit + step) / step in whole
+        // numbers: one comparison a coefficient, the division made once a table (a step of 0 bounds
+        // nothing). A picture has millions of coefficients.
+        long most[DCTSIZE2];
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            const long step = table->quantval[k];
+            most[k] = step > 0 ? (limit + step) / step : LONG_MAX;
+        }
         for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
-            JBLOCKARRAY blocks = info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), arrays[c], row, 1, FALSE);
-            for (JDIMENSION col = 0; col < component.width_in_blocks; ++col)
-                for (int k = 0; k < DCTSIZE2; ++k) {
-                    const long step = table->quantval[k];
-                    const long value = long(blocks[0][col][k]) * step;
-                    if (value > limit + step || value < -limit - step)
+            const JCOEF* coefficient =
+                info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), arrays[c], row, 1, FALSE)[0][0];
+            const JCOEF* const end = coefficient + std::size_t(component.width_in_blocks) * DCTSIZE2;
+            for (; coefficient != end; coefficient += DCTSIZE2)
+                for (int k = 0; k < DCTSIZE2; ++k)
+                    if (std::labs(long(coefficient[k])) > most[k])
                         return false;
-                }
         }
     }
     return true;
