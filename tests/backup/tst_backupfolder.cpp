@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <random>
 #include <optional>
@@ -247,6 +248,36 @@ private slots:
         ::stat(QFile::encodeName(future.path + u"/PHOTOS/p0.jpg"_s).constData(), &a);
         ::stat(QFile::encodeName(now.path + u"/PHOTOS/p0.jpg"_s).constData(), &b);
         QVERIFY(a.st_ino != b.st_ino);
+    }
+
+    // A manifest changed in place since a listing read it, with its size and time of change kept, is
+    // read anew: what was read before proves nothing of what the file says now.
+    void aManifestChangedSinceItWasListedIsReadAnew()
+    {
+        const QDateTime t(T0.date(), T0.time(), Qt::UTC);
+        plant(t);
+        const QString path = backups() + u"/Orvalis_"_s + t.toString(u"yyyy-MM-dd_HHmmss"_s) + u"/manifest.json"_s;
+        const auto rewrite = [&](const QByteArray& from, const QByteArray& to) {
+            struct stat st {};
+            QByteArray bytes = FileBytes(path);
+            QFile f(path);
+            QVERIFY(bytes.contains(from) && ::lstat(QFile::encodeName(path).constData(), &st) == 0);
+            bytes.replace(from, to);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size());
+            f.close();
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        };
+        // Written a tick of the clock before it is listed, as every backup's manifest is.
+        QThread::msleep(20);
+        for (int again = 0; again < 2; ++again)
+            QCOMPARE(ListBackups(backups()).front().manifest.station, u"ΣΤΑΘΜΟΣ-1"_s);
+        rewrite("ΣΤΑΘΜΟΣ-1", "ΣΤΑΘΜΟΣ-2");
+        QCOMPARE(ListBackups(backups()).front().manifest.station, u"ΣΤΑΘΜΟΣ-2"_s);
+        QCOMPARE(backup::readManifest(QFileInfo(path).path())->station, u"ΣΤΑΘΜΟΣ-2"_s);
+        rewrite("\"program\"", "\"progrXm\"");
+        QVERIFY(ListBackups(backups()).empty());
+        QVERIFY(!backup::readManifest(QFileInfo(path).path()));
     }
 
     // What the user keeps in the backup folder is never the program's to remove: a folder named as
