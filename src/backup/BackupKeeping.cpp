@@ -135,6 +135,8 @@ std::vector<Displaced> displaced(const std::vector<BackupEntry>& entries, const 
     std::vector<Displaced> removed;
     QHash<qint64, QString> days, weeks, months;
     bool newestSeen = false;
+    const QDate today = now.date();
+    const QDateTime monthsBack = now.addMonths(-rules.months);
     for (const BackupEntry& e : entries) {
         const QDateTime t = e.manifest.time;
         if (t > now || !namedForItsTime(e) || !counts(e))
@@ -161,9 +163,9 @@ std::vector<Displaced> displaced(const std::vector<BackupEntry>& entries, const 
             held.insert(key, e.path);
             keep = true;
         };
-        claim(d.daysTo(now.date()) < rules.days, days, day);
-        claim(d.daysTo(now.date()) < qint64(rules.weeks) * 7, weeks, weekKey);
-        claim(t > now.addMonths(-rules.months), months, month);
+        claim(d.daysTo(today) < rules.days, days, day);
+        claim(d.daysTo(today) < qint64(rules.weeks) * 7, weeks, weekKey);
+        claim(t > monthsBack, months, month);
         if (!keep) {
             by.removeDuplicates();
             removed.push_back({&e, by});
