@@ -38,7 +38,8 @@ void removeUnnamedSharedCopies(const QString& backupFolder)
     if (kindAt(shared) != Kind::Folder || kindAt(listPath) != Kind::File || !list.open(QIODevice::ReadOnly))
         return;
     QSet<QString> made;
-    for (const QByteArray& line : list.readAll().split('\n'))
+    const QByteArray listed = list.readAll();
+    for (const QByteArray& line : listed.split('\n'))
         if (SharedCopyName.match(QString::fromLatin1(line)).hasMatch())
             made.insert(QString::fromLatin1(line));
     list.close();
@@ -59,12 +60,18 @@ void removeUnnamedSharedCopies(const QString& backupFolder)
             named.insert(i.next().captured());
     }
     QByteArray kept;
-    for (const QString& name : std::as_const(made)) {
+    // In order, so that a list nothing was taken from reads as it did.
+    QStringList inOrder(made.begin(), made.end());
+    inOrder.sort();
+    for (const QString& name : std::as_const(inOrder)) {
         const QString path = inFolder(shared, name);
         if (!named.contains(name) && kindAt(path) == Kind::File && ::unlink(native(path).constData()) == 0)
             continue;
         kept += name.toLatin1() + '\n';
     }
+    // The same list in the same order is not written again: every pruning would flush it to the disk.
+    if (kept == listed)
+        return;
     QSaveFile rewritten(listPath);
     if (rewritten.open(QIODevice::WriteOnly) && rewritten.write(kept) == kept.size())
         rewritten.commit();
