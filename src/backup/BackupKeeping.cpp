@@ -38,7 +38,8 @@ void removeUnnamedSharedCopies(const QString& backupFolder)
     if (kindAt(shared) != Kind::Folder || kindAt(listPath) != Kind::File || !list.open(QIODevice::ReadOnly))
         return;
     QSet<QString> made;
-    for (const QByteArray& line : list.readAll().split('\n'))
+    const QByteArray listed = list.readAll();
+    for (const QByteArray& line : listed.split('\n'))
         if (SharedCopyName.match(QString::fromLatin1(line)).hasMatch())
             made.insert(QString::fromLatin1(line));
     list.close();
@@ -59,12 +60,18 @@ void removeUnnamedSharedCopies(const QString& backupFolder)
             named.insert(i.next().captured());
     }
     QByteArray kept;
-    for (const QString& name : std::as_const(made)) {
+    // In order, so that a list nothing was taken from reads as it did.
+    QStringList inOrder(made.begin(), made.end());
+    inOrder.sort();
+    for (const QString& name : std::as_const(inOrder)) {
         const QString path = inFolder(shared, name);
         if (!named.contains(name) && kindAt(path) == Kind::File && ::unlink(native(path).constData()) == 0)
             continue;
         kept += name.toLatin1() + '\n';
     }
+    // The same list in the same order is not written again: every pruning would flush it to the disk.
+    if (kept == listed)
+        return;
     QSaveFile rewritten(listPath);
     if (rewritten.open(QIODevice::WriteOnly) && rewritten.write(kept) == kept.size())
         rewritten.commit();
@@ -135,6 +142,8 @@ std::vector<Displaced> displaced(const std::vector<BackupEntry>& entries, const 
     std::vector<Displaced> removed;
     QHash<qint64, QString> days, weeks, months;
     bool newestSeen = false;
+    const QDate today = now.date();
+    const QDateTime monthsBack = now.addMonths(-rules.months);
     for (const BackupEntry& e : entries) {
         const QDateTime t = e.manifest.time;
         if (t > now || !namedForItsTime(e) || !counts(e))
@@ -161,9 +170,9 @@ std::vector<Displaced> displaced(const std::vector<BackupEntry>& entries, const 
             held.insert(key, e.path);
             keep = true;
         };
-        claim(d.daysTo(now.date()) < rules.days, days, day);
-        claim(d.daysTo(now.date()) < qint64(rules.weeks) * 7, weeks, weekKey);
-        claim(t > now.addMonths(-rules.months), months, month);
+        claim(d.daysTo(today) < rules.days, days, day);
+        claim(d.daysTo(today) < qint64(rules.weeks) * 7, weeks, weekKey);
+        claim(t > monthsBack, months, month);
         if (!keep) {
             by.removeDuplicates();
             removed.push_back({&e, by});

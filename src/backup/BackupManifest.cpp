@@ -9,8 +9,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QSet>
 
 #include <algorithm>
+#include <map>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace backup {
 
@@ -25,6 +30,45 @@ const QRegularExpression SharedCopyName(QStringLiteral("^[0-9a-f]{64}$"));
 namespace {
 constexpr int ManifestVersion = 1;
 constexpr qint64 ManifestLimit = 16 << 20;
+
+// Manifests read before, by path. A backup's manifest is written once and never changed, and one
+// backup asks for the folder's list several times (the backup, the keeping rules, the schedule's
+// newest, the re-check), each of which read every manifest again. One read before is given again
+// only while its file is the very one read then: the same device, inode, size, time of change and
+// time of status change (which every write, rename or setting of the times renews), and only
+// when that last change was in an earlier tick of the system's clock than the read, so that a
+// write in the same tick can not hide behind unchanged times.
+struct ManifestSeen
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 changed = 0, statusChanged = 0;
+    std::optional<BackupManifest> manifest;
+};
+// Enough for the backups the keeping rules keep of most offices; an office of many photos, whose
+// manifests are large, reads the rest each time as before.
+constexpr qint64 ManifestsKeptBytes = qint64(8) << 20;
+struct ManifestsSeen
+{
+    QMutex lock;
+    std::map<QString, ManifestSeen> byPath;
+    qint64 bytes = 0;
+};
+ManifestsSeen& manifestsSeen()
+{
+    static ManifestsSeen seen;
+    return seen;
+}
+
+bool sameManifestFile(const ManifestSeen& seen, const struct stat& st)
+{
+    return seen.device == st.st_dev && seen.inode == st.st_ino && seen.size == st.st_size && seen.changed == nanoseconds(st.st_mtim)
+           && seen.statusChanged == nanoseconds(st.st_ctim);
+}
+
+std::optional<BackupManifest> manifestOf(const QByteArray& bytes);
+void forgetManifestsBut(const QString& backupFolder, const QSet<QString>& there);
 } // namespace
 
 QByteArray toJson(const BackupManifest& m)
@@ -73,10 +117,63 @@ std::optional<BackupManifest> readManifest(const QString& folder)
     struct stat st;
     if (kindAt(path, &st) != Kind::File || st.st_size > ManifestLimit)
         return std::nullopt;
+    ManifestsSeen& seen = manifestsSeen();
+    {
+        const QMutexLocker locked(&seen.lock);
+        if (const auto at = seen.byPath.find(path); at != seen.byPath.end() && sameManifestFile(at->second, st))
+            return at->second.manifest;
+    }
+    struct timespec before {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const QByteArray bytes = f.readAll();
+    struct stat read;
+    const bool whole = ::fstat(f.handle(), &read) == 0 && bytes.size() == read.st_size;
+    f.close();
+    std::optional<BackupManifest> m = manifestOf(bytes);
+    // Kept only when what was read is the file that was looked at, last changed before the read began.
+    ManifestSeen entry{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), std::nullopt};
+    if (whole && sameManifestFile(entry, read) && entry.statusChanged < nanoseconds(before)) {
+        const QMutexLocker locked(&seen.lock);
+        if (const auto at = seen.byPath.find(path); at != seen.byPath.end()) {
+            seen.bytes -= at->second.size;
+            seen.byPath.erase(at);
+        }
+        if (seen.bytes + st.st_size > ManifestsKeptBytes) {
+            seen.byPath.clear();
+            seen.bytes = 0;
+        }
+        if (st.st_size <= ManifestsKeptBytes) {
+            entry.manifest = m;
+            seen.byPath.emplace(path, std::move(entry));
+            seen.bytes += st.st_size;
+        }
+    }
+    return m;
+}
+
+namespace {
+// Forgets what was read of the folder's backups that are no longer there.
+void forgetManifestsBut(const QString& backupFolder, const QSet<QString>& there)
+{
+    ManifestsSeen& seen = manifestsSeen();
+    const QString prefix = backupFolder.endsWith(QLatin1Char('/')) ? backupFolder : backupFolder + QLatin1Char('/');
+    const QMutexLocker locked(&seen.lock);
+    for (auto at = seen.byPath.lower_bound(prefix); at != seen.byPath.end() && at->first.startsWith(prefix);) {
+        if (!there.contains(at->first)) {
+            seen.bytes -= at->second.size;
+            at = seen.byPath.erase(at);
+        } else {
+            ++at;
+        }
+    }
+}
+
+std::optional<BackupManifest> manifestOf(const QByteArray& bytes)
+{
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
     if (o.value(QStringLiteral("program")).toString() != Program || o.value(QStringLiteral("format")).toInt() != ManifestVersion)
         return std::nullopt;
     BackupManifest m;
@@ -137,6 +234,7 @@ std::optional<BackupManifest> readManifest(const QString& folder)
         return std::nullopt;
     return m;
 }
+} // namespace
 
 // Where a backup's photo lies: its shared copy, or the backup's own folder.
 QString photoPath(const BackupEntry& entry, const BackupPhoto& photo)
@@ -256,13 +354,16 @@ std::vector<BackupEntry> ListBackups(const QString& backupFolder)
 {
     std::vector<BackupEntry> entries;
     const QDir dir(backupFolder);
+    QSet<QString> manifests;
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString path = dir.filePath(name);
         if (!FinalName.match(name).hasMatch() || kindAt(path) != Kind::Folder)
             continue;
+        manifests.insert(inFolder(path, ManifestName));
         if (std::optional<BackupManifest> m = readManifest(path))
             entries.push_back({path, name, std::move(*m)});
     }
+    forgetManifestsBut(dir.path(), manifests);
     std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
         return a.manifest.time != b.manifest.time ? a.manifest.time > b.manifest.time : a.name > b.name;
     });

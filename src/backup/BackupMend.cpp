@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -177,10 +177,18 @@ QDateTime lastProvenWhole(const BackupEntry& e)
 
 void noteProvenWhole(const QString& backupPath, const QDateTime& when)
 {
-    QSaveFile note(inFolder(backupPath, ProvenName));
+    // Written anew under a name of its own and renamed over, but not sent to the disk: a re-check or
+    // a pruning notes every backup it read whole, and a note a crash loses or leaves empty only makes
+    // the lists tell an earlier proof (lastProvenWhole reads nothing else from it), which was true too.
+    const QString path = inFolder(backupPath, ProvenName);
+    QTemporaryFile note(path + QStringLiteral(".XXXXXX"));
     const QByteArray text = QByteArray::number(when.toMSecsSinceEpoch()) + '\n';
-    if (note.open(QIODevice::WriteOnly) && note.write(text) == text.size() && note.commit())
-        Modes::Of(inFolder(backupPath, ManifestName)).applyTo(inFolder(backupPath, ProvenName), false);
+    if (!note.open() || note.write(text) != text.size() || !note.flush())
+        return;
+    Modes::Of(inFolder(backupPath, ManifestName)).apply(note.handle(), false);
+    note.close();
+    if (::rename(native(note.fileName()).constData(), native(path).constData()) == 0)
+        note.setAutoRemove(false);
 }
 
 QString ProvenText(const BackupEntry& e)

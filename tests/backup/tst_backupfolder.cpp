@@ -13,12 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <random>
 #include <optional>
@@ -87,7 +89,8 @@ class tst_BackupFolder : public BackupFixture
     Q_OBJECT
 
     // A backup folder as the program writes one, with small files: a whole year of them costs
-    // little. `forged`: its manifest dated apart from its name; `damaged`: a file cut short.
+    // little. Its files hash as its manifest says, as the pruning reads them again before a backup
+    // makes another go. `forged`: its manifest dated apart from its name; `damaged`: a file cut short.
     void plant(const QDateTime& t, const QString& office = Office, int forgedBy = 0, bool damaged = false)
     {
         const QString name = u"Orvalis_"_s + t.toString(u"yyyy-MM-dd_HHmmss"_s);
@@ -97,7 +100,8 @@ class tst_BackupFolder : public BackupFixture
         m.time = t.addSecs(forgedBy);
         m.station = u"ΣΤΑΘΜΟΣ-1"_s;
         m.office = office;
-        m.files = {{u"main"_s, u"QZ.MDB"_s, 4, u"x"_s, 0, {}}, {u"user"_s, u"QZUser.MDB"_s, 4, u"y"_s, 0, {}}};
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash("abcd", QCryptographicHash::Sha256).toHex());
+        m.files = {{u"main"_s, u"QZ.MDB"_s, 4, hash, 0, {}}, {u"user"_s, u"QZUser.MDB"_s, 4, hash, 0, {}}};
         WriteFileBytes(path + u"/QZ.MDB"_s, damaged ? "ab" : "abcd");
         WriteFileBytes(path + u"/QZUser.MDB"_s, "abcd");
         WriteFileBytes(path + u"/manifest.json"_s, backup::toJson(m));
@@ -126,6 +130,8 @@ private slots:
         const auto nameOf = [](const QDateTime& t) { return u"Orvalis_"_s + t.toString(u"yyyy-MM-dd_HHmmss"_s); };
         // In UTC: a year of local times would spend the test in the time zone's rules, not in the keeping rules.
         QDateTime now(T0.date(), T0.time(), Qt::UTC);
+        // The office stays the same all year: read once.
+        const BackupOffice here = office();
         PruneReport last;
         // Three backups a day, the rules applied once a day after the last.
         for (int day = 0; day < 365; ++day, now = now.addDays(1)) {
@@ -148,7 +154,7 @@ private slots:
                 bad << nameOf(now.addDays(550));
             }
             plant(now);
-            last = PruneBackups(backups(), now, rules, office());
+            last = PruneBackups(backups(), now, rules, here);
             QVERIFY(last.done);
         }
         now = now.addDays(-1);
@@ -156,9 +162,11 @@ private slots:
         for (const QString& name : std::as_const(bad))
             QVERIFY2(left.contains(name), qPrintable(name));
         QSet<qint64> days, weeks, months;
+        int good = 0;
         for (const BackupEntry& e : ListBackups(backups())) {
             if (bad.contains(e.name))
                 continue;
+            ++good;
             const QDate d = e.manifest.time.date();
             days.insert(d.toJulianDay());
             weeks.insert(d.toJulianDay() / 7);
@@ -168,6 +176,8 @@ private slots:
             QVERIFY2(days.contains(now.date().addDays(-d).toJulianDay()), qPrintable(now.date().addDays(-d).toString()));
         QVERIFY(months.size() >= rules.months);
         QVERIFY(weeks.size() >= rules.weeks);
+        // And no more than those, and the last day's three: a year's good backups were let go.
+        QVERIFY2(good <= rules.days + rules.weeks + rules.months + 3, qPrintable(QString::number(good)));
         QCOMPARE(last.future.size(), 1);
         QVERIFY(!last.damaged.isEmpty() && !last.foreign.isEmpty());
         QVERIFY(last.Text().contains(u"μεταγενέστερη"_s));
@@ -238,6 +248,36 @@ private slots:
         ::stat(QFile::encodeName(future.path + u"/PHOTOS/p0.jpg"_s).constData(), &a);
         ::stat(QFile::encodeName(now.path + u"/PHOTOS/p0.jpg"_s).constData(), &b);
         QVERIFY(a.st_ino != b.st_ino);
+    }
+
+    // A manifest changed in place since a listing read it, with its size and time of change kept, is
+    // read anew: what was read before proves nothing of what the file says now.
+    void aManifestChangedSinceItWasListedIsReadAnew()
+    {
+        const QDateTime t(T0.date(), T0.time(), Qt::UTC);
+        plant(t);
+        const QString path = backups() + u"/Orvalis_"_s + t.toString(u"yyyy-MM-dd_HHmmss"_s) + u"/manifest.json"_s;
+        const auto rewrite = [&](const QByteArray& from, const QByteArray& to) {
+            struct stat st {};
+            QByteArray bytes = FileBytes(path);
+            QFile f(path);
+            QVERIFY(bytes.contains(from) && ::lstat(QFile::encodeName(path).constData(), &st) == 0);
+            bytes.replace(from, to);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size());
+            f.close();
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        };
+        // Written a tick of the clock before it is listed, as every backup's manifest is.
+        QThread::msleep(20);
+        for (int again = 0; again < 2; ++again)
+            QCOMPARE(ListBackups(backups()).front().manifest.station, u"ΣΤΑΘΜΟΣ-1"_s);
+        rewrite("ΣΤΑΘΜΟΣ-1", "ΣΤΑΘΜΟΣ-2");
+        QCOMPARE(ListBackups(backups()).front().manifest.station, u"ΣΤΑΘΜΟΣ-2"_s);
+        QCOMPARE(backup::readManifest(QFileInfo(path).path())->station, u"ΣΤΑΘΜΟΣ-2"_s);
+        rewrite("\"program\"", "\"progrXm\"");
+        QVERIFY(ListBackups(backups()).empty());
+        QVERIFY(!backup::readManifest(QFileInfo(path).path()));
     }
 
     // What the user keeps in the backup folder is never the program's to remove: a folder named as

@@ -167,6 +167,8 @@ class tst_Restore : public QObject
     // Hashing a password is slow on purpose (most of all under the sanitizers): each user's is made once.
     static constexpr int FixtureHashRounds = 1000;
     QString adminHash, mariaHash;
+    std::optional<QTemporaryDir> adminBackups;
+    std::optional<BackupEntry> adminBackup;
 
     QString backups() const { return folder->file(u"Backup"_s); }
     BackupSources sources() const { return {folder->path(), folder->file(u"Apprem.MDB"_s), folder->file(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}; }
@@ -1066,10 +1068,19 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(bool, proven);
-        const BackupEntry entry = takeOne();
+        // Every row asks the same backup of the office init() makes: taken once, into a folder that
+        // outlasts the rows, each of which only reads it.
+        if (!adminBackup) {
+            adminBackups.emplace();
+            BackupOptions o;
+            o.now = T0;
+            const BackupResult r = TakeBackup(sources(), adminBackups->path(), o);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            adminBackup = ListBackups(adminBackups->path()).front();
+        }
         // The current users no longer count: only the backup's.
         dbMain->Execute(u"UPDATE users SET user_pass = ?"_s, {HashPassword(u"νέος"_s, FixtureHashRounds)});
-        QCOMPARE(IsBackupAdministrator(entry, name, password), proven);
+        QCOMPARE(IsBackupAdministrator(*adminBackup, name, password), proven);
     }
 
     // Another office is another identity, never another station of the office nor two empty

@@ -191,7 +191,7 @@ class tst_ServerBackup : public QObject
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, clients);
-        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         settings().DBFolder = server;
         if (!SaveSettings() || !SaveIniSettings(false))
             qFatal("the station's settings were not written");
@@ -353,7 +353,7 @@ private slots:
         {
             OfficePair o(server);
             SetOfficeIdentity(*o.main, NewUID());
-            o.main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+            o.main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         }
         const QString identity = OfficeIdentity(*OfficePair(server).main);
         settings().DBFolder = server;
@@ -602,7 +602,7 @@ private slots:
                                 "CREATE TABLE extra.contracts (cl_id bigint REFERENCES main.clients (cl_id))",
                                 "INSERT INTO extra.contracts SELECT cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 2"})
             run(sql);
-        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s)});
+        OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         // The backup holds the office's 20 clients, not his 3 beside them.
         const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
         QVERIFY2(backup.ok, qPrintable(backup.error));
