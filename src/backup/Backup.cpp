@@ -12,52 +12,10 @@
 
 #include <map>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace backup;
-
-namespace {
-
-// The files a backup wrote anew in its folder (one linked to an earlier backup's has more names than
-// one, and its bytes went to the disk when that backup was taken) sent to the disk, and every folder
-// of it; false, with no file sent, where they are more than `most` or a folder could not be read.
-bool syncBackupWrittenAnew(const QString& folder, size_t most)
-{
-    std::vector<QString> files, folders{folder};
-    for (size_t at = 0; at < folders.size(); ++at) {
-        DIR* dir = ::opendir(native(folders[at]).constData());
-        if (!dir)
-            return false;
-        while (const dirent* e = ::readdir(dir)) {
-            const QString name = QFile::decodeName(e->d_name);
-            if (name == QLatin1String(".") || name == QLatin1String(".."))
-                continue;
-            const QString path = inFolder(folders[at], name);
-            struct stat st;
-            const Kind kind = kindAt(path, &st);
-            if (kind == Kind::Folder)
-                folders.push_back(path);
-            else if (kind == Kind::File && st.st_nlink == 1)
-                files.push_back(path);
-            if (files.size() > most) {
-                ::closedir(dir);
-                return false;
-            }
-        }
-        ::closedir(dir);
-    }
-    for (const QString& path : files)
-        if (!syncFile(path))
-            return false;
-    for (const QString& path : folders)
-        syncPath(path, true);
-    return true;
-}
-
-} // namespace
 
 namespace backup {
 
@@ -229,14 +187,10 @@ void BackupWriter::writeManifest()
     ::fsync(f.handle());
     f.close();
     ::unlink(native(inFolder(m_partial, PartialMark)).constData());
-    // A backup that wrote few files anew (most parts and photos link to the previous backup's) sends
-    // those alone to the disk, and so waits for nothing else being written to it; where it wrote many
-    // (a first backup's photos), or shared copies outside its folder, the whole file system is
-    // flushed at once: one call, not one per photo.
+    // Photos are flushed by the whole file system at once: one call, not one per photo.
     const int fd = ::open(native(m_partial).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        if (m_sharedUsed || !syncBackupWrittenAnew(m_partial, 256))
-            ::syncfs(fd);
+        ::syncfs(fd);
         ::fsync(fd);
         ::close(fd);
     }
