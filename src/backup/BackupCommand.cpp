@@ -18,6 +18,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -86,8 +88,21 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
     // station's: once a day, on what the disk and processors have to spare, and stopped as soon as
     // another backup starts. The backup above is taken and told whatever it finds.
     if (RecheckDue(folder, options.now)) {
-        LowestPriorityForThisThread();
-        const RecheckReport report = RecheckBackups(folder, options.now, StopWhenABackupStarts(folder), sources.photosFolder);
+        // On a thread of its own, as the schedule's: the lowest priority stays with that thread, never
+        // with the caller's, nor with the processes it starts later.
+        RecheckReport report;
+        std::exception_ptr failed;
+        std::thread recheck([&] {
+            LowestPriorityForThisThread();
+            try {
+                report = RecheckBackups(folder, options.now, StopWhenABackupStarts(folder), sources.photosFolder);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        recheck.join();
+        if (failed)
+            std::rethrow_exception(failed);
         if (const QString text = report.Text(); !text.isEmpty())
             err << text << Qt::endl;
         // What could not be written anew stays lost until someone looks: the scheduler that ran the

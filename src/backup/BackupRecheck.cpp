@@ -12,6 +12,7 @@
 #include "platform/basics/Counted.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include <fcntl.h>
@@ -304,8 +305,19 @@ std::function<bool()> StopWhenABackupStarts(const QString& backupFolder)
     return [changed, at = changed()] { return changed() != at; };
 }
 
+namespace {
+std::atomic<bool> priorityKept = false;
+}
+
+void SetRecheckPriorityKept(bool kept)
+{
+    priorityKept = kept;
+}
+
 void LowestPriorityForThisThread()
 {
+    if (priorityKept)
+        return;
     // The disk only when nothing else wants it (the idle class), and the processors likewise.
     constexpr int IoprioWhoProcess = 1, IoprioClassIdle = 3, IoprioClassShift = 13;
     ::syscall(SYS_ioprio_set, IoprioWhoProcess, 0, IoprioClassIdle << IoprioClassShift);

@@ -48,3 +48,6 @@ std::function<bool()> StopWhenABackupStarts(const QString& backupFolder);
 
 // The calling thread's share of the disk and the processors: only what nothing else wants.
 void LowestPriorityForThisThread();
+// For tests: the re-check's thread keeps the priority it has, so that the other work of a loaded
+// machine does not hold a test's re-check back for many times its length.
+void SetRecheckPriorityKept(bool kept);

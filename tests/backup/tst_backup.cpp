@@ -25,7 +25,9 @@
 #include <atomic>
 #include <csignal>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +60,14 @@ BackupEntry fakeEntry(const QDateTime& t)
 bool everyOne(const BackupEntry&)
 {
     return true;
+}
+// The calling thread's share of the processors and of the disk.
+std::pair<int, long> threadPriority()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+    constexpr int IoprioWhoProcess = 1;
+    return {nice, ::syscall(SYS_ioprio_get, IoprioWhoProcess, 0)};
 }
 } // namespace
 
@@ -518,7 +528,11 @@ private slots:
         settings().BackupPeriod = 60;
         QString out, err;
         QTextStream o(&out), e(&err);
+        // Its re-check runs at the lowest priority on a thread of its own: the caller's keeps its own.
+        const auto priority = threadPriority();
         QCOMPARE(RunBackupCommand(o, e), 0);
+        QCOMPARE(threadPriority(), priority);
+        QVERIFY(!RecheckDue(settings().BackupFolder, Now()));
         QCOMPARE(settings().BackupFolder, folder->file(u"Δίσκος 2/Αντίγραφα"_s));
         QCOMPARE(settings().BackupPeriod, 0);
         const std::vector<BackupEntry> list = ListBackups(settings().BackupFolder);
@@ -547,6 +561,9 @@ private slots:
         const QString folder = CurrentBackupFolder();
         const QDateTime start(QDate(2024, 5, 6), QTime(13, 0, 0));
         auto restoreClock = qScopeGuard([] { SetClock({}); });
+        // Seven re-checks at the lowest priority would wait for the rest of a loaded machine.
+        SetRecheckPriorityKept(true);
+        auto restorePriority = qScopeGuard([] { SetRecheckPriorityKept(false); });
         QString out, err;
         QTextStream o(&out), e(&err);
         for (int day = 0; day < 7; ++day) {

@@ -2,6 +2,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupCommand.h"
+#include "backup/BackupRecheck.h"
 #include "backup/RestoreCommand.h"
 #include "ScriptedInput.h"
 #include "core/AppState.h"
@@ -75,6 +76,7 @@ int childMain(const QStringList& args)
         // main runs them at a terminal.
         SetAppFolder(folder);
         SetAppExeName(u"Orvalis"_s);
+        SetRecheckPriorityKept(true);
         const QStringList arguments = QStringList{u"Orvalis"_s} + args.mid(5);
         return RunAtTerminal(args.value(4), [&](QTextStream& out, QTextStream& err) {
             return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
@@ -246,6 +248,8 @@ private slots:
         // of a command) is the same test at a small part of its time, under the sanitizers too.
         adminHash = HashPassword(u"σωστός"_s, FixtureHashRounds);
         mariaHash = HashPassword(u"δικός της"_s, FixtureHashRounds);
+        // A "--backup"'s re-check at the lowest priority waits for the rest of a loaded machine.
+        SetRecheckPriorityKept(true);
     }
 
     void init()

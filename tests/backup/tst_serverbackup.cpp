@@ -1,5 +1,6 @@
 #include "backup/Backup.h"
 #include "backup/BackupCommand.h"
+#include "backup/BackupRecheck.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupServer.h"
 #include "backup/MoveCommand.h"
@@ -82,6 +83,8 @@ int childMain(const QStringList& args)
 {
     SetAppFolder(args.value(2));
     SetAppExeName(u"Orvalis"_s);
+    // A "--backup"'s re-check at the lowest priority waits for the rest of a loaded machine.
+    SetRecheckPriorityKept(true);
     const QStringList arguments = QStringList{u"Orvalis"_s} + args.mid(4);
     return RunAtTerminal(args.value(3), [&](QTextStream& out, QTextStream& err) {
         return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
