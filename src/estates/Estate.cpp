@@ -51,6 +51,16 @@ QVariantList receivedField(const QString& fieldUID)
     return rs->isEOF() ? QVariantList() : QVariantList{rs->Fields(0), rs->Fields(1)};
 }
 
+// Whether a stored value is the one about to be written: Null only as Null, numbers by their value
+// whatever type the engine read them as, anything else only as the same type and value (a value
+// taken for another is written, as it was before).
+bool estateChildValueHeld(const QVariant& held, const QVariant& value)
+{
+    if (IsNull(held) || IsNull(value))
+        return IsNull(held) && IsNull(value);
+    return held == value;
+}
+
 // An estate's one-to-one child rows (terms, notes, promotion) come and go with its disposition and
 // texts: a missing one is added, never taken for a deletion at another station. The child row of an
 // estate added in this save can not be there yet (its id was never used): it is written without a
@@ -63,10 +73,19 @@ void WriteChildRow(const QString& table, const QStringList& columns, const QVari
         return;
     }
     auto rs = ReceivedRows(*dbMain, u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, values.at(0).toInt(), RecordsetType::Dynaset);
-    if (rs->isEOF())
+    if (rs->isEOF()) {
         rs->AddNew();
-    else
+    } else {
+        // A row that holds these values already is left as it is: a received estate changed in its
+        // notes rewrote its terms and promotion unchanged, work for the server (a row version, its
+        // indexes) with nothing to show for it. These rows carry no version of their own.
+        bool same = true;
+        for (qsizetype i = 0; i < columns.size() && same; ++i)
+            same = estateChildValueHeld(rs->Fields(columns.at(i)), values.at(i));
+        if (same)
+            return;
         rs->Edit();
+    }
     for (qsizetype i = 0; i < columns.size(); ++i)
         rs->SetField(columns.at(i), values.at(i));
     rs->Update();

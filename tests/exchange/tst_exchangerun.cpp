@@ -512,6 +512,71 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), Before + 1);
     }
 
+    // A changed estate writes again only the child rows whose values changed: its terms and promotion,
+    // received as it holds them, are left as they are (on a server no new row version of them, the
+    // transaction that wrote each stays the older receive's), a text changed in its terms is written,
+    // and the estate's change is told once either way.
+    void aChangedEstateLeavesItsChildRowsThatHoldTheReceivedValues_data()
+    {
+        QTest::addColumn<QString>("terms");
+        QTest::addColumn<bool>("termsWritten");
+        QTest::newRow("terms as held") << u"όροι"_s << false;
+        QTest::newRow("terms changed") << u"νέοι όροι"_s << true;
+    }
+    void aChangedEstateLeavesItsChildRowsThatHoldTheReceivedValues()
+    {
+        QFETCH(QString, terms);
+        QFETCH(bool, termsWritten);
+        const QString estateUid = uidOf(u'E');
+        const auto receive = [&](const QString& notes, const QString& text, qint64 stamp) {
+            received(ObjectKind::Estate, estateUid,
+                     u"<code>Κ-Ε</code><scope>4EB887EE535940C0B915E297A9A15D91</scope><notes>%1</notes>"
+                     "<terms><guaranty>300</guaranty><stamp>0,5</stamp><text>%2</text></terms>"
+                     "<promotion><firstpage>1</firstpage><allpages>0</allpages><postaction>1</postaction></promotion>"
+                     "<update>%3</update>"_s.arg(notes, text).arg(stamp));
+            Receive r;
+            r.engine.GetObjects();
+            QCOMPARE(r.messages.count(), 0);
+            QCOMPARE(r.errors.count(), 0);
+            fx->server.objects.clear();
+        };
+        receive(u"παλιά σημείωση"_s, u"όροι"_s, 2501010000);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 id = NullToZero(dbMain->Scalar(u"SELECT est_id FROM estates WHERE est_uid=?"_s, {estateUid}));
+        QVERIFY(id > 0);
+        // On a server: the transaction that wrote each child row last.
+        const auto writers = [&] {
+            QStringList by;
+            if (dbMain->IsServer())
+                for (const char* table : {"est_terms", "est_promotions", "est_notes"})
+                    by << dbMain->Scalar(u"SELECT CAST(xmin AS text) FROM %1 WHERE est_id=?"_s.arg(QLatin1String(table)), {id}).toString();
+            return by;
+        };
+        const QStringList before = writers();
+        const qint64 noticed = NullToZero(dbMain->Scalar(u"SELECT MAX(seq) FROM dbupdates"_s));
+        receive(u"σημείωση"_s, terms, 2601010000);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(dbMain->Scalar(u"SELECT est_notes FROM est_notes WHERE est_id=?"_s, {id}).toString(), u"σημείωση"_s);
+        QCOMPARE(dbMain->Scalar(u"SELECT Terms FROM est_terms WHERE est_id=?"_s, {id}).toString(), terms);
+        QCOMPARE(dbMain->Scalar(u"SELECT Guaranty FROM est_terms WHERE est_id=?"_s, {id}).toDouble(), 300.0);
+        QCOMPARE(dbMain->Scalar(u"SELECT Stamp FROM est_terms WHERE est_id=?"_s, {id}).toDouble(), 0.5);
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT on_first_page FROM est_promotions WHERE est_id=?"_s, {id})), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_terms WHERE est_id=?"_s, {id}).toInt(), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_promotions WHERE est_id=?"_s, {id}).toInt(), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM dbupdates WHERE seq>? AND obj_name=? AND obj_id=? AND obj_action=?"_s,
+                                {noticed, qint32(ObjectKind::Estate), id, qint32(ChangeAction::Changed)}).toInt(),
+                 1);
+        if (dbMain->IsServer()) {
+            const QStringList after = writers();
+            QCOMPARE(after.at(0) != before.at(0), termsWritten);
+            QCOMPARE(after.at(1), before.at(1));
+            QVERIFY(after.at(2) != before.at(2));
+        }
+    }
+
     // An owner that an estate marks as its lessor is marked once, though the mark waits for the end
     // of the run to be written: the second version of that estate has the records after it read
     // ahead again, the owner among them, whose row does not show the mark yet.
