@@ -1109,32 +1109,46 @@ bool measureChanged(int records, BenchExchangeStation& station, const QString& e
     return inBudget && complete;
 }
 
-// The processor time the database server has spent so far, in ms: every server process alive, and
-// the ones that ended (a writer's connection, psql's) as their parent counted them.
-double serverCpuMillis()
+// The bench cluster's server, as its first process (the one the others are started by): found from
+// a backend of it.
+qint64 benchPostmasterOf(const QString& address)
+{
+    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(address.toUtf8().constData()), &PQfinish);
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), "SELECT pg_backend_pid()"), &PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
+        return 0;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(PQgetvalue(r.get(), 0, 0))));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+// The processor time the bench cluster's server has spent so far, in ms: its processes alive, and
+// the ones that ended (a writer's connection, psql's) as it counted them. Only this cluster's: the
+// servers of other programs on the machine (the tests' clusters) ran meanwhile too, longer in a
+// longer run, and counted as this one's they made the slower side look the costlier.
+double serverCpuMillis(qint64 postmaster)
 {
     double ticks = 0;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
-    QHash<QString, QString> parentOf;
-    QHash<QString, QList<double>> times;   // utime, stime, cutime, cstime
     for (const QString& pid : pids) {
         QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QByteArray stat = f.readAll();
-        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        if (open < 0 || close < 0 || stat.mid(open + 1, close - open - 1) != "postgres")
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
         if (fields.size() < 15)
             continue;
-        parentOf.insert(pid, QString::fromLatin1(fields.at(1)));
-        times.insert(pid, {fields.at(11).toDouble(), fields.at(12).toDouble(), fields.at(13).toDouble(), fields.at(14).toDouble()});
-    }
-    for (auto it = times.begin(); it != times.end(); ++it) {
-        ticks += it.value().at(0) + it.value().at(1);
-        if (!times.contains(parentOf.value(it.key())))
-            ticks += it.value().at(2) + it.value().at(3);   // a postmaster: its children that ended
+        const bool server = pid.toLongLong() == postmaster;
+        if (!server && fields.at(1).toLongLong() != postmaster)
+            continue;
+        ticks += fields.at(11).toDouble() + fields.at(12).toDouble();
+        if (server)
+            ticks += fields.at(13).toDouble() + fields.at(14).toDouble();   // its children that ended
     }
     return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
@@ -1149,6 +1163,7 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
 {
     QByteArray answer;
     answerWith(station, answer);
+    const qint64 postmaster = benchPostmasterOf(address);
     const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
     const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
     // Each run finds the office as the first did: the rows of the run before are not left dead under
@@ -1217,9 +1232,9 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 timespec before{}, after{};
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
                 const double proxyBefore = proxy.cpuMillis();
-                const double serverBefore = serverCpuMillis();
+                const double serverBefore = serverCpuMillis(postmaster);
                 Took took = receiveTimed(failed);
-                const double serverTook = serverCpuMillis() - serverBefore;
+                const double serverTook = serverCpuMillis(postmaster) - serverBefore;
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
                 took.cpu = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6
                          - (proxy.cpuMillis() - proxyBefore);
@@ -1251,28 +1266,28 @@ bool overNetwork(BenchExchangeStation& station, WireProxy& proxy, const QString&
                 if (run < 0)
                     return;
                 PlainServerRows::address = proxy.through(address);
-                double serverBefore = serverCpuMillis();
+                double serverBefore = serverCpuMillis(postmaster);
                 if (changed) {
                     holdOlder(older, delay);
                     dbUser->Execute(QStringLiteral("DELETE FROM sync_get"));
                     const QList<QList<qint64>> keys = keptKeys(clientBase, estateBase);
-                    serverBefore = serverCpuMillis();
+                    serverBefore = serverCpuMillis(postmaster);
                     onItsOwnThread([&] { at.pipelined << timed([&] { updateAllPipelined(received, written, keys, notices); }).wall; });
-                    at.pipelinedServerCpu << serverCpuMillis() - serverBefore;
+                    at.pipelinedServerCpu << serverCpuMillis(postmaster) - serverBefore;
                     at.copied << 0;
                     at.copiedServerCpu << 0;
                     forgetAll();
                     return;
                 }
                 onItsOwnThread([&] { at.pipelined << timed([&] { writeAllPipelined(received, written, notices); }).wall; });
-                at.pipelinedServerCpu << serverCpuMillis() - serverBefore;
+                at.pipelinedServerCpu << serverCpuMillis(postmaster) - serverBefore;
                 forgetAll();
                 const QTemporaryDir dir;
                 const QList<qint64> keys = CopyFiles::highestKeys(written);
                 onItsOwnThread([&] { const CopyFiles files(dir.path(), received, written, keys, notices); });
-                serverBefore = serverCpuMillis();
+                serverBefore = serverCpuMillis(postmaster);
                 const double ms = CopyFiles::run(dir.path(), proxy.through(address));
-                at.copiedServerCpu << serverCpuMillis() - serverBefore;
+                at.copiedServerCpu << serverCpuMillis(postmaster) - serverBefore;
                 if (ms < 0)
                     complete = false;
                 at.copied << ms;

@@ -51,6 +51,41 @@ QVariantList receivedField(const QString& fieldUID)
     return rs->isEOF() ? QVariantList() : QVariantList{rs->Fields(0), rs->Fields(1)};
 }
 
+// Whether a stored value is the one about to be written: Null only as Null, numbers by their value
+// whatever type the engine read them as, anything else only as the same type and value (a value
+// taken for another is written, as it was before).
+bool estateChildValueHeld(const QVariant& held, const QVariant& value)
+{
+    if (IsNull(held) || IsNull(value))
+        return IsNull(held) && IsNull(value);
+    return held == value;
+}
+
+// An estate's field values as its local copy's read ahead holds them (ReceivedRows).
+QString estateHeldFieldValuesRead()
+{
+    return u"SELECT * FROM type_values WHERE estate_id=?"_s;
+}
+
+// Whether the estate holds exactly these field values ({field_id, type_id, estate_id, value} each),
+// in whatever order its rows were read.
+bool estateHoldsFieldValues(qint32 estID, const QList<QVariantList>& values)
+{
+    const auto rowText = [](const QVariant& field, const QVariant& type, const QVariant& value) {
+        // Null apart from any text, as a value the engine reads back.
+        return u"%1\x1f%2\x1f"_s.arg(NullToZero(field)).arg(NullToZero(type))
+             + (IsNull(value) ? u"\x1e"_s : u"="_s + value.toString());
+    };
+    QStringList held, received;
+    for (auto rs = ReceivedRows(*dbMain, estateHeldFieldValuesRead(), estID, RecordsetType::Dynaset); !rs->isEOF(); rs->MoveNext())
+        held << rowText(rs->Fields(u"field_id"_s), rs->Fields(u"type_id"_s), rs->Fields(u"field_value"_s));
+    for (const QVariantList& row : values)
+        received << rowText(row.at(0), row.at(1), row.at(3));
+    held.sort();
+    received.sort();
+    return held == received;
+}
+
 // An estate's one-to-one child rows (terms, notes, promotion) come and go with its disposition and
 // texts: a missing one is added, never taken for a deletion at another station. The child row of an
 // estate added in this save can not be there yet (its id was never used): it is written without a
@@ -63,10 +98,19 @@ void WriteChildRow(const QString& table, const QStringList& columns, const QVari
         return;
     }
     auto rs = ReceivedRows(*dbMain, u"SELECT * FROM "_s + table + u" WHERE est_id=?"_s, values.at(0).toInt(), RecordsetType::Dynaset);
-    if (rs->isEOF())
+    if (rs->isEOF()) {
         rs->AddNew();
-    else
+    } else {
+        // A row that holds these values already is left as it is: a received estate changed in its
+        // notes rewrote its terms and promotion unchanged, work for the server (a row version, its
+        // indexes) with nothing to show for it. These rows carry no version of their own.
+        bool same = true;
+        for (qsizetype i = 0; i < columns.size() && same; ++i)
+            same = estateChildValueHeld(rs->Fields(columns.at(i)), values.at(i));
+        if (same)
+            return;
         rs->Edit();
+    }
     for (qsizetype i = 0; i < columns.size(); ++i)
         rs->SetField(columns.at(i), values.at(i));
     rs->Update();
@@ -589,7 +633,8 @@ QStringList Estate::LocalCopyReads()
     // read ahead under the text it is asked by.
     return {u"SELECT * FROM estates WHERE est_id=?"_s,       u"SELECT * FROM est_terms WHERE est_id=?"_s,
             u"SELECT * FROM est_notes WHERE est_id=?"_s,     u"SELECT * FROM est_advertise WHERE est_id=?"_s,
-            u"SELECT * FROM est_images WHERE est_id=?"_s,    u"SELECT * FROM est_promotions WHERE est_id=?"_s};
+            u"SELECT * FROM est_images WHERE est_id=?"_s,    u"SELECT * FROM est_promotions WHERE est_id=?"_s,
+            estateHeldFieldValuesRead()};
 }
 
 QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& objData)
@@ -684,17 +729,22 @@ QString Estate::SyncUpdate(const QString& objUID, ChangeAction, const QString& o
         }
         const QString fields = ReceivedText(record, u"fields"_s);
         if (typeID > 0 && !fields.isEmpty() && ID > 0) {
-            // An estate added now has none yet: its id was never used.
-            if (!added)
-                DeferredWrite(*dbMain, u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
+            QList<QVariantList> values;
             for (const QString& field : SplitXMLElements(fields, u"field"_s)) {
                 if (!field.contains(u"<fuid>"_s))
                     continue;
                 // A field unknown here adds no value.
                 const QVariantList known = receivedField(ReceivedText(field, u"fuid"_s));
                 if (!known.isEmpty())
-                    GatheredInsert(*dbMain, u"type_values"_s, {u"field_id"_s, u"type_id"_s, u"estate_id"_s, u"field_value"_s},
-                                   {known.at(0), known.at(1), ID, ReceivedText(field, u"fvalue"_s)});
+                    values.append({known.at(0), known.at(1), ID, ReceivedText(field, u"fvalue"_s)});
+            }
+            // An estate added now has none yet: its id was never used. One that holds these values
+            // already keeps them: removed and written again they cost the server as much as a change.
+            if (added || !estateHoldsFieldValues(ID, values)) {
+                if (!added)
+                    DeferredWrite(*dbMain, u"DELETE FROM type_values WHERE estate_id=?"_s, {ID});
+                for (const QVariantList& row : values)
+                    GatheredInsert(*dbMain, u"type_values"_s, {u"field_id"_s, u"type_id"_s, u"estate_id"_s, u"field_value"_s}, row);
             }
         }
     });

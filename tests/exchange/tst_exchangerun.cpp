@@ -517,6 +517,96 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), Before + 1);
     }
 
+    // A changed estate writes again only the child rows whose values changed: its terms, promotion
+    // and field values, received as it holds them (the values in another order), are left as they are
+    // (on a server no new row version of them: the transaction that wrote each stays the older
+    // receive's), a text changed in its terms or one field's value is written, and the estate's change
+    // is told once either way.
+    void aChangedEstateLeavesItsChildRowsThatHoldTheReceivedValues_data()
+    {
+        QTest::addColumn<QString>("terms");
+        QTest::addColumn<bool>("termsWritten");
+        QTest::addColumn<QString>("lastValue");
+        QTest::newRow("as held") << u"όροι"_s << false << u"20"_s;
+        QTest::newRow("terms and a field changed") << u"νέοι όροι"_s << true << u"21"_s;
+    }
+    void aChangedEstateLeavesItsChildRowsThatHoldTheReceivedValues()
+    {
+        QFETCH(QString, terms);
+        QFETCH(bool, termsWritten);
+        QFETCH(QString, lastValue);
+        const QString estateUid = uidOf(u'E');
+        const QString fields = addTypeWithFields(uidOf(u'7'), 3);
+        TypeList().LoadTypes();
+        const auto receive = [&](const QString& notes, const QString& text, qint64 stamp) {
+            const bool older = stamp < 2601010000;
+            // The later version sends the fields in another order, its last value as the case has it.
+            QStringList sent = SplitXMLElements(fields, u"field"_s).filter(u"<field>"_s);
+            if (!older) {
+                std::reverse(sent.begin(), sent.end());
+                sent.first().replace(u"<fvalue>20</fvalue>"_s, u"<fvalue>%1</fvalue>"_s.arg(lastValue));
+            }
+            const QString fieldElements = sent.join(QString());
+            received(ObjectKind::Estate, estateUid,
+                     u"<code>Κ-Ε</code><type>%4</type><scope>4EB887EE535940C0B915E297A9A15D91</scope><notes>%1</notes>"
+                     "<terms><guaranty>300</guaranty><stamp>0,5</stamp><text>%2</text></terms>"
+                     "<promotion><firstpage>1</firstpage><allpages>0</allpages><postaction>1</postaction></promotion>"
+                     "<fields>%5</fields><update>%3</update>"_s.arg(notes, text).arg(stamp).arg(uidOf(u'7'), fieldElements));
+            Receive r;
+            r.engine.GetObjects();
+            QCOMPARE(r.messages.count(), 0);
+            QCOMPARE(r.errors.count(), 0);
+            fx->server.objects.clear();
+        };
+        receive(u"παλιά σημείωση"_s, u"όροι"_s, 2501010000);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 id = NullToZero(dbMain->Scalar(u"SELECT est_id FROM estates WHERE est_uid=?"_s, {estateUid}));
+        QVERIFY(id > 0);
+        // On a server: the transaction that wrote each child row last.
+        const auto writers = [&] {
+            QStringList by;
+            if (dbMain->IsServer())
+                for (const char* table : {"est_terms", "est_promotions", "est_notes"})
+                    by << dbMain->Scalar(u"SELECT CAST(xmin AS text) FROM %1 WHERE est_id=?"_s.arg(QLatin1String(table)), {id}).toString();
+            if (dbMain->IsServer())
+                for (auto rs = dbMain->OpenRecordset(u"SELECT CAST(xmin AS text) FROM type_values WHERE estate_id=? ORDER BY field_id"_s, {id});
+                     !rs->isEOF(); rs->MoveNext())
+                    by << rs->Fields(0).toString();
+            return by;
+        };
+        const QStringList before = writers();
+        const qint64 noticed = NullToZero(dbMain->Scalar(u"SELECT MAX(seq) FROM dbupdates"_s));
+        receive(u"σημείωση"_s, terms, 2601010000);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(dbMain->Scalar(u"SELECT est_notes FROM est_notes WHERE est_id=?"_s, {id}).toString(), u"σημείωση"_s);
+        QCOMPARE(dbMain->Scalar(u"SELECT Terms FROM est_terms WHERE est_id=?"_s, {id}).toString(), terms);
+        QCOMPARE(dbMain->Scalar(u"SELECT Guaranty FROM est_terms WHERE est_id=?"_s, {id}).toDouble(), 300.0);
+        QCOMPARE(dbMain->Scalar(u"SELECT Stamp FROM est_terms WHERE est_id=?"_s, {id}).toDouble(), 0.5);
+        QCOMPARE(NullToZero(dbMain->Scalar(u"SELECT on_first_page FROM est_promotions WHERE est_id=?"_s, {id})), 1);
+        QStringList values;
+        for (auto rs = dbMain->OpenRecordset(u"SELECT field_value FROM type_values WHERE estate_id=? ORDER BY field_id"_s, {id});
+             !rs->isEOF(); rs->MoveNext())
+            values << rs->Fields(0).toString();
+        QCOMPARE(values, (QStringList{u"0"_s, u"10"_s, lastValue}));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_terms WHERE est_id=?"_s, {id}).toInt(), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_promotions WHERE est_id=?"_s, {id}).toInt(), 1);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM dbupdates WHERE seq>? AND obj_name=? AND obj_id=? AND obj_action=?"_s,
+                                {noticed, qint32(ObjectKind::Estate), id, qint32(ChangeAction::Changed)}).toInt(),
+                 1);
+        if (dbMain->IsServer()) {
+            const QStringList after = writers();
+            QCOMPARE(after.at(0) != before.at(0), termsWritten);
+            QCOMPARE(after.at(1), before.at(1));
+            QVERIFY(after.at(2) != before.at(2));
+            QCOMPARE(after.size(), 6);
+            for (int v = 3; v < 6; ++v)
+                QCOMPARE(after.at(v) != before.at(v), termsWritten);
+        }
+    }
+
     // An owner that an estate marks as its lessor is marked once, though the mark waits for the end
     // of the run to be written: the second version of that estate has the records after it read
     // ahead again, the owner among them, whose row does not show the mark yet.
