@@ -53,6 +53,9 @@ public:
     // when it started; else why not, in Greek: one is being taken here. Taken whatever the schedule,
     // into the folder the options name.
     QString TakeNow(std::function<void(BackupStep)> step, std::function<void(const TakenBackup&)> done);
+    // Ends a re-check of the stored backups under way, and returns once it has ended: before their
+    // folder goes away under it, which it would take for backups that lost their files.
+    void stopRecheck();
 
 signals:
     void stateChanged();
@@ -68,7 +71,6 @@ private:
     // The daily re-check of the stored backups, when due, on a thread of the lowest priority; it
     // stops when a backup starts, here or at another station, and when the program ends.
     void recheckWhenDue(const QString& folder, const QDateTime& now);
-    void stopRecheck();
 
     QTimer m_timer;
     QThread* m_worker = nullptr;

@@ -167,6 +167,14 @@ bool waylandPluginInstalled()
     });
 }
 
+// The build's Orvalis copied into `folder`, its program folder: a station's backups of a server's
+// office go into the program folder, which the build's is for every run of this test at once.
+QString orvalisCopiedInto(const QTemporaryDir& folder)
+{
+    const QString program = folder.filePath(u"Orvalis"_s);
+    return QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program) ? program : QString();
+}
+
 QString labelText(const QWidget& window)
 {
     const auto* label = window.findChild<QLabel*>(u"lblVersion"_s);
@@ -640,19 +648,14 @@ private slots:
     {
         const QString office = ServerCluster::Shared().officeDatabase();
         Database::Open(office)->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Παπαδοπούλου')"_s);
-        QTemporaryDir home;
-        const ProgramRun run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--backup"_s}, {}, FreshHome(home.path()));
+        QTemporaryDir home, station;
+        const QString program = orvalisCopiedInto(station);
+        QVERIFY(!program.isEmpty());
+        const ProgramRun run = RunProgram(program, {u"--office"_s, office, u"--backup"_s}, {}, FreshHome(home.path()));
         QVERIFY2(run.exitCode == 0, qPrintable(u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err)));
         const QString path = QRegularExpression(u"κατάλογο \"(.+)\""_s).match(run.out).captured(1);
-        QVERIFY2(!path.isEmpty(), qPrintable(run.out));
-        // In the data folder: the home's on an installed program, the build's own here.
-        const auto removing = qScopeGuard([&path] {
-            QDir(path).removeRecursively();
-            // The folder too, when it holds nothing else than its lock.
-            QDir folder(QFileInfo(path).path());
-            if (folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList{u"Orvalis.backup-lock"_s})
-                folder.removeRecursively();
-        });
+        // In the data folder: the home's on an installed program, the program's own folder here.
+        QVERIFY2(!path.isEmpty() && path.startsWith(station.path() + u'/'), qPrintable(run.out));
         bool found = false;
         for (const BackupEntry& e : ListBackups(QFileInfo(path).path()))
             if (QFileInfo(e.path) == QFileInfo(path)) {
@@ -679,27 +682,25 @@ private slots:
         }
         QTemporaryDir home;
         const QProcessEnvironment env = FreshHome(home.path());
+        QTemporaryDir station;
+        const QString program = orvalisCopiedInto(station);
+        QVERIFY(!program.isEmpty());
         const auto says = [](const ProgramRun& run) { return u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err); };
-        ProgramRun run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--backup"_s}, {}, env);
+        ProgramRun run = RunProgram(program, {u"--office"_s, office, u"--backup"_s}, {}, env);
         QVERIFY2(run.exitCode == 0, qPrintable(says(run)));
         const QString path = QRegularExpression(u"κατάλογο \"(.+)\""_s).match(run.out).captured(1);
-        const QString folder = QFileInfo(path).path();
-        const auto removing = qScopeGuard([&] {
-            for (const BackupEntry& e : ListBackups(folder))
-                if (e.manifest.identity == identity)
-                    QDir(e.path).removeRecursively();
-            ServerCluster::Shared().drop(office);
-        });
+        const auto dropping = qScopeGuard([&office] { ServerCluster::Shared().drop(office); });
+        QVERIFY2(path.startsWith(station.path() + u'/'), qPrintable(says(run)));
         Database::Open(office)->Execute(u"DELETE FROM clients"_s);
 
-        run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--restore"_s}, {}, env);
+        run = RunProgram(program, {u"--office"_s, office, u"--restore"_s}, {}, env);
         QVERIFY2(run.exitCode == 0 && run.out.contains(QFileInfo(path).fileName()), qPrintable(says(run)));
-        run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--restore"_s, u"latest"_s}, {}, env, "διαχειριστής\nσωστός\n"_ba);
+        run = RunProgram(program, {u"--office"_s, office, u"--restore"_s, u"latest"_s}, {}, env, "διαχειριστής\nσωστός\n"_ba);
         QVERIFY2(run.exitCode == 0 && run.out.contains(u"1 πελάτης"_s), qPrintable(says(run)));
         QCOMPARE(Database::Open(office)->Scalar(u"SELECT count(*) FROM clients"_s).toLongLong(), qint64(1));
 
         const QString contacts = home.filePath(u"clients.vcf"_s);
-        run = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--export"_s, contacts}, {}, env);
+        run = RunProgram(program, {u"--office"_s, office, u"--export"_s, contacts}, {}, env);
         QVERIFY2(run.exitCode == 0, qPrintable(says(run)));
         QFile written(contacts);
         QVERIFY(written.open(QIODevice::ReadOnly));

@@ -73,6 +73,9 @@ private slots:
     }
     void cleanup()
     {
+        // A backup taken by the window starts a re-check of the stored ones at the lowest priority,
+        // which on a busy machine is still reading when the test's folder is removed.
+        BackupSchedule::shared().stopRecheck();
         messages.reset();
         folder.reset();
     }

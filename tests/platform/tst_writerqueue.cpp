@@ -49,8 +49,8 @@ void heldUntilTold()
     (void)!std::fgets(line, sizeof line, stdin);
 }
 
-// The children: "saver PATH WHO SAVES HOLDMS TIMEOUTMS", "greedy PATH WHO HOLDMS STOPFILE",
-// "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS",
+// The children: "saver PATH WHO SAVES HOLDMS TIMEOUTMS", "greedy PATH WHO HOLDMS STOPFILE" (says
+// "going" after its third save), "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS",
 // "photographer PATH STOPFILE" (saves photos, too large for its cache, again and again),
 // "reader PATH TIMEOUTMS" (opens the office and reads it).
 int child(const QStringList& a)
@@ -140,6 +140,10 @@ int child(const QStringList& a)
                 save(*db, a.value(2).toInt(), n++, a.value(3).toInt());
             } catch (const DatabaseError&) {
                 ++failed;
+            }
+            if (n == 3) {
+                std::printf("going\n");
+                std::fflush(stdout);
             }
         }
         std::printf("failed %d saves %d\n", failed, n);
@@ -261,7 +265,9 @@ private slots:
         const QString stop = dir.filePath(QStringLiteral("stop"));
         QFile::remove(stop);
         auto greedy = start({u"greedy"_qs, path, u"100"_qs, u"30"_qs, stop});
-        QVERIFY(waitFor([&] { return Database::Open(path)->Scalar(u"SELECT count(*) FROM saves WHERE who = 100"_qs).toInt() > 2; }));
+        // Told by the station itself: a read of the office from here would be a second station, which
+        // on a busy machine waits long enough behind it to queue.
+        QVERIFY(greedy->waitForReadyRead(20000));
         // Alone, a station leaves nothing beside the office's files.
         QVERIFY(!QFile::exists(path + u"-queue"_qs));
         std::vector<std::unique_ptr<QProcess>> savers;

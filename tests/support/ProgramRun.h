@@ -15,7 +15,8 @@ struct ProgramRun
     qint64 millis = 0;   // from its start to its end
 };
 
-// `variables` ("NAME=value") are set on top of `env`; `input` is its standard input, which then ends.
+// `program` is one of the build's programs by name, or a path to a copy of one; `variables`
+// ("NAME=value") are set on top of `env`; `input` is its standard input, which then ends.
 inline ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QStringList& variables = {},
                              QProcessEnvironment env = QProcessEnvironment::systemEnvironment(), const QByteArray& input = {})
 {
@@ -27,7 +28,7 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     process.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
-    process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
+    process.start(program.contains(u'/') ? program : QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, arguments);
     process.write(input);
     process.closeWriteChannel();
     ProgramRun run;
