@@ -712,6 +712,22 @@ bool tookAll(qint64 clientBase, qint64 estateBase, int records, bool estates, bo
         && (!changed || allChangedAbove(clientBase, estateBase, records));
 }
 
+// The clients and estates a folder case adds above what the office held, forgotten before it starts
+// and whenever forget() is called; the station answers each receive with `answer`.
+struct AboveHeld
+{
+    explicit AboveHeld(BenchExchangeStation& station)
+        : clientBase(NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients"))))
+        , estateBase(NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates"))))
+    {
+        forget();
+        answerWith(station, answer);
+    }
+    void forget() const { forgetClientsAndEstates(clientBase, estateBase); }
+    const qint64 clientBase, estateBase;
+    QByteArray answer;
+};
+
 // Estates whose owners arrive in the same receive, on the folder: each estate names a new client of
 // its own, which the receive applies first. Against the floor that writes the received rows, the
 // clients, then the estates with the rows that hang on them, alternately, as measure does.
@@ -719,12 +735,10 @@ bool measureWithOwners(int records, BenchExchangeStation& station, const QString
 {
     const QByteArray title = QStringLiteral("receive + apply %L1 estates with new owners").arg(records).toUtf8();
     const char* what = title.constData();
-    const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
-    const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
-    const auto forgetAll = [&] { forgetClientsAndEstates(clientBase, estateBase); };
-    forgetAll();
-    QByteArray answer;
-    answerWith(station, answer);
+    AboveHeld above(station);
+    const qint64 clientBase = above.clientBase, estateBase = above.estateBase;
+    const auto forgetAll = [&above] { above.forget(); };
+    QByteArray& answer = above.answer;
     WrittenRecords clients, estates;
     bool complete = true;
     QList<double> program, floor, programCpu, floorCpu;
@@ -1030,12 +1044,10 @@ bool measureChanged(int records, BenchExchangeStation& station, const QString& e
 {
     const QByteArray title = QStringLiteral("receive + apply %L1 estates and their owners kept here, changed").arg(records).toUtf8();
     const char* what = title.constData();
-    const qint64 clientBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(cl_id) FROM clients")));
-    const qint64 estateBase = NullToZero(dbMain->Scalar(QStringLiteral("SELECT MAX(est_id) FROM estates")));
-    const auto forgetAll = [&] { forgetClientsAndEstates(clientBase, estateBase); };
-    forgetAll();
-    QByteArray answer;
-    answerWith(station, answer);
+    AboveHeld above(station);
+    const qint64 clientBase = above.clientBase, estateBase = above.estateBase;
+    const auto forgetAll = [&above] { above.forget(); };
+    QByteArray& answer = above.answer;
     bool complete = true;
     // The older versions taken in first, untimed: what the office holds.
     const auto holdOlder = [&](const QList<ExchangeServer::Object>& older) {
