@@ -40,7 +40,7 @@ test: deps
 	@$(call fresh_folder,build-test,clang++)
 	cmake -G Ninja -S . -B build-test -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_SETUP=OFF -DORVALIS_SHARED=ON \
-	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DORVALIS_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
 	cmake --build build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 ctest --output-on-failure -j $(JOBS)
@@ -73,7 +73,7 @@ package-check: deps
 	@$(call fresh_folder,build-package-check,c++)
 	cmake -G Ninja -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
 	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
-	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
+	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DORVALIS_PCH=ON \
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	rm -f build-package-check/orvalis_*.deb
 	cmake --build build-package-check -j $(JOBS) --target package
