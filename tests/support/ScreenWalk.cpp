@@ -161,6 +161,16 @@ void checkView(QAbstractItemView* view, const QWidget* top, const Look& look, QS
     }
 }
 
+// The fixtures' folders lie in the machine's temporary folder, whose length is the machine's, not the
+// window's: a path there is measured as it reads under /tmp, where a machine as installed keeps them.
+QString asUnderTmp(const QString& text)
+{
+    const QString temp = QDir::tempPath();
+    if (temp != QLatin1String("/tmp") && text.startsWith(temp + u'/'))
+        return QStringLiteral("/tmp") + text.mid(temp.size());
+    return text;
+}
+
 // A text that needs more room than its control gives it.
 void checkText(QWidget* w, const QWidget* top, const Look& look, QStringList& faults)
 {
@@ -222,7 +232,7 @@ void checkText(QWidget* w, const QWidget* top, const Look& look, QStringList& fa
         opt.currentIcon = combo->itemIcon(combo->currentIndex());
         opt.iconSize = combo->iconSize();
         const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-        int need = advance(combo->fontMetrics(), combo->currentText()) + 2;
+        int need = advance(combo->fontMetrics(), asUnderTmp(combo->currentText())) + 2;
         if (!opt.currentIcon.isNull())
             need += combo->iconSize().width() + 4;
         if (need > room.width())
@@ -233,7 +243,7 @@ void checkText(QWidget* w, const QWidget* top, const Look& look, QStringList& fa
             return;
         // What the edit keeps beside its text: the frame, the margins, the side buttons.
         const int kept = edit->sizeHint().width() - edit->fontMetrics().horizontalAdvance(u'x') * 17;
-        const int need = advance(edit->fontMetrics(), text);
+        const int need = advance(edit->fontMetrics(), asUnderTmp(text));
         if (need > edit->width() - kept)
             cut(text, need, edit->width() - kept);
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
