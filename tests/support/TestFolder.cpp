@@ -2,8 +2,29 @@
 #include "core/AppState.h"
 #include "core/Schema.h"
 #include "core/Databases.h"
+#include "core/OfficeIdentity.h"
 #include "core/Settings.h"
+#include "core/SystemHelpers.h"
 #include "support/ServerCluster.h"
+
+#include <QFile>
+
+namespace {
+
+// Each file is made from the declared schema once a run and copied for every fixture: making the
+// three anew was most of a short test's time under the sanitizers. A copy of the closed file is
+// byte for byte the file the program makes.
+void copyOfFreshDatabase(const QString& path, DbFile kind)
+{
+    static QTemporaryDir made;
+    const QString name = made.path() + QStringLiteral("/%1.MDB").arg(int(kind));
+    if (!QFile::exists(name))
+        CreateDatabaseFile(name, kind);
+    if (!QFile::copy(name, path))
+        qFatal("can not copy a fresh database to %s", qPrintable(path));
+}
+
+} // namespace
 
 TestFolder::TestFolder(bool createDatabases)
 {
@@ -17,11 +38,14 @@ TestFolder::TestFolder(bool createDatabases)
     }
     if (createDatabases) {
         if (m_address.isEmpty()) {
-            CreateDatabaseFile(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-            CreateDatabaseFile(file(QStringLiteral("User.MDB")), DbFile::User);
+            copyOfFreshDatabase(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+            copyOfFreshDatabase(file(QStringLiteral("User.MDB")), DbFile::User);
         }
-        CreateDatabaseFile(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
+        copyOfFreshDatabase(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
         openDatabases();
+        // Every office made has an identity of its own, which a copy of one file would share.
+        if (m_address.isEmpty())
+            SetOfficeIdentity(*dbMain, NewUID());
     }
 }
 
