@@ -5,16 +5,12 @@
 #include "core/OfficeIdentity.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
+#include "platform/engines/Database.h"
 #include "support/ServerCluster.h"
 
 #include <QFile>
 
-namespace {
-
-// Each file is made from the declared schema once a run and copied for every fixture: making the
-// three anew was most of a short test's time under the sanitizers. A copy of the closed file is
-// byte for byte the file the program makes.
-void copyOfFreshDatabase(const QString& path, DbFile kind)
+void CopyFreshDatabase(const QString& path, DbFile kind)
 {
     static QTemporaryDir made;
     const QString name = made.path() + QStringLiteral("/%1.MDB").arg(int(kind));
@@ -22,9 +18,10 @@ void copyOfFreshDatabase(const QString& path, DbFile kind)
         CreateDatabaseFile(name, kind);
     if (!QFile::copy(name, path))
         qFatal("can not copy a fresh database to %s", qPrintable(path));
+    // Every office made has an identity of its own, which copies of one file would share.
+    if (kind == DbFile::Main)
+        SetOfficeIdentity(*Database::Open(path), NewUID());
 }
-
-} // namespace
 
 TestFolder::TestFolder(bool createDatabases)
 {
@@ -38,14 +35,11 @@ TestFolder::TestFolder(bool createDatabases)
     }
     if (createDatabases) {
         if (m_address.isEmpty()) {
-            copyOfFreshDatabase(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-            copyOfFreshDatabase(file(QStringLiteral("User.MDB")), DbFile::User);
+            CopyFreshDatabase(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+            CopyFreshDatabase(file(QStringLiteral("User.MDB")), DbFile::User);
         }
-        copyOfFreshDatabase(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
+        CopyFreshDatabase(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
         openDatabases();
-        // Every office made has an identity of its own, which a copy of one file would share.
-        if (m_address.isEmpty())
-            SetOfficeIdentity(*dbMain, NewUID());
     }
 }
 
