@@ -86,18 +86,27 @@ private slots:
         settings().DBUnavailable = false;
     }
 
+    // One hash of today's work factor, as each costs a second or more under the sanitizers; what
+    // holds for any work factor (a salt of its own, a wrong password refused) is shown on hashes of
+    // few rounds, which take the same path.
     void storedPasswordIsASaltedHash()
     {
-        const FixtureHashing today = production();
+        QString today;
+        {
+            const FixtureHashing production = tst_Users::production();
+            today = HashPassword(QStringLiteral("secret"));
+            QVERIFY(today.startsWith(QStringLiteral("pbkdf2$600000$")));
+            QVERIFY(VerifyPassword(today, QStringLiteral("secret")));
+        }
+        QVERIFY(!today.contains(QStringLiteral("secret")));
+        QVERIFY(!VerifyPassword(today, QString()));
         const QString h1 = HashPassword(QStringLiteral("secret"));
         const QString h2 = HashPassword(QStringLiteral("secret"));
-        QVERIFY(h1.startsWith(QStringLiteral("pbkdf2$600000$")));
-        QVERIFY(!h1.contains(QStringLiteral("secret")));
         QVERIFY(h1 != h2);
+        QVERIFY(h1.section(u'$', 2, 2) != today.section(u'$', 2, 2));
         QVERIFY(VerifyPassword(h1, QStringLiteral("secret")));
         QVERIFY(VerifyPassword(h2, QStringLiteral("secret")));
         QVERIFY(!VerifyPassword(h1, QStringLiteral("Secret")));
-        QVERIFY(!VerifyPassword(h1, QString()));
         QVERIFY(!VerifyPassword(QStringLiteral("pbkdf2$1$zz$00"), QStringLiteral("x")));
         // Standard PBKDF2-SHA256: a hash of another reader's making (Qt's, as the stored ones before
         // were made) verifies.
@@ -124,7 +133,9 @@ private slots:
     {
         QFETCH(bool, writable);
         QVERIFY(!PasswordNeedsRehash(secretHash));   // made with the work factor in force
-        const FixtureHashing today = production();
+        // A refused write drops the new hash unseen: any work factor above the old hash's serves, where
+        // today's would cost seconds under the sanitizers.
+        const FixtureHashing today = writable ? production() : FixtureHashing(2 * FixtureHashRounds);
         const QString old = HashPassword(QStringLiteral("secret"), 1000);
         QVERIFY(PasswordNeedsRehash(old));
         // A hash of today's work factor (its bytes are not looked at).

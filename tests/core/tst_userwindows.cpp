@@ -1,4 +1,5 @@
 #include "support/DialogDriver.h"
+#include "support/FixturePasswords.h"
 #include "core/User.h"
 #include "core/UserEditor.h"
 #include "core/SwitchUserDialog.h"
@@ -12,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -51,10 +54,17 @@ class tst_UserWindows : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestFolder> folder;
+    // The passwords the editor stores are hashed with few rounds: the work factor is the login's
+    // matter, and today's costs a second or more a hash under the sanitizers.
+    std::optional<FixtureHashing> fixtureHashing;
     QString storedHash;
 
 private slots:
-    void initTestCase() { storedHash = HashPassword(QStringLiteral("old")); }
+    void initTestCase()
+    {
+        fixtureHashing.emplace();
+        storedHash = HashPassword(QStringLiteral("old"));
+    }
 
     void init()
     {

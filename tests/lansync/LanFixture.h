@@ -10,6 +10,7 @@
 #include "parties/PartyFixture.h"
 #include "platform/desktop/AppServices.h"
 #include "support/FileBytes.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +28,8 @@ struct LanWorld
     LanWorld()
     {
         settings().LanDBFolder = officeDir.path();
-        CreateDatabaseFile(office(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-        CreateDatabaseFile(office(QStringLiteral("User.MDB")), DbFile::User);
+        CopyFreshDatabase(office(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+        CopyFreshDatabase(office(QStringLiteral("User.MDB")), DbFile::User);
         QDir().mkpath(officeDir.path() + QStringLiteral("/PHOTOS"));
         settings().PhotosFolder = PhotosFolderOf(settings().DBFolder);
         QDir().mkpath(settings().PhotosFolder);

@@ -28,8 +28,11 @@ namespace {
 QByteArray photoBytes(int kib, int seed)
 {
     QByteArray bytes(kib * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 31 + seed * 7) ^ (i >> 9));
+    // Through the pointer: indexing checks for a shared copy at every byte, seconds for a few MiB
+    // in a debug build.
+    char* at = bytes.data();
+    for (qsizetype i = 0, size = bytes.size(); i < size; ++i)
+        at[i] = char((i * 31 + seed * 7) ^ (i >> 9));
     return bytes;
 }
 

@@ -2,8 +2,26 @@
 #include "core/AppState.h"
 #include "core/Schema.h"
 #include "core/Databases.h"
+#include "core/OfficeIdentity.h"
 #include "core/Settings.h"
+#include "core/SystemHelpers.h"
+#include "platform/engines/Database.h"
 #include "support/ServerCluster.h"
+
+#include <QFile>
+
+void CopyFreshDatabase(const QString& path, DbFile kind)
+{
+    static QTemporaryDir made;
+    const QString name = made.path() + QStringLiteral("/%1.MDB").arg(int(kind));
+    if (!QFile::exists(name))
+        CreateDatabaseFile(name, kind);
+    if (!QFile::copy(name, path))
+        qFatal("can not copy a fresh database to %s", qPrintable(path));
+    // Every office made has an identity of its own, which copies of one file would share.
+    if (kind == DbFile::Main)
+        SetOfficeIdentity(*Database::Open(path), NewUID());
+}
 
 TestFolder::TestFolder(bool createDatabases)
 {
@@ -17,10 +35,10 @@ TestFolder::TestFolder(bool createDatabases)
     }
     if (createDatabases) {
         if (m_address.isEmpty()) {
-            CreateDatabaseFile(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-            CreateDatabaseFile(file(QStringLiteral("User.MDB")), DbFile::User);
+            CopyFreshDatabase(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+            CopyFreshDatabase(file(QStringLiteral("User.MDB")), DbFile::User);
         }
-        CreateDatabaseFile(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
+        CopyFreshDatabase(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
         openDatabases();
     }
 }

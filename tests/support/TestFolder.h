@@ -7,6 +7,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+enum class DbFile;
+
+// The file the program makes from the schema for `kind`, copied to the new file `path`: made once a
+// run, as making it anew is most of a short test's time under the sanitizers. A main file gets an
+// office identity of its own, as one made is given.
+void CopyFreshDatabase(const QString& path, DbFile kind);
+
 class TestFolder
 {
 public:
