@@ -804,11 +804,11 @@ private slots:
         QCOMPARE(notices(ObjectKind::Estate, u"E0"_s), changed ? 1 : 0);
         fx->server.objects.clear();
 
-        // Many pairs: many runs on the files, and many rows of a table to a statement; on a server
-        // more owners than the 64 rows a statement writes, and the failing estate after the first
-        // such statement of field values.
-        constexpr int Pairs = 70;
-        constexpr int Failing = 35;
+        // Many pairs: runs of 20 on the files, and many rows of a table to a statement: in a
+        // server's run more field values and notices than the 64 rows a statement writes, the
+        // failing estate after the first such statement of field values (its 22nd estate).
+        constexpr int Pairs = 40;
+        constexpr int Failing = 25;
         constexpr int TwoVersions = 3;
         older([&] {
             for (int f = 0; f < 3; ++f)
