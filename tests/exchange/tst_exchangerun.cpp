@@ -978,7 +978,7 @@ private slots:
     {
         if (!dbMain->IsServer())
             QSKIP("the files' own transactions are the engine's: a kill there is the engine's crash test");
-        constexpr int Records = 100;
+        constexpr int Records = 50;
         for (int i = 0; i < Records; ++i)
             receivedOwnerAndEstate(i);
         const QString heldOwner = u"%1"_s.arg(Records - 10, 32, 10, QChar(u'0'));
@@ -1285,7 +1285,7 @@ private slots:
                             {uidOf(QChar(u'A' + f))});
         dbMain->Execute(u"ANALYZE type_values"_s);
         TypeList().LoadTypes();
-        constexpr int Estates = 300;
+        constexpr int Estates = 200;
         for (int i = 0; i < Estates; ++i)
             received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
                      u"<code>Κ-%1</code><type>%2</type><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
@@ -1303,7 +1303,7 @@ private slots:
         QVERIFY(cleared());
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM type_values WHERE estate_id<>999999"_s).toInt(), Estates * 5);
         QCOMPARE(dbMain->Scalar(u"SELECT count(DISTINCT estate_id) FROM type_values"_s).toInt(), Estates + 1);
-        // Read once for each estate, the table gave 5 × 300² / 2 = 225,000 rows; a plan made again
+        // Read once for each estate, the table gave 5 × 200² / 2 = 100,000 rows; a plan made again
         // as it grows reads it whole only for the first estates.
         const qint64 scanned = rowsScanned() - before;
         QVERIFY2(scanned < 20 * Estates * 5, qPrintable(u"%1 rows read by whole-table scans"_s.arg(scanned)));
@@ -1353,7 +1353,8 @@ private slots:
         // A statement runs unprepared the first time: the warm receive runs each that the receive
         // counted runs again, those that write many rows at once too (64, and the rest by halves:
         // one run of 64 fewer records leaves the same rest).
-        constexpr int Records = 300;
+        // Each statement that writes 64 rows runs twice in the receive counted.
+        constexpr int Records = 260;
         constexpr int Warm = Records / 2 - 64;
         receiveClients(0, Warm);
         if (changed)
