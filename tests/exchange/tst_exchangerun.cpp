@@ -377,18 +377,20 @@ private slots:
         QVERIFY(fx->server.objects.isEmpty());
     }
 
-    // A large receive in which records fail: at the very start, at the start of a hundred read ahead
-    // and in the middle (the consume of their received rows refused, a write the server is sent
-    // without a wait for it), and at the very end (their row refused). Each fails alone: every other record is stored as
-    // it would be alone, under the keys in the order received, with its notice, and the failed ones
-    // are each reported once, in order, and stay on the partner's server.
+    // A large receive in which records fail: at the very start, at the start of a run of records
+    // that share a savepoint on the files and in the middle of one (the consume of their received
+    // rows refused, a write the server is sent without a wait for it), and at the very end (their
+    // row refused). Each fails alone: every other record is stored as it would be alone, under the
+    // keys in the order received, with its notice, and the failed ones are each reported once, in
+    // order, and stay on the partner's server. Two hundred records cross ten runs on the files, and
+    // in a server's run the consumes go 64 to a statement, some before the middle ones fail.
     void failingRecordsAmongManyFailAlone_data() { readAheadCases(); }
     void failingRecordsAmongManyFailAlone()
     {
         QFETCH(int, ahead);
         SyncEngine::SetReadAheadRecords(ahead);
-        constexpr int Records = 2000;
-        const QList<int> failing{0, 100, 1000, Records - 1};
+        constexpr int Records = 200;
+        const QList<int> failing{0, 100, 150, Records - 1};
         for (int i = 0; i < Records; ++i)
             received(ObjectKind::Client, u"%1"_s.arg(i, 32, 10, QChar(u'0')), clientRecord(u"Πελάτης %1"_s.arg(i), 2601010000 + i));
         const qint64 base = NullToZero(dbMain->Scalar(u"SELECT MAX(cl_id) FROM clients"_s));
@@ -400,7 +402,7 @@ private slots:
         // (The user file is attached to the main connection: there the trigger names its schema.)
         const QString consume = dbUser->IsServer() ? u"refuse_consume"_s : dbUser->Qualified(u"refuse_consume"_s);
         CreateRefusingTrigger(*dbUser, consume, u"BEFORE DELETE ON sync_get"_s,
-                              u"OLD.obj_uid IN ('%1', '%2')"_s.arg(uid(100), uid(1000)));
+                              u"OLD.obj_uid IN ('%1', '%2')"_s.arg(uid(failing.at(1)), uid(failing.at(2))));
         dbMain->Execute(u"DELETE FROM dbupdates"_s);
         Receive r;
         // Gone once the clients are applied, before the receive empties sync_get.
@@ -448,8 +450,9 @@ private slots:
     // before it in the run are stored once, under the keys in the order received, and those after it.
     void aRecordRefusedForItsTextAmongManyFailsAlone()
     {
-        constexpr int Records = 300;
-        constexpr int Refused = 150;
+        // More records before it than a statement writes rows of a table on a server (64).
+        constexpr int Records = 150;
+        constexpr int Refused = 75;
         const auto uid = [](int i) { return u"%1"_s.arg(i, 32, 10, QChar(u'0')); };
         for (int i = 0; i < Records; ++i)
             received(ObjectKind::Client, uid(i),
@@ -801,9 +804,11 @@ private slots:
         QCOMPARE(notices(ObjectKind::Estate, u"E0"_s), changed ? 1 : 0);
         fx->server.objects.clear();
 
-        // Many pairs: many runs on the files, and many rows of a table to a statement.
-        constexpr int Pairs = 210;
-        constexpr int Failing = 100;
+        // Many pairs: runs of 20 on the files, and many rows of a table to a statement: in a
+        // server's run more field values and notices than the 64 rows a statement writes, the
+        // failing estate after the first such statement of field values (its 22nd estate).
+        constexpr int Pairs = 40;
+        constexpr int Failing = 25;
         constexpr int TwoVersions = 3;
         older([&] {
             for (int f = 0; f < 3; ++f)
@@ -973,7 +978,7 @@ private slots:
     {
         if (!dbMain->IsServer())
             QSKIP("the files' own transactions are the engine's: a kill there is the engine's crash test");
-        constexpr int Records = 600;
+        constexpr int Records = 50;
         for (int i = 0; i < Records; ++i)
             receivedOwnerAndEstate(i);
         const QString heldOwner = u"%1"_s.arg(Records - 10, 32, 10, QChar(u'0'));
@@ -1150,7 +1155,7 @@ private slots:
     {
         if (!dbMain->IsServer())
             QSKIP("the files plan each look by their indexes");
-        receiveNewClients(250);
+        receiveNewClients(150);
         if (QTest::currentTestFailed())
             return;
         // No look by a list is kept prepared: each is planned for the tables as they are then.
@@ -1244,9 +1249,10 @@ private slots:
             InstallServerFunctions(*dbMain);
             SyncEngine::SetApplyGroupMillis(0);
         });
-        constexpr int Records = 2000, Ahead = 500;
+        // Groups of a few dozen records at most, each far fewer than a read ahead.
+        constexpr int Records = 500, Ahead = 200;
         SyncEngine::SetReadAheadRecords(Ahead);
-        SyncEngine::SetApplyGroupMillis(200);
+        SyncEngine::SetApplyGroupMillis(50);
         receiveNewClients(Records);
         if (QTest::currentTestFailed())
             return;
@@ -1279,7 +1285,7 @@ private slots:
                             {uidOf(QChar(u'A' + f))});
         dbMain->Execute(u"ANALYZE type_values"_s);
         TypeList().LoadTypes();
-        constexpr int Estates = 800;
+        constexpr int Estates = 200;
         for (int i = 0; i < Estates; ++i)
             received(ObjectKind::Estate, u"E%1"_s.arg(i, 31, 10, QChar(u'0')),
                      u"<code>Κ-%1</code><type>%2</type><scope>4EB887EE535940C0B915E297A9A15D91</scope>"
@@ -1297,7 +1303,7 @@ private slots:
         QVERIFY(cleared());
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM type_values WHERE estate_id<>999999"_s).toInt(), Estates * 5);
         QCOMPARE(dbMain->Scalar(u"SELECT count(DISTINCT estate_id) FROM type_values"_s).toInt(), Estates + 1);
-        // Read once for each estate, the table gave 5 × 800² / 2 = 1,600,000 rows; a plan made again
+        // Read once for each estate, the table gave 5 × 200² / 2 = 100,000 rows; a plan made again
         // as it grows reads it whole only for the first estates.
         const qint64 scanned = rowsScanned() - before;
         QVERIFY2(scanned < 20 * Estates * 5, qPrintable(u"%1 rows read by whole-table scans"_s.arg(scanned)));
@@ -1344,22 +1350,27 @@ private slots:
             QVERIFY(cleared());
             fx->server.objects.clear();
         };
-        receiveClients(0, 150);
+        // A statement runs unprepared the first time: the warm receive runs each that the receive
+        // counted runs again, those that write many rows at once too (64, and the rest by halves:
+        // one run of 64 fewer records leaves the same rest).
+        // Each statement that writes 64 rows runs twice in the receive counted.
+        constexpr int Records = 260;
+        constexpr int Warm = Records / 2 - 64;
+        receiveClients(0, Warm);
         if (changed)
-            receiveClients(0, 150, true);
-        constexpr int Records = 300;
+            receiveClients(0, Warm, true);
         if (changed)
             receiveClients(1000, Records / 2);
         proxy.reset();
         receiveClients(1000, Records / 2, changed);
-        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), 300);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates"_s).toInt(), Warm + Records / 2);
         if (changed)
             QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM estates e JOIN est_terms t ON t.est_id = e.est_id "
                                     "JOIN est_notes n ON n.est_id = e.est_id JOIN clients c ON c.cl_id = e.est_ownerid "
                                     "WHERE e.est_scopeprice = 1200 AND t.Guaranty = 400 AND n.est_notes = 'νέα σημείωση' "
                                     "AND c.cl_phone1 = '210' AND c.islessor = 1"_s)
                          .toInt(),
-                     300);
+                     Warm + Records / 2);
         // What is parsed again is the looks by a list of uids, planned for the tables as they are
         // (PlannedEachRun), each for many records; anything else is parsed once in the receive.
         const auto texts = proxy.parsedTexts();
