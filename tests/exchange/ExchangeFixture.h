@@ -9,24 +9,18 @@
 #include "catalogues/ScopeCatalogue.h"
 #include "core/Settings.h"
 #include "exchange/WorkGroup.h"
-#include "core/Schema.h"
 #include "support/ExchangeServer.h"
-#include "support/ServerCluster.h"
 #include "types/TypeCatalogue.h"
 
 #include <QDir>
-#include <QFile>
 #include <QNetworkProxy>
-#include <QTemporaryDir>
 
 struct ExchangeFixture
 {
     QString savedCode = settings().StationCode;
     LoopbackHttpServer http;
     ExchangeServer server{http};
-    // The station's folder first, the recorder over it; they go in the reverse order.
-    std::optional<TestFolder> folder;
-    std::optional<PartyRecorder> recorder;
+    std::optional<PartyWorld> world;
 
     ExchangeFixture()
     {
@@ -45,16 +39,8 @@ struct ExchangeFixture
     void Join(const QString& code)
     {
         settings().StationCode = code;
-        if (ServerCluster::Selected()) {
-            folder.emplace();
-        } else {
-            folder.emplace(false);
-            for (const QString& name : officeFiles())
-                QFile::copy(freshOffice().filePath(name), folder->file(name));
-            folder->openDatabases();
-        }
-        recorder.emplace();
-        settings().PhotosFolder = folder->file(QStringLiteral("PHOTOS/"));
+        world.emplace();
+        settings().PhotosFolder = world->folder.file(QStringLiteral("PHOTOS/"));
         QDir().mkpath(settings().PhotosFolder);
         LangList().InitLanguages();
         ScopeList().LoadScopes();
@@ -66,25 +52,7 @@ struct ExchangeFixture
         TypeList().Clear();
         LocList().Clear();
         ScopeList().Clear();
-        recorder.reset();
-        folder.reset();
-    }
-    // A fresh office's files, made from the schema once for the test program and copied for each
-    // station: made for each, they were most of a small case's time.
-    static QStringList officeFiles()
-    {
-        return {QStringLiteral("Orvalis.MDB"), QStringLiteral("User.MDB"), QStringLiteral("Apprem.MDB")};
-    }
-    static const QTemporaryDir& freshOffice()
-    {
-        static const QTemporaryDir dir = [] {
-            QTemporaryDir made;
-            CreateDatabaseFile(made.filePath(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-            CreateDatabaseFile(made.filePath(QStringLiteral("User.MDB")), DbFile::User);
-            CreateDatabaseFile(made.filePath(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
-            return made;
-        }();
-        return dir;
+        world.reset();
     }
     // The server's workgroup stored as entry 1, with the server's stations besides this one as partners.
     void StoreWorkgroup(const QString& description = {})
