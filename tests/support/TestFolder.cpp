@@ -5,6 +5,41 @@
 #include "core/Settings.h"
 #include "support/ServerCluster.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool copyMadeDatabases = false;
+
+// The database file of that name as the schema makes it, made the first time it is asked for.
+QString madeOfficeDatabase(const QString& name, DbFile kind)
+{
+    static QTemporaryDir made;
+    const QString path = made.filePath(name);
+    if (!QFileInfo::exists(path))
+        CreateDatabaseFile(path, kind);
+    return path;
+}
+
+void createOfficeDatabase(const QString& path, DbFile kind)
+{
+    if (!copyMadeDatabases) {
+        CreateDatabaseFile(path, kind);
+        return;
+    }
+    QFile::remove(path);
+    if (!QFile::copy(madeOfficeDatabase(QFileInfo(path).fileName(), kind), path))
+        throw DatabaseError(14, QStringLiteral("can not create ") + path);
+}
+
+} // namespace
+
+void TestFolder::CopyMadeDatabases()
+{
+    copyMadeDatabases = true;
+}
+
 TestFolder::TestFolder(bool createDatabases)
 {
     SetAppFolder(path());
@@ -17,10 +52,10 @@ TestFolder::TestFolder(bool createDatabases)
     }
     if (createDatabases) {
         if (m_address.isEmpty()) {
-            CreateDatabaseFile(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-            CreateDatabaseFile(file(QStringLiteral("User.MDB")), DbFile::User);
+            createOfficeDatabase(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+            createOfficeDatabase(file(QStringLiteral("User.MDB")), DbFile::User);
         }
-        CreateDatabaseFile(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
+        createOfficeDatabase(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
         openDatabases();
     }
 }

@@ -19,6 +19,9 @@ public:
     void closeDatabases();
     // The office's address on the test server; empty when the office is files.
     QString serverAddress() const { return m_address; }
+    // From now on in this process, fresh databases are copies of files made from the schema once:
+    // for a test that makes an office a case and looks at no step of making one.
+    static void CopyMadeDatabases();
 
 private:
     QTemporaryDir m_dir;
