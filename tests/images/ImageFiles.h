@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -56,6 +57,19 @@ inline QImage Blocks(int width, int height, quint32 seed)
     return image;
 }
 
+// What QRandomGenerator::bounded(n) makes of a draw.
+inline int drawnBelow(quint32 draw, int n)
+{
+    return int((quint64(draw) * quint32(n)) >> 32);
+}
+
+// A sample of a smooth level and a draw of the sensor's noise, as Photo makes it.
+inline int boundedChannel(double level, quint32 draw)
+{
+    const int sample = int(level + drawnBelow(draw, 17) - 8);
+    return sample < 0 ? 0 : sample > 255 ? 255 : sample;
+}
+
 // A picture as a camera takes one: light that changes smoothly over it, soft shapes, and the
 // sensor's noise in every pixel, the same for the same seed. Its JPEG data are dense, as a photo's
 // are, with no long runs of blocks alike.
@@ -64,19 +78,25 @@ inline QImage Photo(int width, int height, quint32 seed)
     QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(seed);
     const double fx = 2 + random.bounded(3.0), fy = 1 + random.bounded(3.0), phase = random.bounded(6.28);
+    // The wave's factors once a column and once a row, and the row's draws at once: the tests run
+    // without the compiler's optimisation, where a call a pixel is most of a picture's cost.
+    std::vector<double> across(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        across[size_t(x)] = std::sin(6.28 * fx * (double(x) / width) + phase);
+    std::vector<quint32> draws(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double v = double(y) / height;
-        for (int x = 0; x < width; ++x) {
+        const double down = std::cos(6.28 * fy * v);
+        random.fillRange(draws.data(), qsizetype(draws.size()));
+        const quint32* draw = draws.data();
+        for (int x = 0; x < width; ++x, draw += 3) {
             const double u = double(x) / width;
-            const double wave = 40 * std::sin(6.28 * fx * u + phase) * std::cos(6.28 * fy * v);
-            const auto channel = [&](double base, double slope) {
-                return qBound(0, int(base + slope * v + wave + random.bounded(17) - 8), 255);
-            };
+            const double wave = 40 * across[size_t(x)] * down;
             // From the right, as gcc draws qRgb's arguments (see Blocks).
-            const int blue = channel(210, -140);
-            const int green = channel(150, -40 + 60 * u);
-            row[x] = qRgb(channel(170, -90), green, blue);
+            const int blue = boundedChannel(210 + -140 * v + wave, draw[0]);
+            const int green = boundedChannel(150 + (-40 + 60 * u) * v + wave, draw[1]);
+            row[x] = qRgb(boundedChannel(170 + -90 * v + wave, draw[2]), green, blue);
         }
     }
     return image;
@@ -146,14 +166,20 @@ inline QImage Scene(int width, int height, quint32 seed)
     p.drawEllipse(crown, radius, radius * 0.9);
     p.end();
     const int grass = int(horizon + height * 0.12);
+    // A row's draws at once (see Photo): one a pixel, two in the grass.
+    std::vector<quint32> draws(size_t(width) * 2);
+    const auto clamped = [](int level) { return level < 0 ? 0 : level > 255 ? 255 : level; };
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const bool inGrass = y > grass;
+        random.fillRange(draws.data(), qsizetype(width) * (inGrass ? 2 : 1));
+        const quint32* draw = draws.data();
         for (int x = 0; x < width; ++x) {
-            int noise = int(random.bounded(7)) - 3;
-            if (y > grass)
-                noise += int(random.bounded(21)) - 10;
+            int noise = drawnBelow(*draw++, 7) - 3;
+            if (inGrass)
+                noise += drawnBelow(*draw++, 21) - 10;
             const QRgb c = row[x];
-            row[x] = qRgb(qBound(0, qRed(c) + noise, 255), qBound(0, qGreen(c) + noise, 255), qBound(0, qBlue(c) + noise, 255));
+            row[x] = qRgb(clamped(qRed(c) + noise), clamped(qGreen(c) + noise), clamped(qBlue(c) + noise));
         }
     }
     return image;
@@ -216,9 +242,18 @@ inline QByteArray LibJpeg(const QImage& picture, const JpegForm& form)
     std::vector<JSAMPLE> row(size_t(image.width()) * size_t(info.input_components));
     while (info.next_scanline < info.image_height) {
         const uchar* rgb = image.constScanLine(int(info.next_scanline));
-        for (int x = 0; x < image.width(); ++x)
-            for (int c = 0; c < info.input_components; ++c)
-                row[size_t(x * info.input_components + c)] = c < 3 ? (form.cmyk ? 255 - rgb[3 * x + c] : rgb[3 * x + c]) : 255;
+        JSAMPLE* out = row.data();
+        if (form.cmyk) {
+            // The inverted samples of the print programs, and no black.
+            for (const uchar* end = rgb + 3 * image.width(); rgb != end; rgb += 3, out += 4) {
+                out[0] = JSAMPLE(255 - rgb[0]);
+                out[1] = JSAMPLE(255 - rgb[1]);
+                out[2] = JSAMPLE(255 - rgb[2]);
+                out[3] = 255;
+            }
+        } else {
+            std::memcpy(out, rgb, row.size());
+        }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }

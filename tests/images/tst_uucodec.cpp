@@ -302,7 +302,8 @@ private slots:
         QFETCH(int, floor);
         write(u"whole.jpg"_s, jpeg);
         QVERIFY(DecodesWhole(path(u"whole.jpg"_s)));
-        const QImage whole = QImage::fromData(jpeg);
+        // As 32-bit pixels, read a row at a time: a missed place compares millions of them.
+        const QImage whole = QImage::fromData(jpeg).convertToFormat(QImage::Format_RGB32);
         const QList<QByteArray> lines = UUEncodeText(u"p.jpg"_s, jpeg).split('\n');
         // The image data run from the first scan's marker to the end; line n (after the begin
         // line) holds bytes 45 (n - 1) to 45 n - 1.
@@ -328,17 +329,20 @@ private slots:
             int scan = 0;
             for (qsizetype i = jpeg.indexOf("\xFF\xDA"); i >= 0 && i < lostAt; i = jpeg.indexOf("\xFF\xDA", i + 2))
                 ++scan;
-            const QImage shown = QImage::fromData(read(u"lost.jpg"_s));
+            const QImage shown = QImage::fromData(read(u"lost.jpg"_s)).convertToFormat(QImage::Format_RGB32);
             QCOMPARE(shown.size(), whole.size());
             qint64 changed = 0;
             int most = 0;
-            for (int y = 0; y < whole.height(); ++y)
+            for (int y = 0; y < whole.height(); ++y) {
+                const auto* before = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                const auto* after = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
                 for (int x = 0; x < whole.width(); ++x) {
-                    const QRgb a = whole.pixel(x, y), b = shown.pixel(x, y);
+                    const QRgb a = before[x], b = after[x];
                     const int by = qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
                     changed += by > 0;
                     most = qMax(most, by);
                 }
+            }
             missed << u"place %1 (scan %2: %3 % of the pixels changed, by up to %4 levels)"_s.arg(k).arg(scan).arg(
                           100.0 * double(changed) / double(whole.width() * whole.height()), 0, 'f', 2).arg(most);
         }

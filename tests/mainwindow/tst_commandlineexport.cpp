@@ -47,7 +47,10 @@ class TestCommandLineExport : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallMainWindow(); }
+    void initTestCase()
+    {
+        InstallMainWindow();
+    }
     void eachKindIsWrittenByItsExtension();
     void aFileThatCanNotBeWrittenEndsInAFailure();
     void theEstateSheetHoldsEveryUsersEstates_data();
@@ -645,14 +648,18 @@ void TestCommandLineExport::everyKindEndsCleanly()
     Client owner;
     owner.LName = u"Ζαχαρίου"_s;
     QVERIFY(owner.Save());
-    // More estates than a list reads without its progress window.
-    for (int n = 1; n <= 60; ++n) {
-        Estate estate;
-        estate.Code = u"%1"_s.arg(n, 4, 10, QChar(u'0'));
-        estate.OwnerID = owner.ID;
-        estate.UserID = 1;
-        estate.Save();
-        QVERIFY(estate.ID > 0);
+    // More estates than a list reads without its progress window, in one commit, not one an estate.
+    {
+        Transaction many(*dbMain);
+        for (int n = 1; n <= 60; ++n) {
+            Estate estate;
+            estate.Code = u"%1"_s.arg(n, 4, 10, QChar(u'0'));
+            estate.OwnerID = owner.ID;
+            estate.UserID = 1;
+            estate.Save();
+            QVERIFY(estate.ID > 0);
+        }
+        many.Commit();
     }
     Appointment a;
     a.app_subject = u"Υπογραφή συμβολαίου"_s;

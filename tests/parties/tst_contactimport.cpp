@@ -210,7 +210,7 @@ void TestContactImport::hostileFilesImportNothingUnread_data()
                                 << u"μεγαλύτερη από 1 MB"_s << QString();
     QTest::newRow("10 MB folded") << good + card("NOTE:" + QByteArray(10 * 1024, 'a').append("\r\n ").repeated(1024) + "\r\n")
                                   << u"μεγαλύτερη από 1 MB"_s << QString();
-    QTest::newRow("300,000 cards") << card("N:Α;Β;;;\r\n").repeated(300000) << u"περισσότερες από 200000 επαφές"_s << QString();
+    QTest::newRow("200,001 cards") << card("N:Α;Β;;;\r\n").repeated(200001) << u"περισσότερες από 200000 επαφές"_s << QString();
     QTest::newRow("broken UTF-8") << good + card("N:\xCE\xA0\xCE;\xFF\xFE;;;\r\n") << QString() << u"UTF-8"_s;
     QTest::newRow("control characters") << good + card(QByteArray("N:Α\x01\x1b[2J;Β;;;\r\n")) << QString() << u"χαρακτήρες ελέγχου"_s;
     QTest::newRow("cut file") << good + QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Κομμέ") << QString() << u"κομμένο"_s;
@@ -285,20 +285,26 @@ void TestContactImport::exportedClientsComeBackWhole_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("noteLength");   // a note ends in up to 199 times this many letters
+    QTest::addColumn<bool>("pieces");      // the file is more than a piece (a megabyte) long
     // An office's own export, read a piece (a megabyte) at a time, sorted and saved without a step that
     // grows with the square of the clients, while a list of them is open; the 100,000 of a large office
-    // are timed by bench_contactimport.
+    // are timed by bench_contactimport. Long notes make a file of 400 clients span more than a piece;
+    // 400 are twice the events an open list may be told of, so one event a client shows.
     // ORVALIS_TEST_CONTACTS=100000 runs the first with the clients of a large office.
     const int large = qEnvironmentVariableIntValue("ORVALIS_TEST_CONTACTS");
-    QTest::newRow("4.0, an office of 2,000") << int(VCardVersion::V4) << (large > 0 ? large : 2000);
+    QTest::newRow("4.0, an office of 400 with long notes") << int(VCardVersion::V4) << (large > 0 ? large : 400)
+                                                          << (large > 0 ? 1 : 13) << true;
     // The same fields in the older version's writing: fewer clients, to keep the run short.
-    QTest::newRow("3.0") << int(VCardVersion::V3) << 200;
+    QTest::newRow("3.0") << int(VCardVersion::V3) << 200 << 1 << false;
 }
 
 void TestContactImport::exportedClientsComeBackWhole()
 {
     QFETCH(int, version);
     QFETCH(int, count);
+    QFETCH(int, noteLength);
+    QFETCH(bool, pieces);
     const auto fields = [](const Client& c) {
         QStringList f{c.UID, c.LName, c.FName, c.AFM, c.DOY, c.ADT, c.Occup, c.Phone(0), c.Phone(1), c.Fax, c.Mobile,
                       c.Email, c.Address, c.City, c.Zip, c.Notes};
@@ -331,7 +337,7 @@ void TestContactImport::exportedClientsComeBackWhole()
             c.Address = u"Οδός Ελευθερίας %1; 3ος: πίσω"_s.arg(i);
             c.City = u"Πόλη %1"_s.arg(i % 50);
             c.Zip = u"1%1"_s.arg(i % 10000, 4, 10, QChar(u'0'));
-            c.Notes = u"Γραμμή πρώτη\nΓραμμή δεύτερη, με \\ και ; %1 "_s.arg(i) + QString(i % 200, u'ψ');
+            c.Notes = u"Γραμμή πρώτη\nΓραμμή δεύτερη, με \\ και ; %1 "_s.arg(i) + QString(i % 200 * noteLength, u'ψ');
             for (int r = 0; r < ClientRoleFlags::Count; ++r)
                 c.SetFlags(r, (i >> r) & 1);
             QVERIFY(c.Save());
@@ -357,7 +363,7 @@ void TestContactImport::exportedClientsComeBackWhole()
     const ContactImportPlan plan = PlanContactImport(path, reading.recorder());
     QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
     QVERIFY2(reading.fault().isEmpty(), qPrintable(reading.fault()));
-    QVERIFY(count < 1000 || QFileInfo(path).size() > 1024 * 1024);
+    QVERIFY(!pieces || QFileInfo(path).size() > 1024 * 1024);
     QCOMPARE(reading.seen.last().second, int(QFileInfo(path).size()));
     QCOMPARE(plan.entries.size(), count);
     for (const ContactImportEntry& e : plan.entries)
@@ -768,9 +774,10 @@ void TestContactImport::aCancelLeavesTheClientsAsTheyWere()
 void TestContactImport::theCommandShowsItsProgressAndItsCancelImportsNothing()
 {
     QByteArray data;
-    for (int i = 0; i < 1500; ++i)
+    // One card more than the writing shows its bar for, and enough bytes for the reading to show its own.
+    for (int i = 0; i < 501; ++i)
         data += card("N:Επαφή " + QByteArray::number(i) + ";Όνομα;;;\r\nTEL;TYPE=CELL:6911" + QByteArray::number(100000 + i)
-                     + "\r\nNOTE:" + QByteArray(120, 'n') + "\r\n");
+                     + "\r\nNOTE:" + QByteArray(520, 'n') + "\r\n");
     QVERIFY(data.size() > 256 * 1024);
     QTemporaryDir dir;
     const QString path = write(dir, u"κινητό.vcf"_s, data);
@@ -793,14 +800,14 @@ void TestContactImport::theCommandShowsItsProgressAndItsCancelImportsNothing()
     };
     driver.then<ContactImportDialog>([&](ContactImportDialog* d) {
         auto* import = d->findChild<QPushButton*>(u"cmdImport"_s);
-        QCOMPARE(import->text(), u"&Εισαγωγή (1500)"_s);
+        QCOMPARE(import->text(), u"&Εισαγωγή (501)"_s);
         SCREEN_LOOK(d, u"contact-import-preview"_s);
         QMetaObject::invokeMethod(qApp, pressCancel, Qt::QueuedConnection);
         import->click();
     });
     ImportContactsFromFile(nullptr, path);
     QCOMPARE(driver.pending(), 0);
-    QCOMPARE(shown, QStringList{u"Εισαγωγή 1500 επαφών ..."_s});
+    QCOMPARE(shown, QStringList{u"Εισαγωγή 501 επαφών ..."_s});
     QCOMPARE(messages.lastText(), u"Η εισαγωγή διακόπηκε. Δεν εισήχθη καμία επαφή."_s);
     QVERIFY(!ProgressWindow());
     QVERIFY(officeState() == before);
