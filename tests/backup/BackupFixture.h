@@ -16,6 +16,10 @@
 
 class BackupFixture : public QObject
 {
+public:
+    // Every case starts from a folder of its own: the setup's databases are built once, not for each.
+    BackupFixture() { TestFolder::CopyFreshDatabases(true); }
+
 protected:
     std::optional<TestFolder> folder;
 

@@ -250,6 +250,8 @@ private slots:
         mariaHash = HashPassword(u"δικός της"_s, FixtureHashRounds);
         // A "--backup"'s re-check at the lowest priority waits for the rest of a loaded machine.
         SetRecheckPriorityKept(true);
+        // Every case starts from a folder of its own: the setup's databases are built once, not for each.
+        TestFolder::CopyFreshDatabases(true);
     }
 
     void init()

@@ -54,6 +54,9 @@ class tst_RestoreWindow : public QObject
     std::optional<ScriptedMessages> messages;
 
 private slots:
+    // Every case starts from a folder of its own: the setup's databases are built once, not for each.
+    void initTestCase() { TestFolder::CopyFreshDatabases(true); }
+
     void init()
     {
         folder.emplace();

@@ -3,7 +3,46 @@
 #include "core/Schema.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/OfficeIdentity.h"
+#include "core/SystemHelpers.h"
+#include "platform/engines/Database.h"
 #include "support/ServerCluster.h"
+
+#include <QFile>
+
+namespace {
+bool copyFresh = false;
+
+// The three files as the setup makes them, built at the first use.
+QString freshFile(const QString& name, DbFile kind)
+{
+    static QTemporaryDir made;
+    const QString path = made.filePath(name);
+    if (!QFile::exists(path))
+        CreateDatabaseFile(path, kind);
+    return path;
+}
+
+void createDatabase(const QString& path, DbFile kind)
+{
+    if (!copyFresh) {
+        CreateDatabaseFile(path, kind);
+        return;
+    }
+    const QString name = kind == DbFile::Main ? QStringLiteral("Orvalis.MDB") : kind == DbFile::User ? QStringLiteral("User.MDB")
+                                                                                                      : QStringLiteral("Apprem.MDB");
+    QFile::remove(path);
+    if (!QFile::copy(freshFile(name, kind), path))
+        throw DatabaseError(14, QStringLiteral("can not create ") + path);
+    if (kind == DbFile::Main)
+        SetOfficeIdentity(*Database::Open(path), NewUID());
+}
+} // namespace
+
+void TestFolder::CopyFreshDatabases(bool on)
+{
+    copyFresh = on;
+}
 
 TestFolder::TestFolder(bool createDatabases)
 {
@@ -17,10 +56,10 @@ TestFolder::TestFolder(bool createDatabases)
     }
     if (createDatabases) {
         if (m_address.isEmpty()) {
-            CreateDatabaseFile(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
-            CreateDatabaseFile(file(QStringLiteral("User.MDB")), DbFile::User);
+            createDatabase(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+            createDatabase(file(QStringLiteral("User.MDB")), DbFile::User);
         }
-        CreateDatabaseFile(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
+        createDatabase(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
         openDatabases();
     }
 }

@@ -19,6 +19,11 @@ public:
     void closeDatabases();
     // The office's address on the test server; empty when the office is files.
     QString serverAddress() const { return m_address; }
+    // From now on in this process the database files are built once and each later folder gets copies,
+    // each main file with an identity of its own, as a fresh office has: for tests that make many
+    // folders and test neither the setup nor its writes reaching the disk. The schema is read when the
+    // first copy is made: a test that changes it afterwards must not turn this on.
+    static void CopyFreshDatabases(bool on);
 
 private:
     QTemporaryDir m_dir;
