@@ -425,13 +425,13 @@ private slots:
         const KeepRules rules;
         std::vector<BackupEntry> kept;
         QDateTime now = T0;
-        // Every third hour: the rules look at days, weeks and months, and the test stays quick.
-        for (int hour = 0; hour < 365 * 24; hour += 3, now = now.addSecs(3 * 3600)) {
+        // Every sixth hour: the rules look at days, weeks and months, and the test stays quick.
+        for (int hour = 0; hour < 365 * 24; hour += 6, now = now.addSecs(6 * 3600)) {
             kept.insert(kept.begin(), fakeEntry(now));
             for (const BackupEntry& gone : BackupsToRemove(kept, now, rules, everyOne))
                 std::erase_if(kept, [&](const BackupEntry& e) { return e.path == gone.path; });
         }
-        now = now.addSecs(-3 * 3600);
+        now = now.addSecs(-6 * 3600);
         int lastDay = 0;
         QSet<qint64> days, months;
         for (const BackupEntry& e : kept) {
@@ -440,7 +440,7 @@ private slots:
             days.insert(e.manifest.time.date().toJulianDay());
             months.insert(e.manifest.time.date().year() * 12 + e.manifest.time.date().month());
         }
-        QCOMPARE(lastDay, 9);
+        QCOMPARE(lastDay, 5);
         for (int d = 0; d < rules.days; ++d)
             QVERIFY2(days.contains(now.date().addDays(-d).toJulianDay()), qPrintable(now.date().addDays(-d).toString()));
         QVERIFY(months.size() >= rules.months);

@@ -76,7 +76,7 @@ private slots:
     // The bulk of a copy is made before the lock, each of its blocks hashed as written: what stations
     // change after that (a file grown, its pages rewritten, one page among unchanged ones, the file
     // shrunk) is mended under the lock, so each copy is the file's bytes at that moment exactly. The
-    // file spans several of the pieces read at a time under the lock.
+    // file (about 2 MB) spans several of the pieces read at a time under the lock.
     void changesDuringTheCopyAheadMended_data()
     {
         QTest::addColumn<QString>("change");
@@ -90,7 +90,7 @@ private slots:
         QFETCH(QString, change);
         {
             Transaction tr(*dbMain);
-            for (int i = 0; i < 12000; ++i)
+            for (int i = 0; i < 4000; ++i)
                 dbMain->Execute(u"INSERT INTO clients (cl_uid, cl_lastname, cl_notes) VALUES (?, 'Αρχικός', ?)"_s,
                                 {u"a%1"_s.arg(i), QString(200, QChar(u'α' + i % 20))});
             tr.Commit();
@@ -102,7 +102,7 @@ private slots:
                 else if (change == u"rewritten"_s)
                     dbMain->Execute(u"UPDATE clients SET cl_notes = upper(cl_notes), cl_lastname = 'Αλλαγμένος'"_s);
                 else if (change == u"one page"_s)
-                    dbMain->Execute(u"UPDATE clients SET cl_lastname = 'Αλλαγμένος' WHERE cl_uid = 'a9000'"_s);
+                    dbMain->Execute(u"UPDATE clients SET cl_lastname = 'Αλλαγμένος' WHERE cl_uid = 'a3000'"_s);
                 else
                     dbMain->Execute(u"DELETE FROM clients WHERE cl_uid LIKE 'a%'"_s), dbMain->Execute(u"VACUUM"_s);
                 dbUser->Execute(u"UPDATE coworkers SET co_lname = 'Αλλαγμένος'"_s);

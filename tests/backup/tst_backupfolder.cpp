@@ -195,8 +195,9 @@ private slots:
         const QDateTime start(T0.date(), T0.time(), Qt::UTC);
         QStringList mine, theirs;
         BackupResult mineLast, theirsLast;
-        // Enough days that the daily rule lets some of each office's go; more would only repeat it.
-        for (int day = 0; day < 24; ++day) {
+        // Enough days that the daily rule lets some of each office's go (the first three, of a week
+        // that ends later); more would only repeat it.
+        for (int day = 0; day < 17; ++day) {
             mineLast = take(start.addDays(day));
             QVERIFY2(mineLast.ok, qPrintable(mineLast.error));
             mine << QFileInfo(mineLast.path).fileName();
@@ -216,7 +217,7 @@ private slots:
                     present << n;
             return present;
         };
-        const QDateTime end = start.addDays(23).addSecs(120);
+        const QDateTime end = start.addDays(16).addSecs(120);
         const PruneReport report = PruneBackups(backups(), end, KeepRules{}, mineLast.office);
         QVERIFY(report.done);
         QCOMPARE(left(theirs), theirs);
@@ -346,19 +347,22 @@ private slots:
                             {u"c%1"_s.arg(clients), text(1), text(1), text(3), u"69%1"_s.arg(random() % 100000000, 8, 10, QChar(u'0')),
                              text(25)});
         };
-        // Each hour three clients are edited and one is added.
+        // Each hour a client is edited, and every third hour one is added. Between backups more than
+        // a week apart a week's work is done: by then it has changed every frame of the file, so more
+        // work would only make the office bigger, not the backups share less.
+        qint64 hour = 0;
         const auto work = [&](qint64 hours) {
             Transaction tr(*dbMain);
-            for (qint64 h = 0; h < hours; ++h) {
-                for (int e = 0; e < 3; ++e)
-                    dbMain->Execute(u"UPDATE clients SET cl_notes = ? WHERE cl_id = ?"_s, {text(25), int(random() % uint(clients)) + 1});
-                addClient();
+            for (qint64 h = 0; h < std::min<qint64>(hours, 7 * 24); ++h, ++hour) {
+                dbMain->Execute(u"UPDATE clients SET cl_notes = ? WHERE cl_id = ?"_s, {text(25), int(random() % uint(clients)) + 1});
+                if (hour % 3 == 0)
+                    addClient();
             }
             tr.Commit();
         };
         {
             Transaction tr(*dbMain);
-            for (int i = 0; i < 4000; ++i)
+            for (int i = 0; i < 1800; ++i)
                 addClient();
             tr.Commit();
         }
@@ -368,6 +372,8 @@ private slots:
         // month's backup and in one of the last days', the one the most backups share.
         const QDateTime end = T0.addYears(1);
         const QList<QDateTime> times = keptTimes(end, 24);
+        // The office stays the same all year: read once.
+        const BackupOffice here = office();
         const qsizetype decayAt[] = {3, times.size() - 24 - 10};
         std::vector<BackupEntry> good;   // the backups never decayed, the rules applied to them alone
         QSet<QString> spoiled;
@@ -381,7 +387,7 @@ private slots:
             // The re-check of the next day, after a decay: the other days it would find nothing.
             if (i > 0 && std::find(std::begin(decayAt), std::end(decayAt), i - 1) != std::end(decayAt))
                 QVERIFY(RecheckBackups(backups(), t).done);
-            QVERIFY(PruneBackups(backups(), t, KeepRules{}, office()).done);
+            QVERIFY(PruneBackups(backups(), t, KeepRules{}, here).done);
             BackupEntry taken;
             taken.path = taken.name = QFileInfo(r.path).fileName();
             taken.manifest.time = t;
@@ -470,12 +476,13 @@ private slots:
             dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
         const QDateTime end(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
         const QList<QDateTime> times = keptTimes(end, 1);
+        const BackupOffice here = office();
         int client = 0;
         for (const QDateTime& t : std::as_const(times)) {
             dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"y%1"_s.arg(++client)});
             const BackupResult r = take(t);
             QVERIFY2(r.ok, qPrintable(r.error));
-            QVERIFY(PruneBackups(backups(), t, KeepRules{}, office()).done);
+            QVERIFY(PruneBackups(backups(), t, KeepRules{}, here).done);
         }
         const std::vector<BackupEntry> year = ListBackups(backups());
         QVERIFY2(year.size() >= 21, qPrintable(QString::number(year.size())));
@@ -500,9 +507,15 @@ private slots:
             QCOMPARE(report.photos.size(), officeKeepsIt ? 0 : 1);
             for (const BackupEntry& e : year) {
                 QCOMPARE(QuickBackupFault(e), QString());
-                QCOMPARE(CheckBackupDatabases(e), QString());
                 QCOMPARE(backup::decayedPhotos(e.path), officeKeepsIt ? QStringList() : QStringList{u"p0.jpg"_s});
-                QCOMPARE(CheckBackup(e).isEmpty(), officeKeepsIt);
+                // Each database read whole once a round: the whole check where the photos are whole too.
+                if (officeKeepsIt) {
+                    QCOMPARE(CheckBackup(e), QString());
+                    continue;
+                }
+                QCOMPARE(CheckBackupDatabases(e), QString());
+                for (const BackupPhoto& p : e.manifest.photos)
+                    QVERIFY2(photoWhole(e, p) == (p.name != u"p0.jpg"_s), qPrintable(p.name));
             }
             if (officeKeepsIt) {
                 // Every backup holds the photo's bytes again, in one stored copy.

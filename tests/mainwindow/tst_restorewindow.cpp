@@ -22,6 +22,7 @@
 #include "platform/engines/OfficePlace.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
+#include "support/FixturePasswords.h"
 #include "support/TestFolder.h"
 
 #include <QComboBox>
@@ -266,7 +267,10 @@ private slots:
     // password of an administrator of the backup itself.
     void backupAdministratorWhereNobodyCanLogIn()
     {
-        dbMain->Execute(u"INSERT INTO users (user_name, user_pass, user_isadmin) VALUES ('admin', ?, 1)"_s, {HashPassword(u"σωστός"_s)});
+        // Few rounds: what is tested is whose password opens the backup, not the hash's cost.
+        const FixtureHashing quick;
+        dbMain->Execute(u"INSERT INTO users (user_name, user_pass, user_isadmin) VALUES ('admin', ?, 1)"_s,
+                        {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         BackupOptions o;
         o.now = QDateTime(QDate(2024, 3, 4), QTime(12, 0));
         QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
