@@ -370,9 +370,9 @@ private slots:
         QVERIFY2(started.tells(u"γίνεται αυτή τη στιγμή μια μεταφορά του γραφείου, από τον σταθμό %1"_s.arg(ThisStation())),
                  qPrintable(started.err));
         move.tell(u"go"_s);
-        QVERIFY(move.ends());
+        QVERIFY2(move.ends(), qPrintable(move.out + move.err));
         QVERIFY2(move.out.contains(u"\nmoved: "_s), qPrintable(move.out + move.err));
-        QVERIFY(started.ends());
+        QVERIFY2(started.ends(), qPrintable(started.out + started.err));
 
         // It follows the office after the one question, or is refused: never the old place.
         QVERIFY2(started.out.contains(u"opened %1\n"_s.arg(newShown)), qPrintable(started.out + started.err));
