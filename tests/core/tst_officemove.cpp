@@ -121,10 +121,14 @@ struct Child
     }
     bool ends()
     {
-        const bool ended = process.waitForFinished(120000);
+        // Ended already, and told so while the test waited on another child: waiting for it again
+        // would say no.
+        const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(120000);
         QCoreApplication::processEvents();
         out += QString::fromUtf8(process.readAllStandardOutput());
         err += QString::fromUtf8(process.readAllStandardError());
+        if (!ended || process.exitStatus() != QProcess::NormalExit)
+            err += u"\n[%1, %2]"_s.arg(ended ? u"crashed"_s : u"still running"_s, process.errorString());
         return ended && process.exitStatus() == QProcess::NormalExit;
     }
 };
