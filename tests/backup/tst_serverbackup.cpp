@@ -27,6 +27,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -173,6 +174,18 @@ class tst_ServerBackup : public QObject
 
     std::optional<QTemporaryDir> backupDir;
     QString backups() const { return backupDir->path(); }
+    // A program folder's three databases as the schema makes them, made once: each case's folder
+    // starts from a copy.
+    QTemporaryDir freshFiles;
+
+    // The fresh databases copied into `folder` and opened there, as a TestFolder of its own makes them.
+    void copyFresh(TestFolder& folder) const
+    {
+        for (const QString& name : QDir(freshFiles.path()).entryList(QDir::Files))
+            if (!QFile::copy(QDir(freshFiles.path()).filePath(name), folder.file(name)))
+                qFatal("%s was not copied", qPrintable(name));
+        folder.openDatabases();
+    }
 
     BackupSources sources(const TestFolder& folder, const QString& place) const
     {
@@ -205,6 +218,14 @@ class tst_ServerBackup : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        TestFolder made;
+        made.closeDatabases();
+        dbAppointments.reset();
+        for (const QString& name : QDir(made.path()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(made.file(name), QDir(freshFiles.path()).filePath(name)));
+    }
     void init()
     {
         backupDir.emplace();
@@ -221,7 +242,8 @@ private slots:
     {
         QFETCH(bool, fromServer);
         QFETCH(bool, intoServer);
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         // This station's appointments come back with the office, whichever engine holds it.
         dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
@@ -273,7 +295,8 @@ private slots:
     // value by value and the trigger's count too. Agreed, the result says what went.
     void aRestoreAsksBeforeTakingWhatOthersMade()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 20);
@@ -348,7 +371,8 @@ private slots:
     // the office is theirs, never calling the same station code another office's.
     void anOfficeMadeAnewKnowsItsBackups()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -400,7 +424,8 @@ private slots:
     // restores and says what went. "--backup" names what its backup does not hold.
     void theRestoreCommandAsksAtTheTerminalAlone()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -459,7 +484,8 @@ private slots:
     // each result names what it left out.
     void whatOthersAddedToTheServerStopsNothing()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 5);
@@ -538,7 +564,8 @@ private slots:
     {
         QFETCH(QStringList, his);
         QFETCH(QString, said);
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 30);
@@ -584,7 +611,8 @@ private slots:
     // agreement holds for the rows the question counted: more since then is asked again.
     void aRestoreNamesEveryWayItReachesOthersData()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -723,7 +751,8 @@ private slots:
     // makes it and carries its rows: it is never left behind as someone else's.
     void aMoveMakesATableTheNewPlaceLacks()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name) VALUES ('XX', 'Δοκιμαστική')"_s);
         const qint64 languages = dbMain->Scalar(u"SELECT count(*) FROM languages"_s).toLongLong();
         folder.closeDatabases();
@@ -739,7 +768,8 @@ private slots:
 
     void aRestoreIntoTheServerIsRefusedWhileAProgramHasItOpen()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 5);
@@ -768,7 +798,8 @@ private slots:
     {
         QFETCH(int, note);
         QFETCH(QString, told);
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         const QString server = officeBackedUpByItsCommand(folder, 20);
         const QString backupFolder = CurrentBackupFolder();
         const qsizetype before = ListBackups(backupFolder).size();
@@ -789,12 +820,14 @@ private slots:
         QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 22);
     }
 
-    // A restore into the server whose process stops while it writes the rows (a laptop's lid shut,
-    // SIGSTOP for 6 s, past the 5 s the server lets a silent transaction live) goes on when the
-    // process does, and finishes.
+    // A restore into the server whose process stops while it writes the rows (a laptop's lid shut)
+    // for longer than the server lets a silent transaction live goes on when the process does, and
+    // finishes. The server's bound is made 2 s for the restore's sessions, so that a stop of 3 s
+    // outlasts it.
     void aRestorePausedWhileItWritesStillFinishes()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         const QString server = officeBackedUpByItsCommand(folder, 40);
         fill(server, 2);
         // The clients' rows kept from writers (not from readers) until the restore is stopped at
@@ -808,7 +841,13 @@ private slots:
         };
         run("BEGIN");
         run("LOCK TABLE main.clients IN SHARE MODE");
+        const QByteArray options = qgetenv("PGOPTIONS");
+        qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=2000");
         Command restore(folder.path(), {u"--restore"_s, u"latest"_s}, false);
+        if (options.isNull())
+            qunsetenv("PGOPTIONS");
+        else
+            qputenv("PGOPTIONS", options);
         restore.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
         restore.process.closeWriteChannel();
         bool waiting = false;
@@ -820,7 +859,7 @@ private slots:
         const pid_t child = pid_t(restore.process.processId());
         QCOMPARE(::kill(child, SIGSTOP), 0);
         run("COMMIT");
-        QThread::sleep(6);
+        QThread::msleep(3000);
         QCOMPARE(::kill(child, SIGCONT), 0);
         const int code = restore.finish();
         QVERIFY2(code == 0, qPrintable(restore.text()));
@@ -834,7 +873,8 @@ private slots:
     // and this station's settings then name the new place.
     void theMoveCommandIsTheAdministratorsAlone()
     {
-        TestFolder folder;
+        TestFolder folder(false);
+        copyFresh(folder);
         dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         fill(folder.path(), 2);
         const QString identity = OfficeIdentity(*dbMain);

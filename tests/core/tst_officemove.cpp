@@ -60,8 +60,17 @@ void fill(Database& main, Database& user)
 
 void expectSame(Database& a, Database& b)
 {
-    QCOMPARE(CompareTallies(TallyOf(a, b), TallyOf(b, a), u"αλλού"_s), QString());
-    QVERIFY(!TallyOf(a, b).isEmpty());
+    const DatabaseTally here = TallyOf(a, b);
+    QVERIFY(!here.isEmpty());
+    QCOMPARE(CompareTallies(here, TallyOf(b, a), u"αλλού"_s), QString());
+}
+
+// Each file of the folder `from` copied into `to`.
+void copyFiles(const QString& from, const QString& to)
+{
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)))
+            qFatal("%s was not copied", qPrintable(name));
 }
 
 // The clients a station child saved at a place.
@@ -112,10 +121,14 @@ struct Child
     }
     bool ends()
     {
-        const bool ended = process.waitForFinished(120000);
+        // Ended already, and told so while the test waited on another child: waiting for it again
+        // would say no.
+        const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(120000);
         QCoreApplication::processEvents();
         out += QString::fromUtf8(process.readAllStandardOutput());
         err += QString::fromUtf8(process.readAllStandardError());
+        if (!ended || process.exitStatus() != QProcess::NormalExit)
+            err += u"\n[%1, %2]"_s.arg(ended ? u"crashed"_s : u"still running"_s, process.errorString());
         return ended && process.exitStatus() == QProcess::NormalExit;
     }
 };
@@ -138,13 +151,38 @@ class tst_OfficeMove : public QObject
 
     std::optional<TestFolder> folder;
     QString office() const { return folder->path().chopped(1); }
+    // The filled office, made once: each case starts from a copy of its files.
+    QTemporaryDir filled;
+    // The same office moved onto the server once, for the cases that start there.
+    QString movedOnce;
+
+    // A database of its own holding the office as a move onto the server leaves it.
+    QString officeOnServer()
+    {
+        if (movedOnce.isEmpty()) {
+            QTemporaryDir from;
+            copyFiles(filled.path(), from.path());
+            movedOnce = ServerCluster::Shared().emptyDatabase();
+            if (const MoveResult moved = MoveOffice(from.path(), movedOnce); !moved.ok)
+                qFatal("the fixture office was not moved: %s", qPrintable(moved.text));
+        }
+        return ServerCluster::Shared().copyOf(movedOnce);
+    }
 
 private slots:
+    void initTestCase()
+    {
+        TestFolder made;
+        fill(*dbMain, *dbUser);
+        made.closeDatabases();
+        dbAppointments.reset();
+        copyFiles(made.path(), filled.path());
+    }
     void init()
     {
-        folder.emplace();
-        fill(*dbMain, *dbUser);
-        folder->closeDatabases();
+        folder.emplace(false);
+        copyFiles(filled.path(), office());
+        dbAppointments = Database::Open(folder->file(u"Apprem.MDB"_s));
     }
     void cleanup()
     {
@@ -167,7 +205,7 @@ private slots:
             OfficePair from(office()), to(server);
             expectSame(*from.main, *to.main);
             expectSame(*from.user, *to.user);
-            QCOMPARE(TallyOf(*to.main, *to.main).value(u"clients"_s).rows, 29);
+            QCOMPARE(to.main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 29);
             // New rows go on from where the office's counter stood, not from its highest row.
             QCOMPARE(to.main->CounterValue(u"clients"_s), qint64(30));
         }
@@ -202,10 +240,8 @@ private slots:
     {
         QFETCH(bool, server);
         QString place = office();
-        if (server) {
-            place = ServerCluster::Shared().emptyDatabase();
-            QVERIFY(MoveOffice(office(), place).ok);
-        }
+        if (server)
+            place = officeOnServer();
         QTemporaryDir copies;
         const QString mainFile = copies.filePath(u"Orvalis.MDB"_s), userFile = copies.filePath(u"User.MDB"_s);
         QStringList begun;
@@ -251,8 +287,7 @@ private slots:
             QVERIFY(other->waitForReadyRead(20000));
             to = elsewhere.filePath(u"new"_s);
         } else if (why == u"server program"_s) {
-            from = ServerCluster::Shared().emptyDatabase();
-            QVERIFY(MoveOffice(office(), from).ok);
+            from = officeOnServer();
             otherConnection = Database::Open(from);
             AnnounceOnServer(*otherConnection, u"Orvalis"_s, u"STATION-2"_s);
             to = elsewhere.filePath(u"new"_s);
@@ -326,8 +361,7 @@ private slots:
         if (toServer) {
             to = ServerCluster::Shared().emptyDatabase();
         } else {
-            from = ServerCluster::Shared().emptyDatabase();
-            QVERIFY(MoveOffice(office(), from).ok);
+            from = officeOnServer();
         }
         const QString newShown = toServer ? Database::DisplayAddress(to) : to;
 
@@ -340,9 +374,9 @@ private slots:
         QVERIFY2(started.tells(u"γίνεται αυτή τη στιγμή μια μεταφορά του γραφείου, από τον σταθμό %1"_s.arg(ThisStation())),
                  qPrintable(started.err));
         move.tell(u"go"_s);
-        QVERIFY(move.ends());
+        QVERIFY2(move.ends(), qPrintable(move.out + move.err));
         QVERIFY2(move.out.contains(u"\nmoved: "_s), qPrintable(move.out + move.err));
-        QVERIFY(started.ends());
+        QVERIFY2(started.ends(), qPrintable(started.out + started.err));
 
         // It follows the office after the one question, or is refused: never the old place.
         QVERIFY2(started.out.contains(u"opened %1\n"_s.arg(newShown)), qPrintable(started.out + started.err));
@@ -370,10 +404,8 @@ private slots:
         QTemporaryDir elsewhere, station;
         QString from = office();
         const QString to = elsewhere.filePath(u"office"_s);
-        if (how != u"unannounced"_s) {
-            from = ServerCluster::Shared().emptyDatabase();
-            QVERIFY(MoveOffice(office(), from).ok);
-        }
+        if (how != u"unannounced"_s)
+            from = officeOnServer();
         Child running({how == u"unannounced"_s ? u"--unannounced"_s : u"--station"_s, station.path(), from});
         QVERIFY2(running.says(u"opened "_s), qPrintable(running.err));
         running.tell(u"save 1"_s);
@@ -464,7 +496,7 @@ private slots:
             OfficePair from(office()), moved(to);
             expectSame(*from.main, *moved.main);
             expectSame(*from.user, *moved.user);
-            QCOMPARE(TallyOf(*moved.main, *moved.main).value(u"clients"_s).rows, 29);
+            QCOMPARE(moved.main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 29);
         }
         ScriptedMessages msgs;
         QVERIFY(OpenDatabases());
@@ -473,15 +505,22 @@ private slots:
         CloseDatabases();
     }
 
-    // A move into a server whose process stops while it writes the rows there (a laptop's lid shut:
-    // SIGSTOP for 6 s, past the 5 s the server lets a silent transaction live) goes on when the
-    // process does, and finishes.
+    // A move into a server whose process stops while it writes the rows there (a laptop's lid shut)
+    // for longer than the server lets a silent transaction live goes on when the process does, and
+    // finishes. The server's bound is made 2 s for the move's sessions, so that a stop of 3 s
+    // outlasts it.
     void aMovePausedWhileItWritesStillFinishes()
     {
         const QString to = ServerCluster::Shared().emptyDatabase();
+        const QByteArray options = qgetenv("PGOPTIONS");
+        qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=2000");
         Child move({u"--move-stopping"_s, office(), to});
+        if (options.isNull())
+            qunsetenv("PGOPTIONS");
+        else
+            qputenv("PGOPTIONS", options);
         QVERIFY2(move.says(u"stopping"_s), qPrintable(move.out));
-        QTest::qWait(6000);
+        QTest::qWait(3000);
         QCOMPARE(::kill(pid_t(move.process.processId()), SIGCONT), 0);
         QVERIFY2(move.ends() && move.process.exitCode() == 0, qPrintable(move.out + move.err));
         QVERIFY2(move.out.contains(u"moved: "_s), qPrintable(move.out));

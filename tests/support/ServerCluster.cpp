@@ -311,6 +311,13 @@ QString ServerCluster::officeDatabase()
     return address(name);
 }
 
+QString ServerCluster::copyOf(const QString& address)
+{
+    const QString name = QStringLiteral("office%1").arg(++d->made);
+    d->run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, QUrl(address).path().mid(1)));
+    return this->address(name);
+}
+
 void ServerCluster::drop(const QString& address)
 {
     const QString name = QUrl(address).path().mid(1);

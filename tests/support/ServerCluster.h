@@ -31,6 +31,9 @@ public:
     QString emptyDatabase();
     // A fresh database with the program's whole schema, as the setup step makes it; its address.
     QString officeDatabase();
+    // A fresh database holding what the database at `address` holds (a fixture made once, copied
+    // for each case); nobody may be connected to that one. Its address.
+    QString copyOf(const QString& address);
     // Drops a database made here; its connections are ended first.
     void drop(const QString& address);
     // Stops and starts the server, its databases kept (a restart while stations work). With a
