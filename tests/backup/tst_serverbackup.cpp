@@ -158,7 +158,9 @@ struct Command
     }
     int finish()
     {
-        for (QDeadlineTimer t(300000); !t.hasExpired() && !process.waitForFinished(100);)
+        // A child that ended before this call is no longer waited for: Qt says no to a wait on it.
+        for (QDeadlineTimer t(300000);
+             !t.hasExpired() && process.state() != QProcess::NotRunning && !process.waitForFinished(100);)
             drainTerminal();
         said += process.readAllStandardOutput() + process.readAllStandardError();
         return process.exitCode();
