@@ -27,7 +27,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -176,18 +175,6 @@ class tst_ServerBackup : public QObject
 
     std::optional<QTemporaryDir> backupDir;
     QString backups() const { return backupDir->path(); }
-    // A program folder's three databases as the schema makes them, made once: each case's folder
-    // starts from a copy.
-    QTemporaryDir freshFiles;
-
-    // The fresh databases copied into `folder` and opened there, as a TestFolder of its own makes them.
-    void copyFresh(TestFolder& folder) const
-    {
-        for (const QString& name : QDir(freshFiles.path()).entryList(QDir::Files))
-            if (!QFile::copy(QDir(freshFiles.path()).filePath(name), folder.file(name)))
-                qFatal("%s was not copied", qPrintable(name));
-        folder.openDatabases();
-    }
 
     BackupSources sources(const TestFolder& folder, const QString& place) const
     {
@@ -220,14 +207,6 @@ class tst_ServerBackup : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        TestFolder made;
-        made.closeDatabases();
-        dbAppointments.reset();
-        for (const QString& name : QDir(made.path()).entryList(QDir::Files))
-            QVERIFY(QFile::copy(made.file(name), QDir(freshFiles.path()).filePath(name)));
-    }
     void init()
     {
         backupDir.emplace();
@@ -244,8 +223,7 @@ private slots:
     {
         QFETCH(bool, fromServer);
         QFETCH(bool, intoServer);
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         // This station's appointments come back with the office, whichever engine holds it.
         dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
@@ -297,8 +275,7 @@ private slots:
     // value by value and the trigger's count too. Agreed, the result says what went.
     void aRestoreAsksBeforeTakingWhatOthersMade()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 20);
@@ -373,8 +350,7 @@ private slots:
     // the office is theirs, never calling the same station code another office's.
     void anOfficeMadeAnewKnowsItsBackups()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -426,8 +402,7 @@ private slots:
     // restores and says what went. "--backup" names what its backup does not hold.
     void theRestoreCommandAsksAtTheTerminalAlone()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -486,8 +461,7 @@ private slots:
     // each result names what it left out.
     void whatOthersAddedToTheServerStopsNothing()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 5);
@@ -566,8 +540,7 @@ private slots:
     {
         QFETCH(QStringList, his);
         QFETCH(QString, said);
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 30);
@@ -613,8 +586,7 @@ private slots:
     // agreement holds for the rows the question counted: more since then is asked again.
     void aRestoreNamesEveryWayItReachesOthersData()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -753,8 +725,7 @@ private slots:
     // makes it and carries its rows: it is never left behind as someone else's.
     void aMoveMakesATableTheNewPlaceLacks()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         dbMain->Execute(u"INSERT INTO languages (lang_id, lang_name) VALUES ('XX', 'Δοκιμαστική')"_s);
         const qint64 languages = dbMain->Scalar(u"SELECT count(*) FROM languages"_s).toLongLong();
         folder.closeDatabases();
@@ -770,8 +741,7 @@ private slots:
 
     void aRestoreIntoTheServerIsRefusedWhileAProgramHasItOpen()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
         fill(server, 5);
@@ -800,8 +770,7 @@ private slots:
     {
         QFETCH(int, note);
         QFETCH(QString, told);
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         const QString server = officeBackedUpByItsCommand(folder, 20);
         const QString backupFolder = CurrentBackupFolder();
         const qsizetype before = ListBackups(backupFolder).size();
@@ -828,8 +797,7 @@ private slots:
     // outlasts it.
     void aRestorePausedWhileItWritesStillFinishes()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         const QString server = officeBackedUpByItsCommand(folder, 40);
         fill(server, 2);
         // The clients' rows kept from writers (not from readers) until the restore is stopped at
@@ -875,8 +843,7 @@ private slots:
     // and this station's settings then name the new place.
     void theMoveCommandIsTheAdministratorsAlone()
     {
-        TestFolder folder(false);
-        copyFresh(folder);
+        TestFolder folder;
         dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         fill(folder.path(), 2);
         const QString identity = OfficeIdentity(*dbMain);
