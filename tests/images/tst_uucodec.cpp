@@ -294,6 +294,9 @@ private slots:
         };
         rows("house 400 x 300", ImageFiles::Scene(400, 300, 2), 14);
         rows("house 1600 x 1200", ImageFiles::Scene(1600, 1200, 2), 14);
+        // Lost near a row's end: what stays of the shifted row is a stretch of eight columns, of
+        // which the picture's own texture makes two stray from the shift.
+        QTest::newRow("house 800 x 600, baseline") << ImageFiles::QtJpeg(ImageFiles::Scene(800, 600, 2), false, 85) << 19;
         rows("noisy 400 x 300", ImageFiles::Photo(400, 300, 29), 11);
     }
     void aPhotoThatLostOneLineIsNotWhole()

@@ -37,8 +37,13 @@ constexpr double AgreeShare = 0.15;
 constexpr double FarShare = 0.25;
 // Of a stretch's columns, the share where the shift stands clear of the noise, and of those the
 // share that must carry it; of the broken MCUs' columns, the share that must be broken.
+// Three in four rather than four in five: a loss a few MCUs before a row's end leaves a stretch of
+// eight columns or so, and four in five of eight is seven, so two columns where the picture's own
+// texture strays from even a shift of 45 levels let the whole loss through. Three in four still
+// asks the bulk of a stretch to carry one amount, and a stretch of up to three columns all of it;
+// the weight of evidence and the broken row's sideways edge still have to speak as well.
 constexpr double MustTell = 0.5;
-constexpr double MustAgree = 0.8;
+constexpr double MustAgree = 0.75;
 constexpr double MustStandOut = 0.5;
 // A step stands out from its column's noise by this much; a step sideways breaks its row by this.
 constexpr double StandsOut = 3.0;
