@@ -1174,11 +1174,17 @@ private slots:
         if (!dbMain->IsServer())
             QSKIP("the files read ahead by their indexes, in no time");
         // Each look by a list of uids takes longer than a group may hold the lock, and is counted.
+        // The group's bound is three times the program's, so that a loaded machine's slow writes of
+        // the twenty records alone never fill it: the looks are what this case times.
         dbMain->Execute(u"CREATE TABLE main.looks (n int)"_s);
         dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE sql VOLATILE AS "
                         "$f$ INSERT INTO main.looks VALUES (1); "
-                        "SELECT json_array_elements_text(list::json) FROM (SELECT pg_sleep(0.6)) s $f$"_s);
-        auto restored = qScopeGuard([] { InstallServerFunctions(*dbMain); });
+                        "SELECT json_array_elements_text(list::json) FROM (SELECT pg_sleep(1.6)) s $f$"_s);
+        SyncEngine::SetApplyGroupMillis(1500);
+        auto restored = qScopeGuard([] {
+            InstallServerFunctions(*dbMain);
+            SyncEngine::SetApplyGroupMillis(0);
+        });
         receiveNewClients(20);
         if (QTest::currentTestFailed())
             return;
