@@ -47,10 +47,7 @@ class TestCommandLineExport : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        InstallMainWindow();
-    }
+    void initTestCase() { InstallMainWindow(); }
     void eachKindIsWrittenByItsExtension();
     void aFileThatCanNotBeWrittenEndsInAFailure();
     void theEstateSheetHoldsEveryUsersEstates_data();
