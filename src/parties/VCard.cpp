@@ -1,4 +1,5 @@
 #include "parties/VCard.h"
+#include "platform/basics/Counted.h"
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "core/Databases.h"
@@ -221,7 +222,12 @@ struct CardState
     bool named = false;
     QList<GroupedPhone> groupedPhones;
     QHash<QByteArray, QString> labels;   // by group, lower case
+    int ignoredBeyond = 0;               // ignored properties past the ones the preview names
 };
+
+// The preview names this many of a card's ignored properties, and counts the rest: a card of a
+// hundred thousand names would neither fit a line nor be read in time were each looked for among all.
+constexpr qsizetype kIgnoredNamed = 20;
 
 QByteArray propertyGroup(QByteArrayView line)
 {
@@ -316,9 +322,13 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
     // 2.1 writers put a picture's data on lines of their own: any line without a value is skipped.
     if (!parseProperty(line, p))
         return;
-    const auto ignore = [&c](const QString& what) {
-        if (!c.ignored.contains(what))
+    const auto ignore = [&c, &card](const QString& what) {
+        if (c.ignored.contains(what))
+            return;
+        if (c.ignored.size() < kIgnoredNamed)
             c.ignored << what;
+        else
+            ++card.ignoredBeyond;
     };
     if (skippedProperty(p.name) || p.binary)
         return ignore(ignoredName(p.name));
@@ -453,6 +463,8 @@ void readProperty(QByteArrayView line, int lineNo, CardState& card)
 void finishCard(CardState& card)
 {
     VCardContact& c = card.entry.contact;
+    if (card.ignoredBeyond > 0)
+        c.ignored << QStringLiteral("και %1 ακόμη").arg(Counted(card.ignoredBeyond, QStringLiteral("ιδιότητα"), QStringLiteral("ιδιότητες")));
     for (const GroupedPhone& phone : std::as_const(card.groupedPhones)) {
         const QString label = card.labels.value(phone.group).trimmed();
         const QByteArray named = labelType(label);

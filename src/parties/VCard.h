@@ -28,7 +28,7 @@ struct VCardContact
     // Read from a card only: the phones and mails beyond one of each kind, as "Τηλ.: …" and "Email: …" lines.
     QStringList extras;
     // Read from a card only: what it holds that no field keeps, in Greek ("γενέθλια 1980-05-02"), for
-    // the preview to name.
+    // the preview to name; past the first 20 one more entry counts the rest ("και 5 ιδιότητες ακόμη").
     QStringList ignored;
 };
 

@@ -123,6 +123,7 @@ private slots:
     void oddlyWrittenFilesAreRead_data();
     void oddlyWrittenFilesAreRead();
     void aCardKeepsWhatItCanAndSaysTheRest();
+    void aCardOfManyUnknownPropertiesNamesAFew();
     void aLandlineCardImportedTwiceIsAddedOnce();
     void twoPeopleWhoShareANumberStayTwo();
     void aCardWithoutItsEndStopsAtTheNext();
@@ -518,6 +519,28 @@ void TestContactImport::oddlyWrittenFilesAreRead()
         names << e.name() + (e.kind == Kind::New ? u""_s : u" ("_s + e.reason + u')');
     QCOMPARE(names, (QStringList{u"Πρώτη Α"_s, u"Δεύτερη Β"_s, u"Τρίτη Γ"_s}));
     QCOMPARE(plan.entries.at(0).contact.notes, u"α"_s);
+}
+
+// A card of a hundred thousand properties no field keeps, each of another name: the preview names
+// the first twenty once each and counts the rest, so the names each property is looked for among
+// never pass twenty, however many the card holds.
+void TestContactImport::aCardOfManyUnknownPropertiesNamesAFew()
+{
+    QByteArray body = "N:Παπάς;Γεώργιος;;;\r\nTEL;TYPE=CELL:6900000001\r\n";
+    for (int i = 0; i < 100000; ++i)
+        body += "X-P" + QByteArray::number(i) + ":v\r\n";
+    // A name already named, again: named once, counted with none.
+    body += "X-P3:v\r\nX-P3:w\r\n";
+    const VCardFile file = ReadVCards(card(body));
+    QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+    QCOMPARE(file.cards.size(), 1);
+    const VCardEntry& entry = file.cards.first();
+    QVERIFY2(entry.refused.isEmpty(), qPrintable(entry.refused));
+    QCOMPARE(entry.contact.mobile, u"6900000001"_s);
+    QStringList named;
+    for (int i = 0; i < 20; ++i)
+        named << u"«X-P%1»"_s.arg(i);
+    QCOMPARE(entry.contact.ignored, named << u"και 99980 ιδιότητες ακόμη"_s);
 }
 
 void TestContactImport::aCardKeepsWhatItCanAndSaysTheRest()
