@@ -36,6 +36,7 @@
 
 #include <thread>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -55,6 +56,64 @@ QString buildVersion()
 
 // An X server of the test's own, on a display number it picks itself. A refusing one lets in only
 // the holders of a cookie nobody is given, as a desktop does a user who is not its own.
+// An X display over the network that takes each connection and drops it at once (a reset, no
+// farewell), as a display going away while a program starts; a long authority file of other
+// displays' entries keeps the program reading it between its connect and its first write, so the
+// drop comes first and the write meets a closed connection.
+struct ClosingX
+{
+    int fd = -1;
+    QString display;
+    QTemporaryDir folder;
+    QString authority;
+    std::thread taker;
+
+    bool start()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (quint16 n = 120; n < 220 && fd >= 0 && display.isEmpty(); ++n) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(quint16(6000 + n));
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 16) == 0)
+                display = u"127.0.0.1:%1"_s.arg(n);
+        }
+        if (display.isEmpty())
+            return false;
+        taker = std::thread([listening = fd] {
+            for (int c; (c = ::accept(listening, nullptr, nullptr)) >= 0;) {
+                const linger reset{1, 0};
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(c);
+            }
+        });
+        QByteArray entry;
+        const auto field = [&entry](const QByteArray& bytes) {
+            const quint16 size = qToBigEndian(quint16(bytes.size()));
+            entry.append(reinterpret_cast<const char*>(&size), 2).append(bytes);
+        };
+        const quint16 local = qToBigEndian(quint16(256));
+        entry.append(reinterpret_cast<const char*>(&local), 2);
+        field("elsewhere");
+        field("7");
+        field("MIT-MAGIC-COOKIE-1");
+        field(QByteArray(16, '\x5a'));
+        authority = folder.filePath(u"cookies"_s);
+        QFile cookies(authority);
+        return cookies.open(QIODevice::WriteOnly) && cookies.write(entry.repeated(200000)) == entry.size() * 200000;
+    }
+    ~ClosingX()
+    {
+        if (fd < 0)
+            return;
+        ::shutdown(fd, SHUT_RDWR);
+        if (taker.joinable())
+            taker.join();
+        ::close(fd);
+    }
+};
+
 struct OwnX
 {
     QTemporaryDir folder;
@@ -190,6 +249,7 @@ class tst_Programs : public QObject
     QTemporaryDir runtime;   // the runtime folder the Wayland sockets are looked for in
     QLocalServer compositor;   // a Wayland socket that takes connections and never answers
     QTcpServer silentX;        // an X display over the network that takes connections and never answers
+    ClosingX closingX;         // one that drops them at once
     OwnX refusingX, openX;
 
 private slots:
@@ -200,6 +260,7 @@ private slots:
         for (quint16 n = 120; n < 220 && !silentX.isListening(); ++n)
             silentX.listen(QHostAddress::LocalHost, quint16(6000 + n));
         QVERIFY(silentX.isListening());
+        QVERIFY(closingX.start());
         // Without Xvfb, the rows that need a server of their own are skipped.
         if (!QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty()) {
             QVERIFY(refusingX.start(true));
@@ -367,6 +428,10 @@ private slots:
             row("an X display that never answers")
                 << QString() << QStringList{u"DISPLAY="_s + silent}
                 << u"η οθόνη X «%1» της μεταβλητής DISPLAY δεν απάντησε μέσα σε 5 δευτερόλεπτα"_s.arg(silent);
+            // Not the end by a signal, without a word.
+            row("an X display that drops the connection at once")
+                << QString() << QStringList{u"DISPLAY="_s + closingX.display, u"XAUTHORITY="_s + closingX.authority}
+                << u"η οθόνη X «%1» της μεταβλητής DISPLAY δεν απαντά"_s.arg(closingX.display);
             row("an X display that refuses the user")
                 << u"xvfb"_s << QStringList{u"DISPLAY="_s + refusingX.display, u"XAUTHORITY="_s + runtime.filePath(u"none"_s)}
                 << u"η οθόνη X «%1» της μεταβλητής DISPLAY δεν δέχεται αυτόν τον χρήστη· ο διακομιστής γραφικών απάντησε «"_s

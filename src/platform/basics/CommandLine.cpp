@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -269,6 +270,9 @@ CommandLine::CommandLine(QString program, QString summary, QList<CommandOption> 
 
 std::optional<int> CommandLine::Parse(int argc, char** argv)
 {
+    // A display, a server or a reader that closes its end at once makes the next write fail, which is
+    // told as its fault in Greek; left to the signal, it would end the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
