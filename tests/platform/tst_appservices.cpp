@@ -1,5 +1,6 @@
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
@@ -216,6 +217,44 @@ private slots:
             QVERIFY(pressed);
             QCOMPARE(int(answer), key == Qt::Key_Return ? enter : escape);
         }
+    }
+
+    // A text longer than a box fits on the screen (an unfinished move's note of four thousand letters in
+    // words, as the start of the program shows it) gives a box that fits, its start shown and the whole
+    // in the details, which scroll; Esc answers as it does in any box.
+    void aTextLongerThanTheScreenFitsAndEscapeAnswers_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("ok") << int(MsgButtons::Ok);
+        QTest::newRow("retry cancel") << int(MsgButtons::RetryCancel);
+    }
+    void aTextLongerThanTheScreenFitsAndEscapeAnswers()
+    {
+        QFETCH(int, buttons);
+        QString place = u"/srv/γραφείο"_s;
+        while (place.size() < 4000)
+            place += u" φάκελος %1"_s.arg(place.size());
+        const QString text = u"Η μεταφορά του γραφείου από το \"%1\" στο \"/srv/νέο\" δεν ολοκληρώθηκε.\nΖητήστε από τον διαχειριστή να "
+                             "εκτελέσει ξανά την εντολή."_s.arg(place);
+        bool pressed = false;
+        QString shown, details;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            shown = box->text();
+            details = box->detailedText();
+            SCREEN_LOOK(box, u"a-text-longer-than-the-screen"_s);
+            QTest::keyClick(box, Qt::Key_Escape);
+            pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            if (!pressed)
+                box->done(-1);
+        });
+        const MsgResult answer = MsgBox(text, MsgIcon::Critical, MsgButtons(buttons));
+        QVERIFY(pressed);
+        QCOMPARE(int(answer), int(SafeAnswer(MsgButtons(buttons))));
+        QVERIFY2(shown.size() < 1300 && text.startsWith(shown.chopped(1)), qPrintable(shown));
+        QCOMPARE(details, text);
     }
 
     // The tests' scripted boxes give only an answer the box offers: any other fails the test that

@@ -50,6 +50,18 @@ QString shortenedLongRuns(const QString& text)
     return out;
 }
 
+// A text of more lines than a box fits on a screen (a place of thousands of letters read from a note
+// the program did not write) shows its start, to its last blank within this many letters, and is
+// whole in the details below, which scroll.
+QString startOfLongText(const QString& text)
+{
+    constexpr qsizetype kLongest = 1200;
+    if (text.size() <= kLongest)
+        return text;
+    const qsizetype blank = text.lastIndexOf(u' ', kLongest);
+    return text.left(blank > kLongest / 2 ? blank : kLongest) + QChar(0x2026);
+}
+
 class QtMessageService final : public MessageService
 {
 public:
@@ -60,7 +72,10 @@ public:
         box.setWindowTitle(r.title.isEmpty() ? AppTitle() : r.title);
         // The texts carry names typed by users and received from partners: markup in them is shown, never obeyed.
         box.setTextFormat(Qt::PlainText);
-        box.setText(shortenedLongRuns(ReflowMessageText(r.text)));
+        const QString text = shortenedLongRuns(ReflowMessageText(r.text));
+        box.setText(startOfLongText(text));
+        if (box.text() != text)
+            box.setDetailedText(r.text);
         switch (r.icon) {
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
         case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -205,6 +220,11 @@ MsgResult MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QS
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     return g_service->input(InputRequest{prompt, title.isEmpty() ? AppTitle() : title, defaultText});
+}
+
+bool MessagesAtTerminal()
+{
+    return g_service->atTerminal();
 }
 
 MessageService* SetMessageService(MessageService* service)
