@@ -700,12 +700,15 @@ bool AdvertEditor::SaveEditorDocument(bool SaveAs)
         choosing = answer == ExportFile::Chosen::Again;
     }
     bool saved = false;
-    // The file the document came from, or was saved to, may be one of the office's own or lead to one by now.
-    if (const QString refused = path.isEmpty() || SaveAs ? QString() : ExportFile::Refusal(path); !refused.isEmpty()) {
+    // The file the document came from, or was saved to, may be one of the office's own or lead to one
+    // by now: what is written is the file the name reaches as it is checked here, never the name again.
+    QString refused;
+    const QString target = path.isEmpty() ? QString() : ExportFile::CheckedTarget(path, &refused);
+    if (!refused.isEmpty()) {
         MsgBox(refused, MsgIcon::Critical);
-    } else if (!path.isEmpty()) {
+    } else if (!target.isEmpty()) {
         QString reason;
-        saved = saveFile(path, reason);
+        saved = saveFile(path, target, reason);
         if (!saved)
             MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την αποθήκευση του εγγράφου: "_s + reason + u"."_s, MsgIcon::Critical);
     }
@@ -713,16 +716,16 @@ bool AdvertEditor::SaveEditorDocument(bool SaveAs)
     return saved;
 }
 
-bool AdvertEditor::saveFile(const QString& path, QString& reason)
+bool AdvertEditor::saveFile(const QString& path, const QString& target, QString& reason)
 {
     // Saved in UTF-8, which the page's own declaration names, so every character comes back.
-    QSaveFile file(path);
+    QSaveFile file(target);
     if (file.open(QIODevice::WriteOnly) && file.write(DHTMLEdit1->toHtml().toUtf8()) >= 0 && file.commit()) {
         m_path = path;
         DHTMLEdit1->document()->setModified(false);
         return true;
     }
-    reason = saveReason(path, file.error());
+    reason = saveReason(target, file.error());
     return false;
 }
 

@@ -71,7 +71,8 @@ private:
     void showContextMenu(const QPoint& pos);
     void Print();
     bool loadFile(const QString& path, QString& reason);
-    bool saveFile(const QString& path, QString& reason);
+    // Writes `target`, the file the document's name `path` reaches (ExportFile::CheckedTarget).
+    bool saveFile(const QString& path, const QString& target, QString& reason);
 
     QTextEdit* DHTMLEdit1;
     FindBar* m_findBar;

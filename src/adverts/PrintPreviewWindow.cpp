@@ -260,12 +260,17 @@ void PrintTextDocument(QTextEdit* document, QWidget* owner)
     const WithinScreen keep(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // The file is written in place, not beside it first: its name is checked again as it is printed to.
-    if (const QString file = printer.outputFileName(); !file.isEmpty())
-        if (const QString refused = ExportFile::Refusal(file); !refused.isEmpty()) {
+    // The file is written in place, not beside it first: its name is checked again as it is printed to,
+    // and what is printed to is the file that name reaches as checked, not the name again.
+    if (const QString file = printer.outputFileName(); !file.isEmpty()) {
+        QString refused;
+        const QString target = ExportFile::CheckedTarget(file, &refused);
+        if (target.isEmpty()) {
             MsgBox(refused, MsgIcon::Critical);
             return;
         }
+        printer.setOutputFileName(target);
+    }
     document->print(&printer);
 }
 

@@ -62,7 +62,7 @@ QStringList foldersOf(OwnPlace place)
     };
     switch (place) {
     case OwnPlace::Office:
-        folders << DatabaseFolder() << settings().fileOffice << settings().LanDBFolder << QFileInfo(ConfirmationLogPath()).absolutePath();
+        folders << DatabaseFolder() << SettingsOffice() << settings().LanDBFolder << QFileInfo(ConfirmationLogPath()).absolutePath();
         fileFolders({&dbMain, &dbUser});
         break;
     case OwnPlace::Station:
@@ -147,8 +147,8 @@ Guarded guarded()
     // The backups where the options put them and where they went before, and the photos; of the
     // settings' office too when the run works on another (Orvalis --office).
     QStringList trees{settings().PhotosFolder, PhotosFolderOf(DatabaseFolder()), CurrentBackupFolder(), DefaultBackupFolder(DatabaseFolder())};
-    if (!settings().fileOffice.isEmpty())
-        trees << PhotosFolderOf(settings().fileOffice) << DefaultBackupFolder(settings().fileOffice);
+    if (const QString office = SettingsOffice(); !office.isEmpty())
+        trees << PhotosFolderOf(office) << DefaultBackupFolder(office);
     for (const QString& f : std::as_const(trees))
         if (const QString c = canonicalFolder(f); c.size() > 1 && !g.trees.contains(c))
             g.trees << c;
@@ -219,20 +219,42 @@ QString sameFile(const Node& node, const QFileInfo& target, const Guarded& g)
 
 QString FinalPath(const QString& path)
 {
-    QString p = QFileInfo(path).absoluteFilePath();
+    // The system takes a name one part at a time: a link is followed where it stands, and a ".." after
+    // it leaves the folder the link led to, never the one that holds the link, so ".." is never taken
+    // away by the text. Where the system would stop (a part missing or no folder before more parts, a
+    // loop of links) the rest is kept as given, and a write there fails as the system's would.
+    QStringList pending = (QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path).split(u'/', Qt::SkipEmptyParts);
+    QStringList done;
+    const auto at = [&done](const QString& part) { return u'/' + (done.isEmpty() ? part : done.join(u'/') + u'/' + part); };
     // As many hops as the system itself follows.
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo fi(p);
-        if (const QString folder = canonicalFolder(fi.absolutePath()); !folder.isEmpty())
-            p = QDir(folder).filePath(fi.fileName());
-        if (!QFileInfo(p).isSymLink())
-            return p;
-        const QString target = readLink(p);
-        if (target.isEmpty())
-            return p;
-        p = QDir::isAbsolutePath(target) ? target : QFileInfo(p).absolutePath() + u'/' + target;
+    for (int hops = 0; !pending.isEmpty();) {
+        const QString part = pending.takeFirst();
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!done.isEmpty())
+                done.removeLast();
+            continue;
+        }
+        const QString here = at(part);
+        const QFileInfo fi(here);
+        if (fi.isSymLink() && hops < 40) {
+            ++hops;
+            const QString target = readLink(here);
+            if (!target.isEmpty()) {
+                if (QDir::isAbsolutePath(target))
+                    done.clear();
+                pending = target.split(u'/', Qt::SkipEmptyParts) + pending;
+                continue;
+            }
+        }
+        done << part;
+        if (!pending.isEmpty() && !fi.isDir()) {
+            done += pending;
+            break;
+        }
     }
-    return p;
+    return u'/' + done.join(u'/');
 }
 
 QString OfficeFileAt(const QString& path)

@@ -12,8 +12,9 @@
 
 #include <QString>
 
-// The name a write to `path` really replaces: symbolic links followed to their end (a dangling one
-// to the name it points at), the folder made canonical. What the caller checks and writes is this name.
+// The name a write to `path` really replaces, each part taken as the system takes it: symbolic links
+// followed to their end (a dangling one to the name it points at), a ".." after a link leaving the
+// folder the link led to, the folder made canonical. What the caller checks and writes is this name.
 QString FinalPath(const QString& path);
 
 // The office file a write to `path` would replace or put a file into, as a path to name to the user;

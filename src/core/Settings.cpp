@@ -315,6 +315,14 @@ bool ReadSettings()
     return true;
 }
 
+QString SettingsOffice()
+{
+    const Settings& s = settings();
+    if (!s.fileOffice.isEmpty())
+        return s.fileOffice;
+    return s.officeForRun.isEmpty() ? QString() : DataFolder();
+}
+
 bool ReadSettingsForCommand()
 {
     Settings& s = settings();

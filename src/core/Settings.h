@@ -88,6 +88,9 @@ public:
     void Reset() { *this = Settings(); }
 };
 Settings& settings();
+// The office the settings file names when the run works on another (Orvalis --office): the one its
+// record holds, or the data folder an empty record stands for; "" when the run works on that one.
+QString SettingsOffice();
 
 // The photo folder of a database folder: without its trailing "/", + "/PHOTOS/"; a text of one
 // character or none is taken as it is. An office on a server keeps its photos in a folder the

@@ -165,21 +165,36 @@ QString notWritten(const QString& path, const QString& why)
 
 } // namespace
 
-QString Refusal(const QString& path)
+QString CheckedTarget(const QString& path, QString* refusal)
 {
-    // What is checked is what gets written: the end of any link the name is.
-    const QFileInfo at(FinalPath(path));
+    // What is checked is what gets written: the name the system reaches by every link and ".." in it.
+    const QString target = FinalPath(path);
+    const QFileInfo at(target);
+    const auto refused = [&](const QString& why) {
+        if (refusal)
+            *refusal = why;
+        return QString();
+    };
     if (at.isDir())
-        return notWritten(path, QStringLiteral("με αυτό το όνομα υπάρχει φάκελος."));
-    if (const QString office = OfficeFileAt(at.filePath()); !office.isEmpty())
-        return notWritten(path, QStringLiteral("θα έγραφε πάνω στο αρχείο «%1» του προγράμματος (βάση δεδομένων, "
-                                               "ρυθμίσεις, αντίγραφο ασφαλείας, φωτογραφίες ή αρχείο που το πρόγραμμα "
-                                               "κρατά ή εκτελεί), που μια εξαγωγή δεν αλλάζει ποτέ.")
-                                    .arg(QDir::toNativeSeparators(office)));
+        return refused(notWritten(path, QStringLiteral("με αυτό το όνομα υπάρχει φάκελος.")));
+    if (const QString office = OfficeFileAt(target); !office.isEmpty())
+        return refused(notWritten(path, QStringLiteral("θα έγραφε πάνω στο αρχείο «%1» του προγράμματος (βάση δεδομένων, "
+                                                       "ρυθμίσεις, αντίγραφο ασφαλείας, φωτογραφίες ή αρχείο που το πρόγραμμα "
+                                                       "κρατά ή εκτελεί), που μια εξαγωγή δεν αλλάζει ποτέ.")
+                                            .arg(QDir::toNativeSeparators(office))));
     // A pipe or a device would be put aside by the rename, not written to, and a reader waiting on it hang.
     if (at.exists() && !at.isFile())
-        return notWritten(path, QStringLiteral("δεν είναι κανονικό αρχείο."));
-    return {};
+        return refused(notWritten(path, QStringLiteral("δεν είναι κανονικό αρχείο.")));
+    if (refusal)
+        refusal->clear();
+    return target;
+}
+
+QString Refusal(const QString& path)
+{
+    QString refused;
+    CheckedTarget(path, &refused);
+    return refused;
 }
 
 Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
@@ -189,15 +204,16 @@ Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, 
             *error = notWritten(path, why);
         return Outcome::Failed;
     };
-    if (const QString refused = Refusal(path); !refused.isEmpty()) {
+    QString refused;
+    const QString target = CheckedTarget(path, &refused);
+    if (target.isEmpty()) {
         if (error)
             *error = refused;
         return Outcome::Failed;
     }
-    const QFileInfo at(FinalPath(path));
-    QSaveFile file(at.filePath());
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
-        const QFileInfo folder(at.absolutePath());
+        const QFileInfo folder(QFileInfo(target).absolutePath());
         if (!folder.isDir())
             return failed(QStringLiteral("ο φάκελος δεν υπάρχει."));
         return failed(QStringLiteral("δεν επιτρέπεται η εγγραφή στο φάκελο ή στο αρχείο."));

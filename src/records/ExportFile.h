@@ -53,6 +53,10 @@ void RememberFolder(const QString& file);
 enum class Outcome { Written, Cancelled, Failed };
 // Why Save would refuse that name before writing anything (the Greek message naming the file), or "".
 QString Refusal(const QString& path);
+// The file a write to that name really goes to (core/OfficeFiles.h FinalPath), once it passed
+// Refusal's checks: what a writer of its own opens, never the name as given. "" when refused, with
+// the refusal in *refusal.
+QString CheckedTarget(const QString& path, QString* refusal);
 // Writes the file through write(), which returns false to cancel. On a failure *error is the Greek
 // message naming the file. A name that is, or reaches through a link, a file of the office's own
 // (core/OfficeFiles.h), a folder or anything but an ordinary file is refused with nothing touched; a

@@ -69,9 +69,11 @@ class tst_WordProcessor : public QObject
     }
 
     // Each file of the office's own (the row's), in the office of the run and in the one the settings
-    // name (Orvalis --office): its name there, a link to it and a hard link (where it is there), each
-    // given to `tryName` with a document in the editor and boxes answered Yes; it returns what the
-    // user was told, which must be the one refusal, naming the name. Every office file stays as it was.
+    // name (Orvalis --office; the settings' office is the data folder, which an empty record stands
+    // for, as a station set up without options has it): its name there, a link to it, a ".." after a
+    // link into the office and a hard link (where it is there), each given to `tryName` with a
+    // document in the editor and boxes answered Yes; it returns what the user was told, which must be
+    // the one refusal, naming the name. Every office file stays as it was.
     void eachOfficeFileIsRefused(const std::function<QList<MsgRequest>(AdvertEditor& e, ScriptedMessages& messages,
                                                                        const QString& given)>& tryName)
     {
@@ -80,21 +82,37 @@ class tst_WordProcessor : public QObject
             QSKIP("the two offices here are folders");
         AdvertEditor& e = editor();
         e.AddAdvText(u"Κείμενο"_s);
-        QTemporaryDir settingsOffice, elsewhere;
+        // The run's office is a copy, opened as Orvalis --office opens it; the settings read from their
+        // file as the program reads them, with the office's record empty.
+        QTemporaryDir runOffice, elsewhere;
+        const QString dataFolder = world->folder.path();
         for (const QString& db : {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase)})
-            QFile::copy(world->folder.file(db), QDir(settingsOffice.path()).filePath(db));
-        settings().fileOffice = settingsOffice.path();
-        const auto back = qScopeGuard([] { settings().fileOffice.clear(); });
+            QFile::copy(world->folder.file(db), QDir(runOffice.path()).filePath(db));
+        settings().DBFolder.clear();
+        QVERIFY(SaveSettings());
+        SetOfficeForRun(runOffice.path());
+        const auto back = qScopeGuard([this] {
+            CloseDatabases();
+            SetOfficeForRun(QString());
+            settings().fileOffice.clear();
+            settings().DBFolder = world->folder.path().chopped(1);
+            world->folder.openDatabases();
+        });
+        QVERIFY(ReadSettings());
+        QCOMPARE(settings().DBFolder, runOffice.path());
+        CloseDatabases();
+        OpenDatabasePair(QDir(runOffice.path()).filePath(OwnFileName(OwnName::MainDatabase)),
+                         QDir(runOffice.path()).filePath(OwnFileName(OwnName::UserDatabase)));
         const bool there = OfficeHoldsFile(name);
-        for (const QString& office : {world->folder.path(), settingsOffice.path()}) {
+        for (const QString& office : {runOffice.path(), dataFolder}) {
             const QString target = QDir(office).filePath(name);
             if (there && !QFileInfo::exists(target)) {
                 QDir().mkpath(QFileInfo(target).absolutePath());
                 QFile f(target);
                 QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the office's own") > 0);
             }
-            const QMap<QString, QByteArray> before = FilesUnder(world->folder.path()), otherBefore = FilesUnder(settingsOffice.path());
-            QStringList ways{u"symlink"_s};
+            const QMap<QString, QByteArray> before = FilesUnder(runOffice.path()), otherBefore = FilesUnder(dataFolder);
+            QStringList ways{u"symlink"_s, u"dotdot"_s};
             if (there)
                 ways << u"name"_s << u"hardlink"_s;
             for (const QString& how : std::as_const(ways)) {
@@ -109,10 +127,11 @@ class tst_WordProcessor : public QObject
                 QVERIFY2(told.size() == 1 && told.first().icon == MsgIcon::Critical, tag.constData());
                 QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(given)) && told.first().text.contains(u"του προγράμματος"_s),
                          tag + ": " + told.first().text.toUtf8());
-                QVERIFY2(FilesUnder(world->folder.path()) == before && FilesUnder(settingsOffice.path()) == otherBefore, tag.constData());
+                QVERIFY2(FilesUnder(runOffice.path()) == before && FilesUnder(dataFolder) == otherBefore, tag.constData());
                 QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
+                // The link itself: removing the name given would remove the office's file it reaches.
                 if (how != u"name")
-                    QFile::remove(given);
+                    QFile::remove(given.section(u"/../"_s, 0, 0));
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A name given to an export from elsewhere that leads onto the office's own files: a link to one,
-// a link to such a link, a hard link, a name inside the office's folder, a folder or a pipe.
+// a link to such a link, a hard link, a ".." after a link into the office, a name inside the
+// office's folder, a folder or a pipe.
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// `how` is "name" (`name` in the office's folder itself), "symlink", "chain", "hardlink", "inside"
+// `how` is "name" (`name` in the office's folder itself), "symlink", "chain", "hardlink", "dotdot"
+// (`name` a link to the office's photos folder, and `target` reached by a ".." after it, which only
+// the system's reading of the name, the link before the "..", leads into the office), "inside"
 // (`name` inside the folder `target`), "folder" or "fifo"; `target` is the office's file it leads to,
 // `elsewhere` a folder of the test's. The name as given, or an empty text when it could not be made.
 inline QString MakeHostileTarget(const QString& how, const QString& name, const QString& target, const QString& elsewhere,
@@ -27,7 +30,11 @@ inline QString MakeHostileTarget(const QString& how, const QString& name, const 
         made = QFile::link(target, QDir(elsewhere).filePath(QStringLiteral("first"))) && QFile::link(QStringLiteral("first"), given);
     else if (how == QLatin1String("hardlink"))
         made = ::link(QFile::encodeName(target).constData(), QFile::encodeName(given).constData()) == 0;
-    else if (how == QLatin1String("folder"))
+    else if (how == QLatin1String("dotdot")) {
+        const QString photos = QDir(officeFolder).filePath(QStringLiteral("PHOTOS"));
+        if (QDir().mkpath(photos) && QFile::link(photos, given))
+            return given + QStringLiteral("/../") + QDir(officeFolder).relativeFilePath(target);
+    } else if (how == QLatin1String("folder"))
         made = QDir().mkpath(given);
     else if (how == QLatin1String("fifo"))
         made = ::mkfifo(QFile::encodeName(given).constData(), 0600) == 0;
