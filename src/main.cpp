@@ -88,8 +88,9 @@ int main(int argc, char* argv[])
     Application app(argc, argv);
     InstallMainWindow();
     InstallLanSync();
+    // The terminal gets its Greek sentences only, as for the backup; the engine's details go to the log.
     if (exportOnly)
-        return RunCommandLineExport(argc, argv);
+        return RunAtTerminal(CommandLogFile(), [argc, argv](QTextStream&, QTextStream&) { return RunCommandLineExport(argc, argv); });
     try {
         return RunOrvalis(app);
     } catch (const std::exception& error) {

@@ -197,13 +197,18 @@ bool OpenDatabases()
     // office's files. Nothing is written there and no restore is offered into it: a station working
     // there would be a second office nobody else sees.
     if (!HoldsOfficeFiles(folder)) {
+        // At a terminal (Orvalis --export) there is no button to press: the command is given again.
+        const QString goOn = MessagesAtTerminal()
+                                 ? QStringLiteral("Συνδέστε τον κοινόχρηστο φάκελο του γραφείου και δώστε ξανά την εντολή. Αν ο "
+                                                  "κατάλογος δεν είναι σωστός, δώστε τον σωστό με την επιλογή --office ή ορίστε "
+                                                  "τον στην καρτέλα \"Βάση δεδομένων\" των επιλογών του προγράμματος.")
+                                 : QStringLiteral("Συνδέστε τον κοινόχρηστο φάκελο του γραφείου και πατήστε \"Επανάληψη\". Αν ο "
+                                                  "κατάλογος δεν είναι σωστός, ορίστε τον σωστό στην καρτέλα \"Βάση δεδομένων\" "
+                                                  "των επιλογών του προγράμματος.");
         if (MsgBox(QStringLiteral("Τα αρχεία του γραφείου δεν βρίσκονται στο \"%1\": είναι συνδεδεμένος ο κοινόχρηστος "
-                                  "φάκελος;\n"
-                                  "Συνδέστε τον κοινόχρηστο φάκελο του γραφείου και πατήστε \"Επανάληψη\". Αν ο κατάλογος "
-                                  "δεν είναι σωστός, ορίστε τον σωστό στην καρτέλα \"Βάση δεδομένων\" των επιλογών του "
-                                  "προγράμματος. Αν τα αρχεία χάθηκαν, ο διαχειριστής μπορεί να τα επαναφέρει από ένα "
+                                  "φάκελος;\n%2 Αν τα αρχεία χάθηκαν, ο διαχειριστής μπορεί να τα επαναφέρει από ένα "
                                   "αντίγραφο ασφαλείας.")
-                       .arg(QDir::toNativeSeparators(folder)),
+                       .arg(QDir::toNativeSeparators(folder), goOn),
                    MsgIcon::Warning, MsgButtons::RetryCancel)
             == MsgResult::Retry)
             return OpenDatabases();

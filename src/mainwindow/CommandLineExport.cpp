@@ -12,31 +12,39 @@
 #include "records/SheetExport.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/files/CommandLog.h"
 #include "widgets/Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTreeView>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 namespace {
 
-// With no one to answer, every message goes to the error output and is answered "no". A warning or an
+// The program's Greek sentences go to the terminal; the error output, where the engine and the
+// libraries write their own lines, goes to the command log (main.cpp).
+void tell(const QString& text)
+{
+    WriteToTerminal(QStringLiteral("Orvalis: ") + text + u'\n');
+}
+
+// With no one to answer, every message goes to the terminal and is answered "no". A warning or an
 // error on the way (a list that could not be read) means the file would not hold what it says.
 class ConsoleMessages final : public MessageService
 {
 public:
     MsgResult show(const MsgRequest& request) override
     {
-        std::fprintf(stderr, "Orvalis: %s\n", qPrintable(request.text));
+        tell(request.text);
         if (request.icon == MsgIcon::Warning || request.icon == MsgIcon::Critical)
             failed = true;
         return MsgResult::Cancel;
     }
     std::optional<QString> input(const InputRequest&) override { return std::nullopt; }
+    bool atTerminal() const override { return true; }
 
     bool failed = false;
 };
@@ -57,11 +65,6 @@ bool forced(int argc, char* argv[])
     return false;
 }
 
-void tell(const QString& text)
-{
-    std::fprintf(stderr, "Orvalis: %s\n", qPrintable(text));
-}
-
 void run(const std::function<void()>& step)
 {
     if (step)
@@ -74,14 +77,16 @@ int RunCommandLineExport(int argc, char* argv[])
 {
     const char* file = fileArgument(argc, argv);
     if (!file) {
-        std::fprintf(stderr, "Orvalis: μετά το --export δώστε το αρχείο (.vcf, .ics, .csv ή .ods)· "
-                             "με --force αντικαθίσταται ένα αρχείο που υπάρχει ήδη.\n");
+        tell(QStringLiteral("μετά το --export δώστε το αρχείο (.vcf, .ics, .csv ή .ods)· "
+                            "με --force αντικαθίσταται ένα αρχείο που υπάρχει ήδη."));
         return 2;
     }
-    const QString path = QFileInfo(QString::fromLocal8Bit(file)).absoluteFilePath();
+    // Made absolute with its ".." kept: only the system's reading of the name, a link before a "..",
+    // says which file it is (ExportFile::CheckedTarget).
+    const QString path = QDir::current().absoluteFilePath(QString::fromLocal8Bit(file));
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext != u"vcf" && ext != u"ics" && ext != u"csv" && ext != u"ods") {
-        std::fprintf(stderr, "Orvalis: το αρχείο %s πρέπει να τελειώνει σε .vcf, .ics, .csv ή .ods.\n", file);
+        tell(QStringLiteral("το αρχείο %1 πρέπει να τελειώνει σε .vcf, .ics, .csv ή .ods.").arg(QString::fromLocal8Bit(file)));
         return 2;
     }
     ConsoleMessages console;
@@ -103,7 +108,7 @@ int RunCommandLineExport(int argc, char* argv[])
     // must know as the menus' exports know them. A server's office is exported where the program
     // never ran too, as "--backup" backs it up there.
     if (!ReadSettingsForCommand()) {
-        std::fprintf(stderr, "Orvalis: το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή δεν είναι έγκυρο.\n");
+        tell(QStringLiteral("το αρχείο ρυθμίσεων του προγράμματος δεν βρέθηκε ή δεν είναι έγκυρο."));
         return 1;
     }
     // The office's own files are refused before anything is read, an existing file unless the script says so.

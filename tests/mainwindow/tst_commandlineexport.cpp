@@ -65,6 +65,8 @@ private slots:
     void bothOfficesAreGuardedUnderOffice();
     void everyKindEndsCleanly_data();
     void everyKindEndsCleanly();
+    void anOfficeThatCanNotBeOpenedIsToldInGreekOnly_data();
+    void anOfficeThatCanNotBeOpenedIsToldInGreekOnly();
 };
 
 namespace {
@@ -294,6 +296,8 @@ void TestCommandLineExport::theOfficesFilesAreNeverWrittenOver_data()
     QTest::newRow("a link to the settings") << u"x.ics"_s << u"symlink"_s << u"Orvalis.SET"_s;
     QTest::newRow("a hard link to a photo") << u"x.csv"_s << u"hardlink"_s << u"PHOTOS/1/a.jpg"_s;
     QTest::newRow("a link into the backups") << u"x.ods"_s << u"symlink"_s << u"Backup/b.csv"_s;
+    QTest::newRow("a .. after a link into the office") << u"office-photos"_s << u"dotdot"_s << u"Orvalis.swap.csv"_s;
+    QTest::newRow("a .. after a link into the photos") << u"office-photos"_s << u"dotdot"_s << u"PHOTOS/1/b.csv"_s;
     QTest::newRow("a folder") << u"x.csv"_s << u"folder"_s << QString();
     QTest::newRow("a pipe") << u"x.vcf"_s << u"fifo"_s << QString();
 }
@@ -329,6 +333,7 @@ void TestCommandLineExport::theOfficesFilesAreNeverWrittenOver()
     QVERIFY(runExport(given, true) != 0);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(bytesOf(folder.file(it.key())) == it.value(), qPrintable(it.key()));
+    QVERIFY(how != u"dotdot" || !QFileInfo::exists(office));
     QVERIFY(!QFileInfo::exists(folder.file(u"Orvalis.MDB-journal"_s)));
     QVERIFY(QDir(folder.file(u"Backup"_s)).isEmpty());
     if (how == u"symlink")
@@ -575,9 +580,11 @@ void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()
     QVERIFY(!QFileInfo::exists(file));
 }
 
-// Orvalis --office works on another office than the settings name, and an export of it knows both:
-// each file of either office's own, a link to it (one that leads to no file yet as
-// well, as a move's mark) or a hard link, is refused in Greek, naming it, before anything is written.
+// Orvalis --office works on another office than the settings name, and an export of it knows both,
+// the settings' one also where it is the data folder, as an empty record has it on a station set up
+// without options: each file of either office's own, a link to it (one that leads to no file yet as
+// well, as a move's mark), a ".." after a link into the office or a hard link, is refused in Greek,
+// naming it, before anything is written.
 void TestCommandLineExport::bothOfficesAreGuardedUnderOffice_data()
 {
     AddOfficeFileRows();
@@ -589,6 +596,7 @@ void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
     if (ServerCluster::Selected())
         QSKIP("the two offices here are folders");
     TestFolder folder;
+    settings().DBFolder.clear();
     QVERIFY(SaveSettings());
     folder.closeDatabases();
     // The office of the run: a copy of the settings' own.
@@ -598,17 +606,26 @@ void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
     const QString program = folder.file(u"Orvalis"_s);
     QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
     const bool there = OfficeHoldsFile(name);
+    // The data folder keeps the station's command log beside the office, which each run adds to.
+    const auto officeFiles = [](const QString& office) {
+        QMap<QString, QByteArray> files = FilesUnder(office);
+        files.remove(OwnFileName(OwnName::CommandLog));
+        return files;
+    };
     for (const QString& office : {folder.path(), other.path()}) {
         const QString target = QDir(office).filePath(name);
         if (there && !QFileInfo::exists(target))
             QVERIFY(writeBytes(target, "the office's own " + name.toUtf8()));
-        const QMap<QString, QByteArray> before = FilesUnder(folder.path()), otherBefore = FilesUnder(other.path());
-        QStringList ways{u"symlink"_s};
+        const QMap<QString, QByteArray> before = officeFiles(folder.path()), otherBefore = officeFiles(other.path());
+        QStringList ways{u"symlink"_s, u"dotdot"_s};
         if (there)
             ways << u"hardlink"_s;
         for (const QString& how : std::as_const(ways)) {
-            const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), target, elsewhere.path(), office);
+            // A ".." leads to a name the export takes: the file's kin, or one in its folder.
+            const QString reached = how == u"dotdot" ? target + u".csv"_s : target;
+            const QString given = MakeHostileTarget(how, u"x-%1.csv"_s.arg(how), reached, elsewhere.path(), office);
             QVERIFY2(!given.isEmpty(), qPrintable(how));
+            const QString link = given.section(u"/../"_s, 0, 0);
             QProcess child;
             QStringList arguments{u"--office"_s, other.path(), u"--export"_s, given};
             // A name that is there is replaced only with --force: the guard is what stops it.
@@ -621,9 +638,9 @@ void TestCommandLineExport::bothOfficesAreGuardedUnderOffice()
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, tag + ": " + told.toUtf8());
             QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"του προγράμματος"_s),
                      tag + ": " + told.toUtf8());
-            QVERIFY2(FilesUnder(folder.path()) == before && FilesUnder(other.path()) == otherBefore, tag.constData());
-            QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
-            QFile::remove(given);
+            QVERIFY2(officeFiles(folder.path()) == before && officeFiles(other.path()) == otherBefore, tag.constData());
+            QVERIFY2((there || !QFileInfo::exists(target)) && (reached == target || !QFileInfo::exists(reached)), tag.constData());
+            QFile::remove(link);
         }
     }
 }
@@ -683,6 +700,64 @@ void TestCommandLineExport::everyKindEndsCleanly()
     QVERIFY2(child.exitCode() == 0, qPrintable(told));
     QVERIFY2(told.isEmpty(), qPrintable(told));
     QVERIFY(QFileInfo(file).size() > 0);
+}
+
+// An office that can not be opened is told at the terminal in the program's Greek sentences only,
+// in a terminal's words (no button to press): the engine's and the library's own lines (SQLite's
+// error, libpq's "Is the server running…") go to the command log the last sentence names.
+void TestCommandLineExport::anOfficeThatCanNotBeOpenedIsToldInGreekOnly_data()
+{
+    QTest::addColumn<QString>("office");   // "" for a folder of the test's whose main file is no database
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("logged");   // what the engine or the library wrote, found in the log
+    QTest::newRow("a folder that is not there") << u"/nonexistent"_s << u"δώστε ξανά την εντολή"_s << QString();
+    QTest::newRow("a main file that is no database") << QString() << u"κατεστραμμένο"_s << u"database error 26"_s;
+    QTest::newRow("a server that does not run") << u"postgresql:///office?host=/nonexistent"_s << u"δεν απαντά"_s
+                                                << u"/nonexistent"_s;
+}
+
+void TestCommandLineExport::anOfficeThatCanNotBeOpenedIsToldInGreekOnly()
+{
+    QFETCH(QString, office);
+    QFETCH(QString, said);
+    QFETCH(QString, logged);
+    if (ServerCluster::Selected())
+        QSKIP("the offices here are the rows'");
+    TestFolder folder;
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    const QString program = folder.file(u"Orvalis"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), program));
+    QTemporaryDir broken, elsewhere;
+    if (office.isEmpty()) {
+        office = broken.path();
+        QVERIFY(writeBytes(broken.filePath(u"Orvalis.MDB"_s), QByteArray(8192, 'x')));
+        QVERIFY(QFile::copy(folder.file(u"User.MDB"_s), broken.filePath(u"User.MDB"_s)));
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(variable));
+    QTemporaryDir runtime;
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    child.setProcessEnvironment(env);
+    child.start(program, {u"--office"_s, office, u"--export"_s, QDir(elsewhere.path()).filePath(u"x.csv"_s)});
+    QVERIFY(child.waitForFinished(120000));
+    const QString told = QString::fromUtf8(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, qPrintable(told));
+    QVERIFY2(told.contains(said) && !told.contains(u"Επανάληψη"_s), qPrintable(told));
+    const QString log = folder.file(OwnFileName(OwnName::CommandLog));
+    const QString named = u"Λεπτομέρειες για τον τεχνικό γράφτηκαν στο αρχείο \"%1\"."_s.arg(log);
+    for (const QString& english : {u"error"_s, u"server running"_s, u"SELECT"_s, u"not a database"_s, u"connection"_s})
+        QVERIFY2(!told.contains(english, Qt::CaseInsensitive), qPrintable(told));
+    QVERIFY2(told.startsWith(u"Orvalis: "_s), qPrintable(told));
+    if (!logged.isEmpty()) {
+        QVERIFY2(told.contains(named), qPrintable(told));
+        QFile details(log);
+        QVERIFY(details.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(details.readAll()).contains(logged), qPrintable(log));
+    }
+    QVERIFY(!QFileInfo::exists(QDir(elsewhere.path()).filePath(u"x.csv"_s)));
 }
 
 QTEST_MAIN(TestCommandLineExport)

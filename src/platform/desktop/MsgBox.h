@@ -42,7 +42,13 @@ public:
     virtual MsgResult show(const MsgRequest& request) = 0;
     // std::nullopt when the user cancels.
     virtual std::optional<QString> input(const InputRequest& request) = 0;
+    // Whether the messages go to a terminal, where no button is pressed.
+    virtual bool atTerminal() const { return false; }
 };
+
+// Whether the messages now go to a terminal: a message that tells how to go on names a command's
+// steps there, not a box's buttons.
+bool MessagesAtTerminal();
 
 // The program's title, used when a box names no caption of its own.
 QString AppTitle();
