@@ -56,6 +56,23 @@ QString buildVersion()
 
 // An X server of the test's own, on a display number it picks itself. A refusing one lets in only
 // the holders of a cookie nobody is given, as a desktop does a user who is not its own.
+// One entry of the authority file's form: family (local), address, display, name, cookie.
+QByteArray authorityEntry(const QByteArray& host, const QByteArray& display)
+{
+    QByteArray entry;
+    const auto field = [&entry](const QByteArray& bytes) {
+        const quint16 size = qToBigEndian(quint16(bytes.size()));
+        entry.append(reinterpret_cast<const char*>(&size), 2).append(bytes);
+    };
+    const quint16 local = qToBigEndian(quint16(256));
+    entry.append(reinterpret_cast<const char*>(&local), 2);
+    field(host);
+    field(display);
+    field("MIT-MAGIC-COOKIE-1");
+    field(QByteArray(16, '\x5a'));
+    return entry;
+}
+
 // An X display over the network that takes each connection and drops it at once (a reset, no
 // farewell), as a display going away while a program starts; a long authority file of other
 // displays' entries keeps the program reading it between its connect and its first write, so the
@@ -88,17 +105,7 @@ struct ClosingX
                 ::close(c);
             }
         });
-        QByteArray entry;
-        const auto field = [&entry](const QByteArray& bytes) {
-            const quint16 size = qToBigEndian(quint16(bytes.size()));
-            entry.append(reinterpret_cast<const char*>(&size), 2).append(bytes);
-        };
-        const quint16 local = qToBigEndian(quint16(256));
-        entry.append(reinterpret_cast<const char*>(&local), 2);
-        field("elsewhere");
-        field("7");
-        field("MIT-MAGIC-COOKIE-1");
-        field(QByteArray(16, '\x5a'));
+        const QByteArray entry = authorityEntry("elsewhere", "7");
         authority = folder.filePath(u"cookies"_s);
         QFile cookies(authority);
         return cookies.open(QIODevice::WriteOnly) && cookies.write(entry.repeated(200000)) == entry.size() * 200000;
@@ -124,18 +131,7 @@ struct OwnX
     {
         QStringList arguments{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"640x480x24"_s};
         if (refusing) {
-            // One entry of the authority file's form: family, address, display, name, cookie.
-            QByteArray entry;
-            const auto field = [&entry](const QByteArray& bytes) {
-                const quint16 size = qToBigEndian(quint16(bytes.size()));
-                entry.append(reinterpret_cast<const char*>(&size), 2).append(bytes);
-            };
-            const quint16 local = qToBigEndian(quint16(256));
-            entry.append(reinterpret_cast<const char*>(&local), 2);
-            field(QSysInfo::machineHostName().toLatin1());
-            field("0");
-            field("MIT-MAGIC-COOKIE-1");
-            field(QByteArray(16, '\x5a'));
+            const QByteArray entry = authorityEntry(QSysInfo::machineHostName().toLatin1(), "0");
             QFile cookies(folder.filePath(u"cookies"_s));
             if (!cookies.open(QIODevice::WriteOnly) || cookies.write(entry) != entry.size())
                 return false;
