@@ -138,13 +138,21 @@ const QString HisObjects = uR"sql(DO $a$ BEGIN
     ALTER VIEW main.his_report OWNER TO office_boss;
     CREATE VIEW his.names AS SELECT cl_id, cl_name FROM main.client_names;
     GRANT SELECT (cl_name) ON his.names TO office_reports;
-    CREATE FUNCTION his.audit() RETURNS trigger LANGUAGE plpgsql AS $t$ BEGIN RETURN NEW; END $t$;
+    CREATE FUNCTION his.audit() RETURNS trigger LANGUAGE plpgsql AS $t$ BEGIN INSERT INTO main.his_notes VALUES ('audit'); RETURN NEW; END $t$;
     CREATE TRIGGER his_audit AFTER UPDATE OF cl_email ON main.clients FOR EACH ROW EXECUTE FUNCTION his.audit();
     ALTER TABLE main.clients DISABLE TRIGGER his_audit;
     COMMENT ON TRIGGER his_audit ON main.clients IS 'ο έλεγχός του';
     CREATE TABLE main.his_notes (note text);
     ALTER TABLE main.clients ADD COLUMN his_tag text;
 END $a$)sql"_s;
+
+// Whether a change of the client "a" gives the row a new version, as the program's trigger does.
+bool changeGivesNewVersion(Database& db, const QString& set)
+{
+    const QVariant before = db.Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s);
+    db.Execute(u"UPDATE clients SET %1 WHERE cl_lastname = 'a'"_s.arg(set));
+    return db.Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s) != before;
+}
 
 // His objects as the server's catalogue holds them, one line each.
 QStringList hisObjects(Database& db)
@@ -295,9 +303,7 @@ private slots:
                  u"01-02-2026 1/2/2026 10:00"_s);
         QCOMPARE(main->Scalar(u"SELECT count(*) FROM clients WHERE InDate BETWEEN '01/01/2026' AND '31/12/2026'"_s).toInt(), 2);
         // The triggers made again still watch their columns, and the view reads the altered ones.
-        const QVariant before = main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s);
-        main->Execute(u"UPDATE clients SET InDate = '02/05/2024' WHERE cl_lastname = 'a'"_s);
-        QVERIFY(main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s) != before);
+        QVERIFY(changeGivesNewVersion(*main, u"InDate = '02/05/2024'"_s));
         QCOMPARE(main->Scalar(u"SELECT count(*) FROM client_names"_s).toInt(), 3);
         main.reset();
         ServerCluster::Shared().drop(address);
@@ -324,11 +330,10 @@ private slots:
         QCOMPARE(main->SchemaVersion(), SchemaVersion);
         QCOMPARE(collationOf(*main, u"clients"_s, u"cl_notes"_s), u"\"C\""_s);
         QCOMPARE(MissingSchemaObjects(*main, DbFile::Main), QStringList());
-        // His trigger still off, the program's version trigger on: one rename, one new version, no audit.
+        // His trigger still off, the program's version trigger on: a change, a new version, no audit row.
         main->Execute(u"INSERT INTO clients (cl_lastname, cl_email) VALUES ('a', 'a@example.com')"_s);
-        const QVariant version = main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s);
-        main->Execute(u"UPDATE clients SET cl_email = 'b@example.com' WHERE cl_lastname = 'a'"_s);
-        QVERIFY(main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s) != version);
+        QVERIFY(changeGivesNewVersion(*main, u"cl_email = 'b@example.com'"_s));
+        QCOMPARE(main->Scalar(u"SELECT count(*) FROM main.his_notes"_s).toInt(), 0);
         QCOMPARE(main->Scalar(u"SELECT count(*) FROM his.names"_s).toInt(), 1);
         main.reset();
         ServerCluster::Shared().drop(address);
