@@ -42,13 +42,11 @@ void DeclareCoreSchema(SchemaBuilder& s)
     // open, once, under the upgrade's lock, so two stations starting together give it one.
     s.step(DbFile::Main, IdentitySchemaVersion, GiveOfficeIdentity);
     // An office server made before the text columns kept the files' order has them ordered by its
-    // locale, and its views' texts made by functions in a Greek column's collation: OrvalisSetup's
-    // upgrade brings them to the files' order.
+    // locale, and its views' texts made by functions in a Greek column's collation: the upgrade
+    // brings them to the files' order, at the first start of a station of this version (or at
+    // OrvalisSetup --office, run before it).
     for (const DbFile file : {DbFile::Main, DbFile::User, DbFile::Appointments})
-        s.step(file, 7, [file](Database& db) {
-            db.Dialect().OrderTextAsFiles(db);
-            RemakeViews(db, file);
-        });
+        s.step(file, 7, [file](Database& db) { OrderOwnTextAsFiles(db, file); });
 
     // The design's four columns first. seq numbers the notices, so every station reads each one and
     // notices when it missed some; src_run names the program run that wrote it.

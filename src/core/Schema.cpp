@@ -296,15 +296,34 @@ void ApplySchema(Database& db, DbFile file, bool force)
     tr.Commit();
 }
 
-void RemakeViews(Database& db, DbFile file)
+namespace {
+
+// The file's declared plain text columns and views, in the schema the server names it by.
+OwnText ownText(const SchemaDialect& dialect, DbFile file, const QString& schema)
 {
-    std::vector<std::pair<QString, QString>> views;
+    OwnText own{schema, {}, {}};
+    for (const auto& t : DeclaredSchema().tables())
+        if (t.file == file)
+            for (const auto& c : t.columns)
+                if (c.type == SqlText)
+                    own.columns.emplace_back(dialect.StoredName(t.name), dialect.StoredName(c.name));
     for (const auto& v : DeclaredSchema().views())
-        if (v.file == file) {
-            db.Execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(db.Qualified(db.Dialect().StoredName(v.name))));
-            views.emplace_back(v.name, v.select);
-        }
-    db.Dialect().CreateViews(db, views);
+        if (v.file == file)
+            own.views.emplace_back(v.name, v.select);
+    return own;
+}
+
+} // namespace
+
+void OrderOwnTextAsFiles(Database& db, DbFile file)
+{
+    const SchemaDialect& dialect = db.Dialect();
+    std::vector<OwnText> alsoChecked;
+    // The user's schema is upgraded after the main one, in a transaction of its own: what would
+    // stop it stops the main one's too, before either changed.
+    if (file == DbFile::Main)
+        alsoChecked.push_back(ownText(dialect, DbFile::User, QStringLiteral("user")));
+    dialect.OrderTextAsFiles(db, ownText(dialect, file, db.Schema()), alsoChecked);
 }
 
 void DropVersionTriggers(Database& db, DbFile file)

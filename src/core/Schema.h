@@ -129,11 +129,13 @@ void ApplySchema(Database& db, DbFile file, bool force = false);
 // and month names that make no day, stay as they are.
 void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns);
 
+// A schema step: the file's declared text columns ordered by code point as the files order them,
+// and its declared views made again as this version declares them (a view that is there otherwise
+// stays as it was made). What others made over them is made again as it was, or the step raises
+// ObjectsInTheWay naming it before anything changed (SchemaDialect::OrderTextAsFiles).
+void OrderOwnTextAsFiles(Database& db, DbFile file);
 // Drops the triggers that give each row a new row_version, so that a copy of the rows keeps the
 // versions they had; the next ApplySchema makes them again.
-// Each declared view of the file dropped and made again as this version declares it: a view that
-// is there otherwise stays as it was made.
-void RemakeViews(Database& db, DbFile file);
 void DropVersionTriggers(Database& db, DbFile file);
 
 // Creates a new database file with the whole schema (the setup step).

@@ -11,6 +11,8 @@
 #include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/SchemaDialect.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -30,6 +32,19 @@ bool OfficeConnectionOffered()
 {
     const StartupHooks& parts = StartupHooks::Get();
     return settings().LanSync == 1 && !settings().LanDBFolder.isEmpty() && parts.canReachMainDatabase && parts.canReachMainDatabase();
+}
+
+// A schema step that others' objects on the server stop changed nothing: the station names them
+// and goes on without the office, as when it can not reach it.
+void upgradeOffice()
+{
+    try {
+        UpgradeDatabase();
+    } catch (const ObjectsInTheWay& e) {
+        CloseDatabases();
+        settings().DBUnavailable = true;
+        MsgBox(DescribeForUser(e), MsgIcon::Critical);
+    }
 }
 } // namespace
 
@@ -70,7 +85,7 @@ void Main()
     OpenAppointmentsDatabase();
     if (OpenDatabases()) {
         ReportReadOnlyDatabaseFolder();
-        UpgradeDatabase();
+        upgradeOffice();
         // The station knows its office by it where the main file is later damaged or made anew.
         try {
             if (dbMain)

@@ -1,14 +1,20 @@
 // An office on a database server under bad conditions: each refusal and each fault told in Greek,
 // and nothing reported stored that the server did not commit. Every fault is made to happen on the
 // test's own cluster: a restart, a file-size limit, a proxy that stops carrying the traffic.
+#include "core/Databases.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeSetup.h"
 #include "core/Schema.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/ServerAddress.h"
 #include "platform/engines/ServerFault.h"
+#include "support/ProgramRun.h"
+#include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
+#include "support/TestFolder.h"
 #include "support/WireProxy.h"
 
 #include <QElapsedTimer>
@@ -84,6 +90,102 @@ QString toldFor(Fn fn)
     return QString();
 }
 
+// An office as an earlier version left it: its text columns without a collation of their own, its
+// views and triggers made over them, its views' texts in the collation of what their functions were given.
+void makeEarlier(const QString& address)
+{
+    auto main = Database::Open(address);
+    auto user = main->Attach(address, u"user"_s);
+    DropVersionTriggers(*main, DbFile::Main);
+    DropVersionTriggers(*user, DbFile::User);
+    main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
+        FOR r IN SELECT format('DROP VIEW %I.%I', n.nspname, c.relname) AS q FROM pg_class c
+                 JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' LOOP
+            EXECUTE r.q;
+        END LOOP;
+        FOR r IN SELECT format('ALTER TABLE %I.%I ALTER COLUMN %I TYPE text COLLATE pg_catalog."default"',
+                               n.nspname, c.relname, a.attname) AS q
+                 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+                 JOIN pg_collation co ON co.oid = a.attcollation
+                 WHERE n.nspname IN ('main', 'user') AND c.relkind = 'r' AND co.collname = 'C' LOOP
+            EXECUTE r.q;
+        END LOOP; END $f$)sql"_s);
+    for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
+        ApplySchema(*db, file, true);
+        db->SetSchemaVersion(SchemaVersion - 1);
+    }
+    main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
+        FOR r IN SELECT format('%I.%I', n.nspname, c.relname) AS v,
+                        replace(pg_get_viewdef(c.oid), ' COLLATE "C"', '') AS d FROM pg_class c
+                 JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' LOOP
+            EXECUTE 'DROP VIEW ' || r.v;
+            EXECUTE format('CREATE VIEW %s AS %s', r.v, r.d);
+        END LOOP; END $f$)sql"_s);
+}
+
+// What the office's administrator made over the program's tables: his roles, his view over a
+// program column, with its options, grants, comment and another owner, his view of the program's
+// view client_names, his disabled trigger on a program column, his own table and his own column
+// on a program table, each with a text column of the database's collation.
+const QString HisObjects = uR"sql(DO $a$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'office_reports') THEN CREATE ROLE office_reports; END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'office_boss') THEN CREATE ROLE office_boss; END IF;
+    CREATE SCHEMA his;
+    CREATE VIEW main.his_report WITH (security_barrier) AS SELECT cl_id, cl_notes FROM main.clients WHERE cl_id > 0
+        WITH CHECK OPTION;
+    GRANT SELECT ON main.his_report TO office_reports;
+    COMMENT ON VIEW main.his_report IS 'Η αναφορά του';
+    ALTER VIEW main.his_report OWNER TO office_boss;
+    CREATE VIEW his.names AS SELECT cl_id, cl_name FROM main.client_names;
+    GRANT SELECT (cl_name) ON his.names TO office_reports;
+    CREATE FUNCTION his.audit() RETURNS trigger LANGUAGE plpgsql AS $t$ BEGIN INSERT INTO main.his_notes VALUES ('audit'); RETURN NEW; END $t$;
+    CREATE TRIGGER his_audit AFTER UPDATE OF cl_email ON main.clients FOR EACH ROW EXECUTE FUNCTION his.audit();
+    ALTER TABLE main.clients DISABLE TRIGGER his_audit;
+    COMMENT ON TRIGGER his_audit ON main.clients IS 'ο έλεγχός του';
+    CREATE TABLE main.his_notes (note text);
+    ALTER TABLE main.clients ADD COLUMN his_tag text;
+END $a$)sql"_s;
+
+// Whether a change of the client "a" gives the row a new version, as the program's trigger does.
+bool changeGivesNewVersion(Database& db, const QString& set)
+{
+    const QVariant before = db.Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s);
+    db.Execute(u"UPDATE clients SET %1 WHERE cl_lastname = 'a'"_s.arg(set));
+    return db.Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s) != before;
+}
+
+// His objects as the server's catalogue holds them, one line each.
+QStringList hisObjects(Database& db)
+{
+    QStringList lines;
+    for (const QString& sql : {
+             u"SELECT n.nspname || '.' || c.relname || ' ' || coalesce(array_to_string(c.reloptions, ','), '-') || ' '"
+             " || pg_get_userbyid(c.relowner) || ' ' || coalesce(CAST(c.relacl AS text), '-') || ' '"
+             " || coalesce(obj_description(c.oid, 'pg_class'), '-') || ' ' || pg_get_viewdef(c.oid)"
+             " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname IN ('his_report', 'names')"_s,
+             u"SELECT c.relname || '.' || a.attname || ' ' || coalesce(CAST(a.attacl AS text), '-')"
+             " FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE c.relname = 'names' AND a.attnum > 0"_s,
+             u"SELECT t.tgname || ' ' || CAST(t.tgenabled AS text) || ' ' || coalesce(obj_description(t.oid, 'pg_trigger'), '-') || ' '"
+             " || pg_get_triggerdef(t.oid) FROM pg_trigger t WHERE t.tgname = 'his_audit'"_s,
+             u"SELECT c.relname || '.' || a.attname || ' ' || CAST(a.attcollation AS regcollation)"
+             " FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid"
+             " WHERE (c.relname = 'his_notes' AND a.attname = 'note') OR (c.relname = 'clients' AND a.attname = 'his_tag')"_s}) {
+        const auto rs = db.OpenRecordset(sql);
+        for (const QVariantList& row : rs->rows())
+            lines << row.value(0).toString();
+    }
+    lines.sort();
+    return lines;
+}
+
+QString collationOf(Database& db, const QString& table, const QString& column)
+{
+    return db.Scalar(u"SELECT CAST(a.attcollation AS regcollation) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                     "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'main' AND c.relname = ? AND a.attname = ?"_s,
+                     {table, column})
+        .toString();
+}
+
 } // namespace
 
 class tst_OfficeServer : public QObject
@@ -92,6 +194,16 @@ class tst_OfficeServer : public QObject
 
     QTemporaryDir home;
     QString office;
+    QString earlier;   // an office as an earlier version left it, made once
+
+    QString earlierOffice()
+    {
+        if (earlier.isEmpty()) {
+            earlier = ServerCluster::Shared().officeDatabase();
+            makeEarlier(earlier);
+        }
+        return ServerCluster::Shared().copyOf(earlier);
+    }
     // A password with the characters the password file escapes, and Greek.
     const QString password = QStringLiteral("κλειδί:με\\σύμβολα");
 
@@ -173,36 +285,9 @@ private slots:
             auto main = Database::Open(address);
             fresh = collations(*main);
             QVERIFY(fresh.filter(u" C"_s).size() > 80);
-            // As an earlier version left it: no collation of its own, the views and triggers made over them.
-            auto user = main->Attach(address, u"user"_s);
-            DropVersionTriggers(*main, DbFile::Main);
-            DropVersionTriggers(*user, DbFile::User);
-            main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
-                FOR r IN SELECT format('DROP VIEW %I.%I', n.nspname, c.relname) AS q FROM pg_class c
-                         JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' LOOP
-                    EXECUTE r.q;
-                END LOOP;
-                FOR r IN SELECT format('ALTER TABLE %I.%I ALTER COLUMN %I TYPE text COLLATE pg_catalog."default"',
-                                       n.nspname, c.relname, a.attname) AS q
-                         FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
-                         JOIN pg_collation co ON co.oid = a.attcollation
-                         WHERE n.nspname IN ('main', 'user') AND c.relkind = 'r' AND co.collname = 'C' LOOP
-                    EXECUTE r.q;
-                END LOOP; END $f$)sql"_s);
-            for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
-                ApplySchema(*db, file, true);
-                db->SetSchemaVersion(SchemaVersion - 1);
-            }
-            // Its views took the collation of what their functions were given.
-            main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
-                FOR r IN SELECT format('%I.%I', n.nspname, c.relname) AS v,
-                                replace(pg_get_viewdef(c.oid), ' COLLATE "C"', '') AS d FROM pg_class c
-                         JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('main', 'user') AND c.relkind = 'v' LOOP
-                    EXECUTE 'DROP VIEW ' || r.v;
-                    EXECUTE format('CREATE VIEW %s AS %s', r.v, r.d);
-                END LOOP; END $f$)sql"_s);
-            QVERIFY(collations(*main).filter(u" C"_s).isEmpty());
         }
+        makeEarlier(address);
+        QVERIFY(collations(*Database::Open(address)).filter(u" C"_s).isEmpty());
         QVERIFY(OfficeServerFault(address).contains(u"OrvalisSetup --office"_s));
 
         QTemporaryDir station;
@@ -218,11 +303,122 @@ private slots:
                  u"01-02-2026 1/2/2026 10:00"_s);
         QCOMPARE(main->Scalar(u"SELECT count(*) FROM clients WHERE InDate BETWEEN '01/01/2026' AND '31/12/2026'"_s).toInt(), 2);
         // The triggers made again still watch their columns, and the view reads the altered ones.
-        const QVariant before = main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s);
-        main->Execute(u"UPDATE clients SET InDate = '02/05/2024' WHERE cl_lastname = 'a'"_s);
-        QVERIFY(main->Scalar(u"SELECT row_version FROM clients WHERE cl_lastname = 'a'"_s) != before);
+        QVERIFY(changeGivesNewVersion(*main, u"InDate = '02/05/2024'"_s));
         QCOMPARE(main->Scalar(u"SELECT count(*) FROM client_names"_s).toInt(), 3);
         main.reset();
+        ServerCluster::Shared().drop(address);
+    }
+
+    // The upgrade changes the program's own columns alone, and what the administrator made over
+    // them comes back as it was: options, owner, grants, comments, a trigger left off.
+    void theUpgradeKeepsTheAdministratorsObjectsAsTheyWere()
+    {
+        const QString address = earlierOffice();
+        QStringList before;
+        {
+            auto main = Database::Open(address);
+            main->Execute(HisObjects);
+            before = hisObjects(*main);
+            QCOMPARE(before.size(), 7);
+        }
+        QTemporaryDir station;
+        const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, address});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+
+        auto main = Database::Open(address);
+        QCOMPARE(hisObjects(*main), before);
+        QCOMPARE(main->SchemaVersion(), SchemaVersion);
+        QCOMPARE(collationOf(*main, u"clients"_s, u"cl_notes"_s), u"\"C\""_s);
+        QCOMPARE(MissingSchemaObjects(*main, DbFile::Main), QStringList());
+        // His trigger still off, the program's version trigger on: a change, a new version, no audit row.
+        main->Execute(u"INSERT INTO clients (cl_lastname, cl_email) VALUES ('a', 'a@example.com')"_s);
+        QVERIFY(changeGivesNewVersion(*main, u"cl_email = 'b@example.com'"_s));
+        QCOMPARE(main->Scalar(u"SELECT count(*) FROM main.his_notes"_s).toInt(), 0);
+        QCOMPARE(main->Scalar(u"SELECT count(*) FROM his.names"_s).toInt(), 1);
+        main.reset();
+        ServerCluster::Shared().drop(address);
+    }
+
+    // What the upgrade could not make again as it was stops it before it changes anything, in the
+    // setup step and at a station's start, each named with its kind and owner.
+    void theUpgradeStopsForWhatItCanNotMakeAgain_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("materialized view") << u"CREATE MATERIALIZED VIEW main.his_totals AS SELECT cl_notes FROM main.clients"_s
+                                           << QStringList{u"«main.his_totals» (υλοποιημένη προβολή, κάτοχος «orvalis»)"_s};
+        QTest::newRow("rule") << u"CREATE TABLE main.his_log (n text); "
+                                 "CREATE RULE his_copy AS ON INSERT TO main.his_log DO ALSO SELECT cl_notes FROM main.clients"_s
+                              << QStringList{u"«main.his_copy» (κανόνας του πίνακα «main.his_log»"_s};
+        QTest::newRow("BEGIN ATOMIC function")
+            << u"CREATE FUNCTION main.his_count() RETURNS bigint LANGUAGE sql BEGIN ATOMIC "
+               "SELECT count(*) FROM main.clients WHERE cl_notes = 'x'; END"_s
+            << QStringList{u"«main.his_count()» (συνάρτηση, κάτοχος «orvalis»)"_s};
+        QTest::newRow("generated column") << u"ALTER TABLE main.clients ADD COLUMN his_upper text GENERATED ALWAYS AS (upper(cl_notes)) STORED"_s
+                                          << QStringList{u"«main.clients.his_upper» (υπολογιζόμενη στήλη του πίνακα «main.clients»"_s};
+        QTest::newRow("policy") << u"CREATE POLICY his_rows ON main.clients USING (cl_notes IS NULL)"_s
+                                << QStringList{u"«main.his_rows» (πολιτική γραμμών του πίνακα «main.clients»"_s};
+        QTest::newRow("materialized view on client_names")
+            << u"CREATE MATERIALIZED VIEW main.his_names AS SELECT cl_name FROM main.client_names"_s
+            << QStringList{u"«main.his_names» (υλοποιημένη προβολή"_s};
+        QTest::newRow("in the user's schema") << u"CREATE MATERIALIZED VIEW \"user\".his_team AS SELECT co_uid FROM \"user\".coworkers"_s
+                                              << QStringList{u"«\"user\".his_team» (υλοποιημένη προβολή"_s};
+        QTest::newRow("all at once")
+            << u"CREATE MATERIALIZED VIEW main.his_totals AS SELECT cl_notes FROM main.clients; "
+               "CREATE POLICY his_rows ON main.clients USING (cl_notes IS NULL)"_s
+            << QStringList{u"«main.his_totals»"_s, u"«main.his_rows»"_s};
+    }
+    void theUpgradeStopsForWhatItCanNotMakeAgain()
+    {
+        QFETCH(QString, made);
+        QFETCH(QStringList, told);
+        const QString address = earlierOffice();
+        QStringList before;
+        {
+            auto main = Database::Open(address);
+            main->Execute(HisObjects);
+            main->Execute(u"DO $a$ BEGIN %1; END $a$"_s.arg(made));
+            before = hisObjects(*main);
+        }
+        const auto unchanged = [&address, &before] {
+            auto main = Database::Open(address);
+            auto user = main->Attach(address, u"user"_s);
+            QCOMPARE(main->SchemaVersion(), SchemaVersion - 1);
+            QCOMPARE(user->SchemaVersion(), SchemaVersion - 1);
+            QCOMPARE(collationOf(*main, u"clients"_s, u"cl_notes"_s), u"\"default\""_s);
+            QCOMPARE(hisObjects(*main), before);
+        };
+        const auto named = [&told](const QString& text) {
+            QVERIFY2(text.contains(u"δεν αναβαθμίστηκε, και δεν άλλαξε τίποτα"_s), qPrintable(text));
+            for (const QString& phrase : told)
+                QVERIFY2(text.contains(phrase), qPrintable(u"«%1» not in:\n%2"_s.arg(phrase, text)));
+            QVERIFY2(!text.contains(u"Σφάλμα"_s) && !text.contains(u"υπεύθυνο υποστήριξης"_s), qPrintable(text));
+        };
+
+        QTemporaryDir home;
+        const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, home.filePath(u"setup"_s), u"--office"_s, address});
+        QCOMPARE(run.exitCode, 1);
+        named(run.err);
+        unchanged();
+
+        // A station of this version meets the office first: it names the same objects and opens no office.
+        {
+            TestFolder folder;
+            folder.closeDatabases();
+            dbAppointments.reset();
+            settings().DBFolder = address;
+            settings().StationCode = u"00000000-0000-0000-0000-000000000001"_s;
+            QVERIFY(SaveSettings());
+            ScriptedMessages messages;
+            messages.answerAllWith(MsgResult::Ok);
+            Main();
+            QVERIFY(settings().DBUnavailable);
+            QVERIFY(!dbMain);
+            QCOMPARE(messages.count(), 1);
+            QCOMPARE(messages.shown().last().icon, MsgIcon::Critical);
+            named(messages.lastText());
+        }
+        unchanged();
         ServerCluster::Shared().drop(address);
     }
 

@@ -1,6 +1,7 @@
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/DatabaseCompanion.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/engines/SchemaDialect.h"
 #include "platform/engines/ServerFault.h"
 
 #include <QCoreApplication>
@@ -158,6 +159,32 @@ QString serverFaultText(ServerFault::Reason reason, const ServerFault::Detail& d
     return DatabaseErrorText(SQLITE_ERROR);
 }
 
+// One object a schema step would have to drop, as its line in the refusal names it.
+QString inTheWayLine(const ObjectInTheWay& o)
+{
+    static const struct { const char* kind; const char* said; } kinds[] = {
+        {"view", "προβολή"},
+        {"materialized view", "υλοποιημένη προβολή"},
+        {"rule", "κανόνας του πίνακα «%1»"},
+        {"policy", "πολιτική γραμμών του πίνακα «%1»"},
+        {"generated column", "υπολογιζόμενη στήλη του πίνακα «%1»"},
+        {"function", "συνάρτηση"},
+        {"trigger", "trigger του πίνακα «%1»"},
+    };
+    QString kind = QStringLiteral("αντικείμενο");
+    for (const auto& k : kinds)
+        if (o.kind == QLatin1String(k.kind))
+            kind = QString::fromUtf8(k.said).replace(QStringLiteral("%1"), o.table);
+    QString why = QStringLiteral("διαβάζει στήλες του προγράμματος και δεν φτιάχνεται ξανά όπως είναι");
+    if (o.reason == QLatin1String("owner"))
+        why = QStringLiteral("ο χρήστης του προγράμματος δεν μπορεί να την ξαναδώσει στον κάτοχό της: κάντε τον μέλος του "
+                             "ρόλου «%1» (GRANT %1 TO …)")
+                  .arg(o.owner);
+    else if (o.reason == QLatin1String("grantor"))
+        why = QStringLiteral("δικαιώματα σε αυτήν έδωσε άλλος ρόλος από τον κάτοχό της, και δεν ξαναδίνονται όπως ήταν");
+    return QStringLiteral("• «%1» (%2, κάτοχος «%3»): %4").arg(o.name, kind, o.owner, why);
+}
+
 } // namespace
 
 QString ServerFaultText(int reason)
@@ -177,6 +204,18 @@ QString DatabaseFaultText(const DatabaseError& error)
                               "στην παλιά του θέση, όπου κανένας σταθμός δεν θα την έβλεπε. Κλείστε το πρόγραμμα και ανοίξτε "
                               "το ξανά: θα ανοίξει το γραφείο από τη νέα του θέση.")
             .arg(away->movedTo());
+    if (const auto* inTheWay = dynamic_cast<const ObjectsInTheWay*>(&error)) {
+        QStringList lines;
+        for (const ObjectInTheWay& o : inTheWay->objects())
+            lines << inTheWayLine(o);
+        return QStringLiteral("Η βάση του γραφείου στον διακομιστή δεν αναβαθμίστηκε, και δεν άλλαξε τίποτα σε αυτήν. Η αναβάθμιση "
+                              "αλλάζει τη σειρά ταξινόμησης των στηλών κειμένου του προγράμματος και φτιάχνει ξανά ό,τι τις "
+                              "διαβάζει, αλλά αυτά, που δεν είναι του προγράμματος, δεν μπορούν να φτιαχτούν ξανά όπως είναι:\n")
+               + lines.join(QLatin1Char('\n'))
+               + QStringLiteral("\nΟ διαχειριστής του διακομιστή μπορεί να κρατήσει τον ορισμό τους, να τα αφαιρέσει και να τα "
+                                "φτιάξει ξανά μετά την αναβάθμιση. Έπειτα ανοίξτε ξανά το πρόγραμμα ή εκτελέστε την εντολή "
+                                "«OrvalisSetup --office»: η αναβάθμιση γίνεται τότε.");
+    }
     if (const auto* fault = dynamic_cast<const ServerFault*>(&error))
         return serverFaultText(fault->reason(), fault->detail());
     return DatabaseErrorText(error.code());

@@ -4,6 +4,8 @@
 // its own types, counted keys kept by a counter table and triggers, notices that wake listening
 // stations), one implementation per engine says how. Reached through Database::Dialect().
 
+#include "platform/engines/DatabaseError.h"
+
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -29,6 +31,39 @@ struct SchemaObjectName
 {
     QString type;   // "index", "trigger" or "view"
     QString name;
+};
+
+// The program's own text columns and views in one schema of the office, as a step that changes
+// the columns' order takes them.
+struct OwnText
+{
+    QString schema;                                     // as the database names it: "main", "user"
+    std::vector<std::pair<QString, QString>> columns;   // table and column, stored names, declared plain text
+    std::vector<std::pair<QString, QString>> views;     // name and select, as declared
+};
+
+// An object of someone else's that a schema step would have to drop and could not make again as it
+// was: named as the server names it, with its owner.
+struct ObjectInTheWay
+{
+    QString name;     // schema.name; a column schema.table.column, a function with its arguments
+    QString kind;     // "view", "materialized view", "rule", "policy", "generated column", "function", "trigger", "other"
+    QString owner;
+    QString table;    // the table a rule, policy, generated column or trigger belongs to
+    QString reason;   // "reads": it reads what the step changes; "owner": its owner is a role the
+                      // program's user may not give it back to; "grantor": another role than its
+                      // owner gave rights on it
+};
+
+// A schema step refused before it changed anything, for the objects in its way.
+class ObjectsInTheWay : public DatabaseError
+{
+public:
+    explicit ObjectsInTheWay(std::vector<ObjectInTheWay> objects);
+    const std::vector<ObjectInTheWay>& objects() const { return m_objects; }
+
+private:
+    std::vector<ObjectInTheWay> m_objects;
 };
 
 class SchemaDialect
@@ -73,8 +108,12 @@ public:
     // table reads and deletes too. The files know no such tables.
     virtual QString OwnRows(const QString& qualified) const { return qualified; }
     // Text columns that an earlier version left to the database's own order (a server's locale)
-    // made to order and compare by code point, as the files do; the files always did.
-    virtual void OrderTextAsFiles(Database&) const {}
+    // made to order and compare by code point, as the files do (the files always did), and the
+    // declared views made again as declared: `own` in the database's schema, `alsoChecked` the
+    // office's other schemas, whose own step comes later. Whatever reads those columns or views is
+    // made again as it was, or the step raises ObjectsInTheWay for it before it changes anything,
+    // in any of those schemas.
+    virtual void OrderTextAsFiles(Database& db, const OwnText& own, const std::vector<OwnText>& alsoChecked) const;
 
 protected:
     static QString quoted(const QString& id);

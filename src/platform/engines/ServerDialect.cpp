@@ -2,6 +2,9 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/SqlFunctions.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -159,67 +162,225 @@ void ServerDialect::TableFilled(Database& db, const QString& table) const
     db.Execute(QStringLiteral("ANALYZE %1").arg(db.Qualified(StoredName(table))));
 }
 
-// An office made before its text columns were declared "C" has them in the database's own
-// collation. A view that reads the schema's tables, and a trigger that watches a column, hold its
-// type: each is made again from its own definition once the columns are altered, in one run on
-// the server (nothing of it is read back by the program, which would take it for its own text).
-void ServerDialect::OrderTextAsFiles(Database& db) const
-{
-    QString schema = db.Schema();
-    schema.replace(u'\'', QStringLiteral("''"));
-    db.Execute(QStringLiteral(R"sql(DO $f$
+namespace {
+
+// What reads the program's text columns whose order a step changes: the views over them (and
+// over the program's views, which it makes again), the triggers that watch them, and what it can
+// not make again as it was, which stops it (a materialized view, a rule, a policy, a generated
+// column, a function whose body reads them, a view whose owner or grants the program's user could
+// not give back). With `working` on, each view and trigger is written down as it is made again,
+// with its options, owner, grants, comments and switch, then dropped, and the columns altered. In
+// one run on the server: nothing of what it makes again is read by the program, which would take
+// it for its own text.
+const char* const TakeDown = R"sql(DO $f$
 DECLARE
-    s oid := (SELECT oid FROM pg_namespace WHERE nspname = '%1');
-    made text[] := '{}';
-    dropped text[] := '{}';
-    r record;
-    i integer;
-    one text;
+    parts jsonb := '%1';
+    working boolean := %2;
+    me oid := (SELECT oid FROM pg_roles WHERE rolname = current_user);
+    super boolean := (SELECT rolsuper FROM pg_roles WHERE rolname = current_user);
+    one record;
+    field record;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
-                   WHERE c.relnamespace = s AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped
-                   AND a.attcollation = 'pg_catalog.default'::regcollation) THEN
+    DROP TABLE IF EXISTS pg_temp.orvalis_altered, pg_temp.orvalis_views, pg_temp.orvalis_readers, pg_temp.orvalis_in_the_way;
+    CREATE TEMP TABLE orvalis_in_the_way (seq serial, name text, kind text, owner text, place text, reason text) ON COMMIT DROP;
+    CREATE TEMP TABLE IF NOT EXISTS orvalis_remade (level integer, seq serial, statement text) ON COMMIT DROP;
+    CREATE TEMP TABLE orvalis_altered ON COMMIT DROP AS
+        SELECT c.oid AS rel, a.attnum, format('%I.%I', n.nspname, c.relname) AS tab, a.attname,
+               format_type(a.atttypid, a.atttypmod) AS type
+        FROM jsonb_array_elements(parts) p CROSS JOIN jsonb_array_elements(p->'columns') tc
+        JOIN pg_namespace n ON n.nspname = p->>'schema'
+        JOIN pg_class c ON c.relnamespace = n.oid AND c.relname = tc->>0 AND c.relkind = 'r'
+        JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = tc->>1 AND a.attnum > 0 AND NOT a.attisdropped
+        WHERE a.attcollation = 'pg_catalog.default'::regcollation;
+    CREATE TEMP TABLE orvalis_views ON COMMIT DROP AS
+        WITH RECURSIVE roots(oid) AS (
+            SELECT c.oid FROM jsonb_array_elements(parts) p CROSS JOIN jsonb_array_elements_text(p->'views') v
+            JOIN pg_namespace n ON n.nspname = p->>'schema' JOIN pg_class c ON c.relnamespace = n.oid AND c.relname = v AND c.relkind = 'v'
+        ), reading(oid, level) AS (
+            SELECT oid, 0 FROM roots
+            UNION ALL
+            SELECT w.ev_class, 1 FROM orvalis_altered a
+            JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass
+                 AND d.refobjid = a.rel AND d.refobjsubid = a.attnum
+            JOIN pg_rewrite w ON w.oid = d.objid JOIN pg_class v ON v.oid = w.ev_class
+            WHERE w.rulename = '_RETURN' AND v.relkind = 'v'
+        ), views(oid, level) AS (
+            SELECT oid, level FROM reading
+            UNION ALL
+            SELECT w.ev_class, views.level + 1 FROM views
+            JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass AND d.refobjid = views.oid
+            JOIN pg_rewrite w ON w.oid = d.objid JOIN pg_class v ON v.oid = w.ev_class
+            WHERE w.rulename = '_RETURN' AND v.relkind = 'v' AND w.ev_class <> views.oid
+        )
+        SELECT v.oid, max(v.level) AS level, bool_or(v.oid IN (SELECT oid FROM roots)) AS program,
+               format('%I.%I', n.nspname, c.relname) AS name, c.relowner, pg_get_userbyid(c.relowner) AS owner,
+               c.relnamespace, c.reltype, c.reloptions, c.relacl
+        FROM views v JOIN pg_class c ON c.oid = v.oid JOIN pg_namespace n ON n.oid = c.relnamespace
+        GROUP BY v.oid, n.nspname, c.relname, c.relowner, c.relnamespace, c.reltype, c.reloptions, c.relacl;
+    CREATE TEMP TABLE orvalis_readers ON COMMIT DROP AS
+        SELECT DISTINCT d.classid, d.objid, d.objsubid FROM pg_depend d
+        WHERE d.deptype IN ('n', 'a')
+          AND ((d.refclassid = 'pg_class'::regclass AND (d.refobjid, d.refobjsubid) IN (SELECT rel, attnum FROM orvalis_altered))
+               OR (d.refclassid = 'pg_class'::regclass AND d.refobjid IN (SELECT oid FROM orvalis_views))
+               OR (d.refclassid = 'pg_type'::regclass AND d.refobjid IN (SELECT reltype FROM orvalis_views)));
+
+    -- What can not be made again as it is.
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT CASE WHEN t.relkind = 'm' THEN format('%I.%I', n.nspname, t.relname) ELSE format('%I.%I', n.nspname, w.rulename) END,
+           CASE WHEN t.relkind = 'm' THEN 'materialized view' ELSE 'rule' END, pg_get_userbyid(t.relowner),
+           CASE WHEN t.relkind = 'm' THEN '' ELSE format('%I.%I', n.nspname, t.relname) END, 'reads'
+    FROM orvalis_readers x JOIN pg_rewrite w ON x.classid = 'pg_rewrite'::regclass AND w.oid = x.objid
+    JOIN pg_class t ON t.oid = w.ev_class JOIN pg_namespace n ON n.oid = t.relnamespace
+    WHERE NOT (w.rulename = '_RETURN' AND t.relkind = 'v');
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT format('%I.%I', n.nspname, y.polname), 'policy', pg_get_userbyid(t.relowner), format('%I.%I', n.nspname, t.relname), 'reads'
+    FROM orvalis_readers x JOIN pg_policy y ON x.classid = 'pg_policy'::regclass AND y.oid = x.objid
+    JOIN pg_class t ON t.oid = y.polrelid JOIN pg_namespace n ON n.oid = t.relnamespace;
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT format('%I.%I.%I', n.nspname, t.relname, a.attname), 'generated column', pg_get_userbyid(t.relowner), format('%I.%I', n.nspname, t.relname), 'reads'
+    FROM orvalis_readers x JOIN pg_attrdef ad ON x.classid = 'pg_attrdef'::regclass AND ad.oid = x.objid
+    JOIN pg_attribute a ON a.attrelid = ad.adrelid AND a.attnum = ad.adnum JOIN pg_class t ON t.oid = ad.adrelid
+    JOIN pg_namespace n ON n.oid = t.relnamespace
+    WHERE a.attgenerated <> '';
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT format('%I.%I(%s)', n.nspname, f.proname, pg_get_function_identity_arguments(f.oid)), 'function', pg_get_userbyid(f.proowner), '', 'reads'
+    FROM orvalis_readers x JOIN pg_proc f ON x.classid = 'pg_proc'::regclass AND f.oid = x.objid JOIN pg_namespace n ON n.oid = f.pronamespace;
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT format('%I.%I', n.nspname, g.tgname), 'trigger', pg_get_userbyid(t.relowner), format('%I.%I', n.nspname, t.relname), 'reads'
+    FROM orvalis_readers x JOIN pg_trigger g ON x.classid = 'pg_trigger'::regclass AND g.oid = x.objid
+    JOIN pg_class t ON t.oid = g.tgrelid JOIN pg_namespace n ON n.oid = t.relnamespace
+    WHERE g.tgparentid <> 0;
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT pg_describe_object(x.classid, x.objid, x.objsubid), 'other', '', '', 'reads'
+    FROM orvalis_readers x
+    WHERE x.classid NOT IN ('pg_rewrite'::regclass, 'pg_policy'::regclass, 'pg_attrdef'::regclass, 'pg_proc'::regclass,
+                            'pg_trigger'::regclass, 'pg_constraint'::regclass, 'pg_statistic_ext'::regclass)
+      AND NOT (x.classid = 'pg_class'::regclass AND (SELECT relkind FROM pg_class WHERE oid = x.objid) IN ('i', 'I', 'S'));
+    -- A view made again by another role than its owner's, or with grants its owner did not give, would not be the same view.
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT v.name, 'view', v.owner, '', 'owner' FROM orvalis_views v
+    WHERE v.relowner <> me AND NOT super
+      AND NOT (pg_has_role(v.relowner, 'USAGE') AND has_schema_privilege(v.relowner, v.relnamespace, 'CREATE')
+               AND CASE WHEN current_setting('server_version_num')::integer >= 160000 THEN pg_has_role(v.relowner, 'SET')
+                        ELSE pg_has_role(v.relowner, 'MEMBER') END);
+    INSERT INTO orvalis_in_the_way (name, kind, owner, place, reason)
+    SELECT v.name, 'view', v.owner, '', 'grantor' FROM orvalis_views v
+    WHERE EXISTS (SELECT 1 FROM aclexplode(v.relacl) g WHERE g.grantor <> v.relowner)
+       OR EXISTS (SELECT 1 FROM pg_attribute a CROSS JOIN LATERAL aclexplode(a.attacl) g
+                  WHERE a.attrelid = v.oid AND a.attnum > 0 AND g.grantor <> v.relowner);
+    IF NOT working OR EXISTS (SELECT 1 FROM orvalis_in_the_way) THEN
         RETURN;
     END IF;
-    FOR r IN WITH RECURSIVE reads(oid) AS (
-                 SELECT w.ev_class FROM pg_depend d JOIN pg_rewrite w ON w.oid = d.objid JOIN pg_class t ON t.oid = d.refobjid
-                 WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass
-                 AND t.relnamespace = s AND t.relkind = 'r' AND w.ev_class <> d.refobjid
-                 UNION
-                 SELECT w.ev_class FROM reads JOIN pg_depend d ON d.refobjid = reads.oid AND d.refclassid = 'pg_class'::regclass
-                 JOIN pg_rewrite w ON w.oid = d.objid
-                 WHERE d.classid = 'pg_rewrite'::regclass AND w.ev_class <> reads.oid)
-             SELECT DISTINCT c.oid, format('%I.%I', n.nspname, c.relname) AS name, pg_get_viewdef(c.oid) AS def
-             FROM reads JOIN pg_class c ON c.oid = reads.oid JOIN pg_namespace n ON n.oid = c.relnamespace
-             WHERE c.relkind = 'v' ORDER BY c.oid LOOP
-        dropped := dropped || r.name::text;
-        made := made || format('CREATE VIEW %s AS %s', r.name, r.def);
+
+    -- Each view and trigger as it is: made again, given back to its owner, granted, described and switched as it was.
+    FOR one IN SELECT * FROM orvalis_views ORDER BY level, oid LOOP
+        IF NOT one.program THEN
+            INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('CREATE VIEW %s%s AS %s', one.name,
+                CASE WHEN one.reloptions IS NULL THEN '' ELSE format(' WITH (%s)', array_to_string(one.reloptions, ', ')) END,
+                pg_get_viewdef(one.oid)));
+        END IF;
+        IF one.relowner <> me THEN
+            INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('ALTER VIEW %s OWNER TO %I', one.name, one.owner));
+        END IF;
+        IF one.relacl IS NOT NULL THEN
+            INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('REVOKE ALL ON %s FROM %I', one.name, one.owner));
+            INSERT INTO orvalis_remade (level, statement)
+            SELECT one.level, format('GRANT %s ON %s TO %s%s', g.privilege_type, one.name,
+                                   CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
+                                   CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)
+            FROM aclexplode(one.relacl) WITH ORDINALITY g ORDER BY g.ordinality;
+        END IF;
+        INSERT INTO orvalis_remade (level, statement)
+        SELECT one.level, format('COMMENT ON VIEW %s IS %L', one.name, obj_description(one.oid, 'pg_class'))
+        WHERE obj_description(one.oid, 'pg_class') IS NOT NULL;
+        FOR field IN SELECT a.attnum, a.attname, a.attacl, col_description(one.oid, a.attnum) AS comment, pg_get_expr(ad.adbin, ad.adrelid) AS def
+                 FROM pg_attribute a LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
+                 WHERE a.attrelid = one.oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum LOOP
+            IF field.def IS NOT NULL THEN
+                INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('ALTER VIEW %s ALTER COLUMN %I SET DEFAULT %s', one.name, field.attname, field.def));
+            END IF;
+            IF field.comment IS NOT NULL THEN
+                INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('COMMENT ON COLUMN %s.%I IS %L', one.name, field.attname, field.comment));
+            END IF;
+            INSERT INTO orvalis_remade (level, statement)
+            SELECT one.level, format('GRANT %s (%I) ON %s TO %s%s', g.privilege_type, field.attname, one.name,
+                                   CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
+                                   CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)
+            FROM aclexplode(field.attacl) WITH ORDINALITY g ORDER BY g.ordinality;
+        END LOOP;
     END LOOP;
-    FOR r IN SELECT DISTINCT t.oid, format('DROP TRIGGER %I ON %I.%I', t.tgname, n.nspname, c.relname) AS dropping,
-                    pg_get_triggerdef(t.oid) AS def
-             FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace
-             JOIN pg_depend d ON d.classid = 'pg_trigger'::regclass AND d.objid = t.oid AND d.refobjid = t.tgrelid
-             AND d.refobjsubid > 0
-             WHERE c.relnamespace = s AND NOT t.tgisinternal ORDER BY t.oid LOOP
-        EXECUTE r.dropping;
-        made := made || r.def;
+    FOR one IN SELECT g.oid, g.tgname, g.tgenabled, format('%I.%I', n.nspname, t.relname) AS tab
+             FROM orvalis_readers x JOIN pg_trigger g ON x.classid = 'pg_trigger'::regclass AND g.oid = x.objid
+             JOIN pg_class t ON t.oid = g.tgrelid JOIN pg_namespace n ON n.oid = t.relnamespace
+             WHERE NOT g.tgisinternal ORDER BY g.oid LOOP
+        INSERT INTO orvalis_remade (level, statement) VALUES (2147483647, pg_get_triggerdef(one.oid));
+        INSERT INTO orvalis_remade (level, statement)
+        SELECT 2147483647, format('ALTER TABLE %s %s TRIGGER %I', one.tab,
+                                  CASE one.tgenabled WHEN 'D' THEN 'DISABLE' WHEN 'R' THEN 'ENABLE REPLICA' ELSE 'ENABLE ALWAYS' END, one.tgname)
+        WHERE one.tgenabled <> 'O';
+        INSERT INTO orvalis_remade (level, statement)
+        SELECT 2147483647, format('COMMENT ON TRIGGER %I ON %s IS %L', one.tgname, one.tab, obj_description(one.oid, 'pg_trigger'))
+        WHERE obj_description(one.oid, 'pg_trigger') IS NOT NULL;
+        EXECUTE format('DROP TRIGGER %I ON %s', one.tgname, one.tab);
     END LOOP;
-    FOR i IN REVERSE coalesce(array_length(dropped, 1), 0)..1 LOOP
-        EXECUTE 'DROP VIEW ' || dropped[i];
+    FOR one IN SELECT name FROM orvalis_views ORDER BY level DESC, oid DESC LOOP
+        EXECUTE 'DROP VIEW ' || one.name;
     END LOOP;
-    FOR r IN SELECT format('ALTER TABLE %I.%I %s', n.nspname, c.relname,
-                           string_agg(format('ALTER COLUMN %I TYPE %s COLLATE "C"', a.attname,
-                                             format_type(a.atttypid, a.atttypmod)), ', ' ORDER BY a.attnum)) AS altering
-             FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace
-             WHERE c.relnamespace = s AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped
-             AND a.attcollation = 'pg_catalog.default'::regcollation
-             GROUP BY n.nspname, c.relname LOOP
-        EXECUTE r.altering;
+    FOR one IN SELECT format('ALTER TABLE %s %s', tab, string_agg(format('ALTER COLUMN %I TYPE %s COLLATE "C"', attname, type), ', ' ORDER BY attnum)) AS altering
+             FROM orvalis_altered GROUP BY tab LOOP
+        EXECUTE one.altering;
     END LOOP;
-    FOREACH one IN ARRAY made LOOP
-        EXECUTE one;
+END $f$)sql";
+
+// What TakeDown wrote down, made again once the program's views are.
+const char* const MakeAgain = R"sql(DO $f$
+DECLARE
+    r record;
+BEGIN
+    FOR r IN SELECT statement FROM pg_temp.orvalis_remade ORDER BY level, seq LOOP
+        EXECUTE r.statement;
     END LOOP;
-END $f$)sql").arg(schema));
+    DROP TABLE pg_temp.orvalis_remade;
+END $f$)sql";
+
+// The columns and views of the office's schemas, as TakeDown reads them.
+QString partsOf(const std::vector<const OwnText*>& parts)
+{
+    QJsonArray all;
+    for (const OwnText* part : parts) {
+        QJsonArray columns, views;
+        for (const auto& [table, column] : part->columns)
+            columns.append(QJsonArray{table, column});
+        for (const auto& [name, select] : part->views)
+            views.append(name.toLower());
+        all.append(QJsonObject{{QStringLiteral("schema"), part->schema}, {QStringLiteral("columns"), columns},
+                               {QStringLiteral("views"), views}});
+    }
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)).replace(u'\'', QStringLiteral("''"));
+}
+
+} // namespace
+
+// An office made before its text columns were declared "C" has them in the database's own
+// collation. Every schema of the office is looked at first, so that a step refused in the second
+// leaves the first unchanged too.
+void ServerDialect::OrderTextAsFiles(Database& db, const OwnText& own, const std::vector<OwnText>& alsoChecked) const
+{
+    std::vector<const OwnText*> office{&own};
+    for (const OwnText& other : alsoChecked)
+        office.push_back(&other);
+    const QString takeDown = QString::fromUtf8(TakeDown);
+    db.Execute(QString(takeDown).replace(QStringLiteral("%2"), QStringLiteral("false")).replace(QStringLiteral("%1"), partsOf(office)));
+    std::vector<ObjectInTheWay> inTheWay;
+    const auto rs = db.OpenRecordset(QStringLiteral("SELECT name, kind, owner, place, reason FROM pg_temp.orvalis_in_the_way ORDER BY seq"));
+    for (const QVariantList& row : rs->rows())
+        inTheWay.push_back({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
+                            row.value(4).toString()});
+    if (!inTheWay.empty())
+        throw ObjectsInTheWay(std::move(inTheWay));
+    db.Execute(QString(takeDown).replace(QStringLiteral("%2"), QStringLiteral("true")).replace(QStringLiteral("%1"), partsOf({&own})));
+    CreateViews(db, own.views);
+    db.Execute(QString::fromUtf8(MakeAgain));
 }
 
 void ServerDialect::CreateViews(Database& db, const std::vector<std::pair<QString, QString>>& views) const
