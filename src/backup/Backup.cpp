@@ -3,6 +3,7 @@
 #include "backup/BackupWriter.h"
 #include "backup/BackupStore.h"
 #include "core/AboutDialog.h"
+#include "core/NewerOffice.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
 
@@ -249,6 +250,11 @@ QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<st
 BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolder, const BackupOptions& options, bool wait)
 {
     BackupResult result;
+    // The check of the copy would call an office a newer program brought further damaged.
+    if (const QString newer = NewerOfficeRefusal(sources.databaseFolder); !newer.isEmpty()) {
+        result.error = newer + QStringLiteral("\nΑντίγραφο ασφαλείας δεν πάρθηκε.");
+        return result;
+    }
     // Nothing the backup makes is more open than the files it copies.
     const Modes modes = Modes::Of(inFolder(sources.databaseFolder, OwnFileName(OwnName::MainDatabase)));
     if (kindAt(backupFolder) == Kind::Missing) {

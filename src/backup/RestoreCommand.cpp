@@ -4,6 +4,7 @@
 #include "backup/BackupServer.h"
 #include "core/MoveNotes.h"
 #include "core/Settings.h"
+#include "core/NewerOffice.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/files/CommandLog.h"
 
@@ -124,6 +125,12 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             err << noted << QStringLiteral("\nΔεν έγινε επαναφορά.") << Qt::endl;
             return 1;
         }
+    }
+    // The other stations work on an office a newer program brought further: no backup of this
+    // program's is offered over it, nor listed as one to restore.
+    if (const QString newer = NewerOfficeRefusal(CurrentBackupSources().databaseFolder); !newer.isEmpty()) {
+        err << newer << QStringLiteral("\nΔεν έγινε επαναφορά.") << Qt::endl;
+        return 1;
     }
     const QString folder = CurrentBackupFolder();
     const std::vector<BackupEntry> entries = ListBackups(folder);

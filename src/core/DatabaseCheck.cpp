@@ -110,11 +110,26 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
     return QString();
 }
 
+void RequireKnownVersion(Database& db)
+{
+    int version = 0;
+    try {
+        version = db.SchemaVersion();
+    } catch (const ServerFault&) {
+        throw;
+    } catch (const DatabaseError&) {
+        return;   // a header unread is the damage the caller tells
+    }
+    if (version > SchemaVersion)
+        throw NewerOffice(db.Path(), version, SchemaVersion);
+}
+
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth)
 {
     const QString fault = ProgramDatabaseFault(db, file, depth);
     if (fault.isEmpty())
         return;
+    RequireKnownVersion(db);
     // A server's schema is made whole in one transaction, its version with it: one without a version
     // was never made there (empty, or what a cut move of an earlier version left), and is told as a
     // place not prepared, never as a damaged file to restore.

@@ -19,7 +19,11 @@ enum class DatabaseCheck {
 // Empty when the file behind db is a database of this program of the given kind; else what is
 // wrong, for the error output. Reads only. A server that refuses to be read raises its ServerFault.
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);
-// The same, raising a DatabaseError whose code (SQLITE_NOTADB) users read as "damaged, or not a
-// database of the program"; its message names the file and the fault. A server's schema with no
-// version, which the program never made whole, raises ServerFault (no office there) instead.
+// Raises NewerOffice where a newer version of the program brought the database to a schema this one
+// does not know: told as such wherever the office is read, never as damaged nor as another program's.
+void RequireKnownVersion(Database& db);
+// The same as ProgramDatabaseFault, raising a DatabaseError whose code (SQLITE_NOTADB) users read as
+// "damaged, or not a database of the program"; its message names the file and the fault. An office of
+// a newer schema raises NewerOffice (RequireKnownVersion); a server's schema with no version, which
+// the program never made whole, ServerFault (no office there).
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);

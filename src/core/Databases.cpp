@@ -150,6 +150,17 @@ bool HoldsOfficeFiles(const QString& folder)
         {OwnFileName(OwnName::MainDatabase), OwnFileName(OwnName::UserDatabase), OwnFileName(OwnName::SwapMark)});
 }
 
+namespace {
+// The office is the other stations', brought further by their newer program: this one can neither
+// work in it nor mend it, and a restore would put an older office over theirs.
+[[noreturn]] void endForNewerOffice(const NewerOffice& e)
+{
+    CloseDatabases();
+    MsgBox(DescribeForUser(e), MsgIcon::Critical);
+    AppExit(1);
+}
+} // namespace
+
 // Announces this program in the database folder first (waiting while a restore runs there), so that
 // no restore swaps the files under it unseen.
 bool OpenDatabases()
@@ -165,6 +176,8 @@ bool OpenDatabases()
             OpenDatabasePair(place->DatabasePath(OwnFileName(OwnName::MainDatabase)), place->DatabasePath(OwnFileName(OwnName::UserDatabase)));
             if (const std::optional<bool> noted = takeMoveNotes(folder, dbMain.get()))
                 return *noted;
+        } catch (const NewerOffice& e) {
+            endForNewerOffice(e);
         } catch (const DatabaseError& e) {
             CloseDatabases();
             if (e.isBusy()) {
@@ -263,6 +276,8 @@ bool OpenDatabases()
     QString file = OwnFileName(OwnName::MainDatabase);
     try {
         OpenDatabasePair(inFolder(folder, file), inFolder(folder, OwnFileName(OwnName::UserDatabase)), &file);
+    } catch (const NewerOffice& e) {
+        endForNewerOffice(e);
     } catch (const DatabaseError& e) {
         const QString first = QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + file + QStringLiteral(".\n");
         // Nobody can log in now: the restore asks for the password of the backup's administrator.

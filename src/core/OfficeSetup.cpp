@@ -90,8 +90,7 @@ QString OfficeServerFault(const QString& address)
                                       "«OrvalisSetup --office %1».")
                     .arg(shown);
             if (version > SchemaVersion)
-                return QStringLiteral("Η βάση του γραφείου στον διακομιστή είναι από νεότερη έκδοση του προγράμματος. "
-                                      "Εγκαταστήστε τη νεότερη έκδοση σε αυτόν τον υπολογιστή.");
+                return NewerOfficeText(version, SchemaVersion);
             if (const QString fault = ProgramDatabaseFault(*db, file); !fault.isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(shown), qPrintable(fault));
                 return ServerFaultText(int(ServerFault::Reason::NotOffice));

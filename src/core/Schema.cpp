@@ -236,6 +236,9 @@ void ApplySchema(Database& db, DbFile file, bool force)
         tr.Commit();
         return;
     }
+    // A newer program's objects and steps are not this one's to make again.
+    if (from > SchemaVersion)
+        throw NewerOffice(db.Path(), from, SchemaVersion);
     // Only an upgrade delivers rows and runs steps: at the current version the user's deletions stay.
     const bool upgrade = force || from < SchemaVersion;
     dialect.PrepareSchema(db);

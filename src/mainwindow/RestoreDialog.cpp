@@ -9,6 +9,7 @@
 #include "core/MoveNotes.h"
 #include "core/Settings.h"
 #include "core/User.h"
+#include "core/NewerOffice.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
 #include "platform/desktop/ReadableColours.h"
@@ -277,6 +278,12 @@ void RestoreDialog::cmdRestore_Click()
     // A place a move left is no office to restore into: told as the start tells it.
     if (const QString noted = MoveNoteRefusal(sources.databaseFolder); !noted.isEmpty()) {
         MsgBox(noted, MsgIcon::Warning);
+        return;
+    }
+    // The other stations work on the office with their newer program: any backup would put an older
+    // office over theirs.
+    if (const QString newer = NewerOfficeRefusal(sources.databaseFolder); !newer.isEmpty()) {
+        MsgBox(newer, MsgIcon::Warning);
         return;
     }
     // Asked before anything is closed: a refusal leaves the program as it was.

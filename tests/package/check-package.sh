@@ -90,6 +90,12 @@ grep -q "<release version=\"$release\" " "$scratch/root"/usr/share/metainfo/gr.o
   || fail "the metainfo does not name the release $release"
 [ "$(zcat "$scratch/root"/usr/share/doc/orvalis/changelog.Debian.gz | head -1)" = "orvalis ($release) stable; urgency=medium" ] \
   || fail "the changelog does not name the release $release"
+# The release's own entries: the schema version it brings an office to, as the program declares it,
+# and what every station of the office must do.
+schema=$(sed -n 's/^constexpr int SchemaVersion = \([0-9]*\);.*/\1/p' "$source_dir/src/core/Schema.h")
+changes=$(zcat "$scratch/root"/usr/share/doc/orvalis/changelog.Debian.gz | tr -s ' \n' '  ')
+[[ "$changes" == *"schema version $schema by the first station"* && "$changes" == *"Upgrade every station of an office"* ]] \
+  || fail "the changelog does not name the release's schema version $schema and what each station must do: $changes"
 lintian --tag-display-limit 0 "$deb" > "$scratch/lintian" 2>&1 || true
 cat "$scratch/lintian"
 ! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors"

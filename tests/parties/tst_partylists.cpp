@@ -1,6 +1,8 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
+#include "parties/Client.h"
 #include "parties/ClientList.h"
+#include "core/Schema.h"
 #include "parties/CoworkerList.h"
 #include "parties/Coworker.h"
 #include "parties/PartyStore.h"
@@ -92,6 +94,53 @@ private slots:
         list.Load(0);
         QCOMPARE(names(list), expected);
         QCOMPARE(changed.count(), 1);
+    }
+
+    // A station left running while another changes a column its list and its editor read (a schema
+    // step, an administrator's change of a column's type, which the server allows once the row
+    // versions' triggers are out of the way and the program makes again) reads and saves on, without
+    // a restart. The files have no change of a column's type: they meet a column added.
+    void aRunningStationReadsAndSavesOnAfterAColumnChanged_data()
+    {
+        QTest::addColumn<QString>("onServer");
+        QTest::addColumn<QString>("onFiles");
+        QTest::newRow("the column's type") << QStringLiteral("ALTER TABLE clients ALTER COLUMN cl_city TYPE varchar(200)")
+                                           << QStringLiteral("ALTER TABLE clients ADD COLUMN cl_more TEXT");
+        QTest::newRow("the column's order") << QStringLiteral("ALTER TABLE clients ALTER COLUMN cl_city TYPE text COLLATE \"POSIX\"")
+                                            << QStringLiteral("CREATE INDEX clients_by_city ON clients (cl_city)");
+    }
+    void aRunningStationReadsAndSavesOnAfterAColumnChanged()
+    {
+        QFETCH(QString, onServer);
+        QFETCH(QString, onFiles);
+        const qint32 id = client(QStringLiteral("Άλφα"));
+        ClientList list;
+        Client c;
+        // Read and saved twice: the statements are prepared, as in a station that has worked a while.
+        for (const QString& city : {QStringLiteral("Αθήνα"), QStringLiteral("Πάτρα")}) {
+            list.Load(0);
+            QVERIFY(c.Load(id));
+            c.City = city;
+            QVERIFY(c.Save());
+        }
+        {
+            const auto other = Database::Open(dbMain->Path());
+            Transaction tr(*other);
+            DropVersionTriggers(*other, DbFile::Main);
+            other->Execute(dbMain->IsServer() ? onServer : onFiles);
+            tr.Commit();
+            ApplySchema(*other, DbFile::Main);
+        }
+        ScriptedMessages msgs;
+        list.Load(0);
+        QCOMPARE(names(list), QStringList{QStringLiteral("Άλφα")});
+        QVERIFY(c.Load(id));
+        c.City = QStringLiteral("Βόλος");
+        QVERIFY(c.Save());
+        list.Load(0);
+        QCOMPARE(list.model()->rowCount(), 1);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT cl_city FROM clients WHERE cl_id = ?"), {id}).toString(), QStringLiteral("Βόλος"));
+        QVERIFY2(msgs.count() == 0, qPrintable(msgs.texts().join(u'\n')));
     }
 
     void conditionOrder()

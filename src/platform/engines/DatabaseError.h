@@ -19,3 +19,21 @@ private:
     int m_code;
     QString m_message;
 };
+
+// An office brought by a newer version of the program to a schema this one does not know: neither
+// damaged nor another program's, so no restore is offered over it; this computer's program is the
+// one to upgrade. The result code is the engine's plain error (SQLITE_ERROR), never a damaged
+// file's.
+class NewerOffice : public DatabaseError
+{
+public:
+    NewerOffice(const QString& path, int version, int known)
+        : DatabaseError(1, QStringLiteral("schema version %1, newer than this program's %2: %3").arg(version).arg(known).arg(path)),
+          m_version(version), m_known(known) {}
+    int version() const { return m_version; }   // the office's
+    int known() const { return m_known; }       // this program's
+
+private:
+    int m_version;
+    int m_known;
+};

@@ -192,8 +192,21 @@ QString ServerFaultText(int reason)
     return serverFaultText(ServerFault::Reason(reason), {});
 }
 
+QString NewerOfficeText(int version, int known)
+{
+    return QStringLiteral("Η βάση του γραφείου είναι από νεότερη έκδοση του προγράμματος: ένας σταθμός με νεότερη έκδοση "
+                          "την ενημέρωσε (έκδοση βάσης %1, ενώ το πρόγραμμα αυτού του υπολογιστή γνωρίζει έως την %2). "
+                          "Εγκαταστήστε τη νεότερη έκδοση σε αυτόν τον υπολογιστή, όπως και σε κάθε σταθμό του γραφείου. "
+                          "Τα στοιχεία του γραφείου δεν έχουν κάποια βλάβη: μην κάνετε επαναφορά από αντίγραφο ασφαλείας.")
+        .arg(version)
+        .arg(known);
+}
+
 QString DatabaseFaultText(const DatabaseError& error)
 {
+    // Nothing to mend nor restore: the other stations work on it with their newer program.
+    if (const auto* newer = dynamic_cast<const NewerOffice*>(&error))
+        return NewerOfficeText(newer->version(), newer->known());
     // Not the disk nor the network: one thing in the folder is in the way, and the user can take it away.
     if (const auto* companion = dynamic_cast<const CompanionNotAFile*>(&error))
         return QStringLiteral("Δίπλα στη βάση δεδομένων, στη θέση του ημερολογίου της, βρίσκεται το \"%1\", που δεν είναι "

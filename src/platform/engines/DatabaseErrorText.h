@@ -15,6 +15,9 @@ class DatabaseError;
 QString DatabaseErrorText(int code);
 // The sentence for a ServerFault's reason, where the fault itself is not at hand.
 QString ServerFaultText(int reason);
+// The sentence for an office at schema `version` brought there by a newer version of the program,
+// where this one knows up to `known`: this computer's program is to be upgraded, nothing restored.
+QString NewerOfficeText(int version, int known);
 // The sentence for this error: a server's fault told as the server's (what it refused, and who can
 // put it right), any other by its engine result; nothing is written anywhere.
 QString DatabaseFaultText(const DatabaseError& error);

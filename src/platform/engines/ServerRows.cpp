@@ -110,45 +110,59 @@ void Stream(ServerConnection& c, const QString& sql, const QVariantList& params,
     if (expected != params.size())
         throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 parameters given, %2 expected (%3)")
                                               .arg(params.size()).arg(expected).arg(sql));
-    bool typed = false;
-    QByteArray key;
-    QByteArray name;
-    try {
-        name = preparedName(c, text, params, typed, key);
-    } catch (const Replan&) {
-        raise(c.conn, nullptr, sql);
-    }
-    const BoundValues bound(params);
-    if (!c.conn || !PQsendQueryPrepared(c.conn, name.constData(), int(bound.values.size()), bound.values.data(), nullptr, nullptr, 0))
-        raise(c.conn, nullptr, sql);
-    PQsetSingleRowMode(c.conn);
-    Result failed(nullptr, &PQclear);
-    bool stopped = false;
-    try {
-        while (PGresult* next = nextResult(c)) {
-            Result res(next, &PQclear);
-            if (stopped)
-                continue;
-            if (PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
-                fn(ServerRow(next));
-            } else if (!succeeded(next) && !failed) {
-                failed = std::move(res);
+    // Prepared again once where a table changed since (a schema step, an administrator's ALTER):
+    // the server refuses the plan it keeps, before any row, and the station reads on without a restart.
+    for (bool again = false;; again = true) {
+        bool typed = false;
+        QByteArray key;
+        QByteArray name;
+        try {
+            name = preparedName(c, text, params, typed, key);
+        } catch (const Replan&) {
+            raise(c.conn, nullptr, sql);
+        }
+        const BoundValues bound(params);
+        if (!c.conn || !PQsendQueryPrepared(c.conn, name.constData(), int(bound.values.size()), bound.values.data(), nullptr, nullptr, 0))
+            raise(c.conn, nullptr, sql);
+        PQsetSingleRowMode(c.conn);
+        Result failed(nullptr, &PQclear);
+        bool stopped = false;
+        bool delivered = false;
+        try {
+            while (PGresult* next = nextResult(c)) {
+                Result res(next, &PQclear);
+                if (stopped)
+                    continue;
+                if (PQresultStatus(next) == PGRES_SINGLE_TUPLE) {
+                    delivered = true;
+                    fn(ServerRow(next));
+                } else if (!succeeded(next) && !failed) {
+                    failed = std::move(res);
+                }
             }
+        } catch (...) {
+            // The rest of the rows are not wanted: the server stops sending them, and the connection
+            // is left ready for the next statement.
+            if (PGcancel* cancel = PQgetCancel(c.conn)) {
+                char why[256];
+                PQcancel(cancel, why, int(sizeof why));
+                PQfreeCancel(cancel);
+            }
+            while (PGresult* rest = nextResult(c))
+                PQclear(rest);
+            throw;
         }
-    } catch (...) {
-        // The rest of the rows are not wanted: the server stops sending them, and the connection
-        // is left ready for the next statement.
-        if (PGcancel* cancel = PQgetCancel(c.conn)) {
-            char why[256];
-            PQcancel(cancel, why, int(sizeof why));
-            PQfreeCancel(cancel);
+        if (!failed)
+            return;
+        // A transaction the refusal ended is the caller's to undo: it is not read again inside it.
+        if (!again && !delivered && PQtransactionStatus(c.conn) == PQTRANS_IDLE
+            && QByteArray(PQresultErrorField(failed.get(), PG_DIAG_SQLSTATE)) == "0A000" && c.prepared.contains(key)) {
+            c.prepared.remove(key);
+            Result gone = exec(c, ("DEALLOCATE " + name).constData());
+            continue;
         }
-        while (PGresult* rest = nextResult(c))
-            PQclear(rest);
-        throw;
-    }
-    if (failed)
         raise(c.conn, failed.get(), sql);
+    }
 }
 
 } // namespace server
