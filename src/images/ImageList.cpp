@@ -136,6 +136,7 @@ void ImageList::SaveImages(qint32 id)
         }
     };
     // Only a picture's file goes into the folder; an estate without pictures asks nothing of the disk.
+    // A folder that may not be made here was told of by the copy ahead of the save (CopyNewFiles).
     if (!m_live.empty())
         ReadyPhotosFolder(settings().PhotosFolder);
     for (const auto& image : m_removed) {
