@@ -182,12 +182,13 @@ qint64 receivedStamp(const QString& data)
 // A refused picture stays on the partner's server, since one refused once may have been cut or
 // mixed on its way, which a later receive does not repeat; refused with the very same answer at
 // RefusedPictures::Tries receives in a row, it is taken as the partner's file, which no further
-// receive mends. Counted by server and picture across the program's runs. The report is told with
-// the server that keeps it; true while the server should.
+// receive mends. Counted by server and picture across the program's runs; a failure of this
+// station's or of the way tells nothing of the partner's file and is not counted. The report is
+// told with the server that keeps it; true while the server should.
 bool keepRefusedPicture(RefusedPictures& refused, const QString& server, const QString& key, const Image& image,
                         QString& warning)
 {
-    const int tries = refused.Refused(server, key, image.SyncAnswer);
+    const int tries = image.SyncStationsFault ? 0 : refused.Refused(server, key, image.SyncAnswer);
     const QString estate = image.SyncEstate.isEmpty() ? QString() : u" του ακινήτου \""_s + image.SyncEstate + u'"';
     if (tries < RefusedPictures::Tries) {
         warning += u"\r\nΗ εικόνα"_s + estate + u" μένει στον διακομιστή \""_s + server

@@ -243,6 +243,7 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
     const QString what = QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων εικόνας από την παραλαβή.");
     const QString source = QStringLiteral("Image::SyncUpdate");
     enum Reason { None, NoEstate, NoAddress, NotDownloaded, NotValid };
+    QString stationsFault;
     SyncMode = true;
     Reason reason = None;
     bool write = false;
@@ -287,7 +288,7 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                 reason = NoEstate;
             } else if (imgurl.isEmpty()) {
                 reason = NoAddress;
-            } else if (!ImageConverter::ImageDownload(imgurl, QStringLiteral("temp.uue"))) {
+            } else if (!ImageConverter::ImageDownload(imgurl, QStringLiteral("temp.uue"), &stationsFault)) {
                 reason = NotDownloaded;
             } else {
                 workFiles << ImageConverter::WorkFolder() + QStringLiteral("temp.uue");
@@ -300,9 +301,11 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                     // lost or foreign lines in between, or a picture whose data break off: a
                     // download that failed, and the server keeps the picture for the next receive.
                     // Only a whole text that is no picture is refused for good.
-                    bool whole = false;
-                    if (!UUDecodeFile(workFiles.first(), decoded, &whole) || !whole) {
+                    bool whole = false, written = false;
+                    if (!UUDecodeFile(workFiles.first(), decoded, &whole, &written) || !whole) {
                         reason = NotDownloaded;
+                        if (!written)
+                            stationsFault = QStringLiteral("το αρχείο \"%1\" δεν γράφτηκε σε αυτόν τον υπολογιστή").arg(decoded);
                     } else {
                         // A text of no kind of picture, or of one too large, is refused for good; a
                         // picture of a known kind that does not decode whole came damaged, also a
@@ -338,8 +341,12 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
             QStringLiteral("Το πρόγραμμα δεν κατάφερε να \"κατεβάσει\" την εικόνα από τον server."),
             QStringLiteral("Το αρχείο της εικόνας δεν είναι έγκυρο.")};
         result = failureText(ImgName, imgDesc, reasons[reason]);
+        if (!stationsFault.isEmpty())
+            result += QStringLiteral(" Η αιτία ήταν σε αυτόν τον υπολογιστή ή στη σύνδεσή του, όχι στο αρχείο του συνεργάτη: ")
+                      + stationsFault + u'.';
         SyncEstate = estate;
         SyncRefused = IsValidUID(objUID);
+        SyncStationsFault = !stationsFault.isEmpty();
         if (QFile answer(ImageConverter::WorkFolder() + QStringLiteral("temp.uue"));
             workFiles.contains(answer.fileName()) && answer.open(QIODevice::ReadOnly)) {
             QCryptographicHash digest(QCryptographicHash::Sha256);

@@ -33,6 +33,10 @@ public:
     bool SyncRefused = false;
     QByteArray SyncAnswer;
     QString SyncEstate;
+    // Refused for a failure of this station's or of the way, none of the partner's answer: no answer
+    // came whole, the server failed (5xx), or the work folder took no file. It says nothing of the
+    // partner's file.
+    bool SyncStationsFault = false;
 
     Image();
 

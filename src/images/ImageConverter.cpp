@@ -1,4 +1,5 @@
 #include "images/ImageConverter.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/FileHelpers.h"
@@ -14,6 +15,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace ImageConverter {
 
@@ -209,17 +212,30 @@ QImage CreateThumb(const QString& path)
     return thumb;
 }
 
-bool ImageDownload(const QString& imgURL, const QString& ImgName)
+bool ImageDownload(const QString& imgURL, const QString& ImgName, QString* stationsFault)
 {
+    const auto fault = [stationsFault](const QString& why) {
+        if (stationsFault)
+            *stationsFault = why;
+        return false;
+    };
     EnsureTempFolder();
     const HttpResult answer = HttpTransfer().Get(QUrl(imgURL));
-    if (!answer.ok)
-        return false;
+    if (!answer.ok) {
+        // What the partner gave (an address that is none, a redirect or a body past its bound) or
+        // its server's answer that it has no such picture (4xx) is the partner's; anything else
+        // is the way's or this station's, and says nothing of the picture.
+        const HttpFailure f = answer.failure;
+        const bool partners = (f == HttpFailure::Status && answer.status >= 400 && answer.status < 500) || f == HttpFailure::Address
+            || f == HttpFailure::Redirects || f == HttpFailure::InsecureRedirect || f == HttpFailure::InvalidRedirect
+            || f == HttpFailure::TooLarge;
+        return partners ? false : fault(answer.error);
+    }
     QSaveFile file(WorkFolder() + LastPathPart(ImgName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(answer.body);
-    return file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(answer.body) == answer.body.size() && file.commit();
+    if (!written)
+        return fault(QStringLiteral("το αρχείο \"%1\" δεν γράφτηκε σε αυτόν τον υπολογιστή (%2)").arg(file.fileName(), SystemErrorText(errno)));
+    return true;
 }
 
 } // namespace ImageConverter

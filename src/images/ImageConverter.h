@@ -32,6 +32,10 @@ QImage CreateThumb(const QString& path);
 
 // Fetches the address (http or https only, a 2xx answer) and stores its bytes as the work
 // folder's file of that name, replacing an earlier one. False on any failure; nothing is shown.
-bool ImageDownload(const QString& imgURL, const QString& ImgName);
+// stationsFault, when given, gets why in the user's words where the failure says nothing of what
+// the address holds: no answer, a server failing (5xx), or the work file not written here. What
+// the partner gave (an address that is none, a redirect, a body past its bound) or an answer that
+// the address has no such picture (4xx) leaves it empty.
+bool ImageDownload(const QString& imgURL, const QString& ImgName, QString* stationsFault = nullptr);
 
 } // namespace ImageConverter

@@ -2,6 +2,7 @@
 #include "core/Databases.h"
 #include "core/ElementStrings.h"
 #include "core/LanJournal.h"
+#include "core/PhotosFolder.h"
 #include "core/ReceivedRecords.h"
 #include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
@@ -135,8 +136,9 @@ void ImageList::SaveImages(qint32 id)
         }
     };
     // Only a picture's file goes into the folder; an estate without pictures asks nothing of the disk.
+    // A folder that may not be made here was told of by the copy ahead of the save (CopyNewFiles).
     if (!m_live.empty())
-        QDir().mkpath(settings().PhotosFolder);
+        ReadyPhotosFolder(settings().PhotosFolder);
     for (const auto& image : m_removed) {
         step([&] { LogLanChange(image->imgID, ObjectKind::Image, ChangeAction::Deleted); });
         step([&] { dbMain->Execute(QStringLiteral("DELETE FROM est_images WHERE img_id=?"), {image->imgID}); });
@@ -154,7 +156,12 @@ void ImageList::SaveImages(qint32 id)
 
 void ImageList::CopyNewFiles()
 {
-    QDir().mkpath(settings().PhotosFolder);
+    if (std::none_of(m_live.cbegin(), m_live.cend(), [](const auto& image) { return image->imgID == 0; }))
+        return;
+    // A folder that is not there (a share not mounted) is not made: the pictures would stay on this
+    // computer's disk, where no other station sees them.
+    if (const QString why = ReadyPhotosFolder(settings().PhotosFolder); !why.isEmpty())
+        throw std::runtime_error(why.toStdString());
     for (const auto& image : m_live)
         image->CopyAhead();
 }
@@ -242,7 +249,9 @@ void SweepOrphanPictures()
     auto rs = dbMain->OpenRecordset(QStringLiteral("SELECT img_name FROM est_images"));
     for (; !rs->isEOF(); rs->MoveNext())
         named.insert(NullToEmpty(rs->Fields(0)).toString().toUpper());
-    static const QRegularExpression pictureName(QStringLiteral("^[0-9A-F]{32}(\\.[^.]*)?$"),
+    // A LAN copy a share's loss cut off lies under the picture's name and the copy's suffix.
+    static const QRegularExpression pictureName(QStringLiteral("^[0-9A-F]{32}(\\.[^.]*)?(%1)?$")
+                                                    .arg(QRegularExpression::escape(PhotoCopySuffix())),
                                                 QRegularExpression::CaseInsensitiveOption);
     const QDateTime untouchedSince = Now().addDays(-1);
     const QFileInfoList files = QDir(settings().PhotosFolder).entryInfoList(QDir::Files | QDir::NoSymLinks);

@@ -37,7 +37,9 @@ public:
     // Deletes the removed pictures and saves the live ones; each failing step is skipped. Run
     // inside a transaction, a rollback puts the lists back as they were.
     void SaveImages(qint32 estID);
-    // The files of the new pictures copied into the photo folder before the save's transaction.
+    // The files of the new pictures copied into the photo folder before the save's transaction. A
+    // photo folder that is not there and is not this office's or station's own to make raises
+    // std::runtime_error, saying so in the user's words.
     void CopyNewFiles();
     // The copies of pictures that were never stored deleted (the estate was not saved).
     void DropUnsavedCopies();

@@ -148,10 +148,12 @@ bool UUEncodeFile(const QString& source, const QString& target)
     return true;
 }
 
-bool UUDecodeFile(const QString& source, const QString& target, bool* whole)
+bool UUDecodeFile(const QString& source, const QString& target, bool* whole, bool* written)
 {
     if (whole)
         *whole = false;
+    if (written)
+        *written = true;
     if (!QFileInfo::exists(source))
         return false;
     QFile in(source);
@@ -159,8 +161,15 @@ bool UUDecodeFile(const QString& source, const QString& target, bool* whole)
         return false;
     QFile::remove(target);
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    bool wrote = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const auto done = [&](bool result) {
+        wrote = wrote && out.flush();
+        if (written)
+            *written = wrote;
+        return result && wrote;
+    };
+    if (!wrote)
+        return done(false);
 
     // A CR is dropped wherever it stands; LF or the end of the file ends a line.
     const auto nextLine = [&in](QByteArray& line) {
@@ -177,7 +186,7 @@ bool UUDecodeFile(const QString& source, const QString& target, bool* whole)
     while (!begun && nextLine(line))
         begun = trimBlanks(line).toUpper().startsWith("BEGIN");
     if (!begun)
-        return false;
+        return done(false);
     bool sound = true;
     while (nextLine(line)) {
         const QByteArray trimmed = trimBlanks(line);
@@ -194,7 +203,7 @@ bool UUDecodeFile(const QString& source, const QString& target, bool* whole)
         QByteArray chars = line.mid(1);
         const QByteArray bytes = UUDecodeLine(chars);
         if (count > 0)
-            out.write(bytes.left(count));
+            wrote = wrote && out.write(bytes.left(count)) == qMin<qsizetype>(count, bytes.size());
     }
-    return true;
+    return done(true);
 }

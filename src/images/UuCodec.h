@@ -16,8 +16,10 @@ QByteArray UUEncodeText(const QString& name, const QByteArray& bytes);
 // without one, false and an empty target. whole, when given, tells whether the text came whole: its
 // "end" line came, and every line before it held the characters its count character announces
 // and none outside the alphabet. A text without its end was cut on its way; a line that is not
-// what a writer makes was damaged, or is no part of the picture.
-bool UUDecodeFile(const QString& source, const QString& target, bool* whole = nullptr);
+// what a writer makes was damaged, or is no part of the picture. written, when given, tells whether
+// the target could be made and took every decoded byte: false is this computer's disk (full,
+// refused), none of the text's.
+bool UUDecodeFile(const QString& source, const QString& target, bool* whole = nullptr, bool* written = nullptr);
 // The characters for up to 45 bytes, without count character; the bytes are filled up in place
 // with blanks to a multiple of three.
 QByteArray UUEncodeLine(QByteArray& bytes);

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/DbEvents.h"
 #include "core/FileHelpers.h"
+#include "core/PhotosFolder.h"
 #include "core/SystemHelpers.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
@@ -31,13 +32,12 @@ enum class Stamp { Journal, LocalRow };
 constexpr qint32 OfficePhotoKind = 117;
 
 // A journal row of the replay's own: a photo copied into the office's folder ahead of its image's
-// group, its name in obj_uid. obj_action says how it lies there: 1 under its own name, which no
-// office record named yet; 2 beside the file an office record names, as the name followed by
-// StageSuffix, to be put in its place once the record is stored. obj_id becomes 1 in the commit
-// that stores the record (on a server, right after it). Written before the copy begins, so that a
-// run stopped at any point finds what it left and settles it.
+// group, its name in obj_uid, crossing under the name followed by PhotoCopySuffix() and renamed to
+// its own once whole. obj_action 1: under its own name, which the office held no file of; 2 (only
+// older runs wrote it) beside a file the office held, never put in that file's place. Written
+// before the copy begins, so that a run stopped at any point finds what it left and settles it:
+// what a stored record names stays, anything else goes.
 constexpr qint32 StagedPhotoKind = 118;
-const QString StageSuffix = QStringLiteral(".lancopy");
 
 // A photo that could not be copied: its image stays in the journal and the replay goes on.
 struct PhotoLeft
@@ -148,6 +148,39 @@ qint32 insertRow(Database& db, const QString& table, const QStringList& columns,
     return qint32(db.LastInsertId());
 }
 
+// The same value, as either engine hands it back: numbers by their value, anything else by its text.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (IsNull(a) || IsNull(b))
+        return IsNull(a) && IsNull(b);
+    const auto whole = [](const QVariant& v) {
+        const int t = v.typeId();
+        return t == QMetaType::Bool || t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong
+            || t == QMetaType::ULongLong;
+    };
+    const auto number = [&whole](const QVariant& v) {
+        return whole(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    };
+    if (whole(a) && whole(b))
+        return a.toLongLong() == b.toLongLong();
+    if (number(a) && number(b))
+        return a.toDouble() == b.toDouble();
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
+
+// The office row holds every value the copy would write: a run stopped between the office's commit
+// and the journal's (an office server) stored it already, and writing it again would only tell the
+// stations of a change a second time. A row's version is the office's own, set by its triggers.
+bool holdsAlready(const Recordset& target, const QStringList& columns, const QVariantList& values)
+{
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i) != u"row_version"_s && !sameValue(target.Fields(columns.at(i)), values.at(i)))
+            return false;
+    return true;
+}
+
 void updateRow(Database& db, const QString& table, const QStringList& columns, QVariantList values, const QString& key,
                const QVariant& keyValue)
 {
@@ -217,6 +250,10 @@ void LanReplay::progress(const QString& text, int value, int maximum)
 
 void LanReplay::Run(const std::function<void()>& betweenPhases)
 {
+    // The office's photos go where the office is: a share not mounted leaves an empty mount point
+    // here, and the photos written under it would be this computer's alone.
+    if (const QString why = ReadyPhotosFolder(m_officePhotos); !why.isEmpty())
+        throw LanReplayError(ObjectKind(0), QString(), why);
     settleStagedPhotos();
     ApplyDeletions();
     if (betweenPhases)
@@ -254,7 +291,6 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
     const QString dropRow = u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
     const QString keepPhoto = u"INSERT INTO %1 (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
                               "VALUES (0, ?, ?, 0, 3, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
-    const QString photoStored = u"UPDATE %1 SET obj_id=1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
     qsizetype next = 0;
     while (next < rows.size()) {
         const qsizetype first = next;
@@ -287,8 +323,6 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                     std::vector<std::pair<QString, QVariantList>> writes{{dropRow, {row.rowid}}};
                     for (const QString& name : std::as_const(rowPhotos))
                         writes.push_back({keepPhoto, {name, OfficePhotoKind}});
-                    if (m_photoStored)
-                        writes.push_back({photoStored, {m_staged.value(row.rowid).marker}});
                     if (!m_separate)
                         for (const auto& [sql, params] : writes)
                             m_localMain->Execute(sql, params);
@@ -312,11 +346,8 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
             }
             // The rows before a failing one are stored all the same.
             group.Commit();
-            // A copy beside its record's file takes the file's place before the journal lets go of
-            // the row: a server's run stopped in between replays the row, and copies it again.
-            for (const qint64 rowid : std::as_const(stored))
-                if (!placeStaged(m_staged.value(rowid)))
-                    keepUnplaced(m_staged.value(rowid));
+            if (GroupCommitted)
+                GroupCommitted();
             if (!journalWrites.empty()) {
                 Transaction journalGroup(*m_localMain);
                 for (const auto& [sql, params] : journalWrites)
@@ -347,7 +378,7 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                 continue;
             if (!stored.contains(rowid))
                 dropStaged(*it);
-            else if (!m_keptRows.contains(it->marker))
+            else if (it->marker != 0)
                 m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {it->marker});
             m_staged.erase(it);
         }
@@ -446,7 +477,7 @@ void LanReplay::removeOfficePhoto(const QString& name)
 QString LanReplay::stageFile(const QString& name) const
 {
     const QString file = FileInFolder(m_officePhotos, name);
-    return file.isEmpty() ? file : file + StageSuffix;
+    return file.isEmpty() ? file : file + PhotoCopySuffix();
 }
 
 bool LanReplay::officeNames(const QString& name)
@@ -485,15 +516,20 @@ void LanReplay::stagePhoto(const JournalRow& row)
         return;
     StagedPhoto photo;
     photo.name = name;
-    // A file an office record names stays whole until the record that takes the new one is stored.
-    photo.beside = officeNames(name);
+    // A photo never changes under its name: one the office holds already is its own, and only the
+    // record changes. Other bytes here are not sent over it.
+    if (const QFileInfo held(office); held.exists() || held.isSymLink()) {
+        keepAside(name, local, office);
+        m_staged.insert(row.rowid, photo);
+        return;
+    }
     m_localMain->Execute(u"INSERT INTO %1 (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
-                         "VALUES (0, ?, ?, 0, ?, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s)),
-                         {name, StagedPhotoKind, photo.beside ? 2 : 1});
+                         "VALUES (0, ?, ?, 0, 1, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s)),
+                         {name, StagedPhotoKind});
     photo.marker = m_localMain->LastInsertId();
     const QString stage = stageFile(name);
     QString why = copyToOffice(local, stage);
-    if (why.isEmpty() && !photo.beside) {
+    if (why.isEmpty()) {
         int error = shareStep(office, ShareStep::Rename);
         if (error == 0 && ::rename(QFile::encodeName(stage).constData(), QFile::encodeName(office).constData()) != 0)
             error = errno;
@@ -508,6 +544,47 @@ void LanReplay::stagePhoto(const JournalRow& row)
         photo.marker = 0;
     }
     m_staged.insert(row.rowid, photo);
+}
+
+namespace {
+
+// Whether two files hold the same bytes; false when either can not be read through.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    constexpr qint64 Chunk = 256 * 1024;
+    while (!first.atEnd()) {
+        const QByteArray one = first.read(Chunk);
+        if (one.isEmpty() || one != second.read(Chunk))
+            return false;
+    }
+    return second.atEnd();
+}
+
+} // namespace
+
+void LanReplay::keepAside(const QString& name, const QString& local, const QString& office)
+{
+    if (sameBytes(local, office))
+        return;
+    // Beside the photo on this computer, under a name no record names: the copy back brings the
+    // office's file under the photo's own name.
+    const QString base = FileBaseName(name), extension = FileExtension(name);
+    QString aside;
+    for (int n = 1;; ++n) {
+        aside = m_localPhotos + base + (n == 1 ? u"-laptop"_s : u"-laptop%1"_s.arg(n)) + extension;
+        if (!QFileInfo(aside).exists() && !QFileInfo(aside).isSymLink())
+            break;
+    }
+    if (::rename(QFile::encodeName(local).constData(), QFile::encodeName(aside).constData()) != 0) {
+        m_keptAside << u"Η φωτογραφία \"%1\" του γραφείου διαφέρει από αυτήν του υπολογιστή: έμεινε του γραφείου, και του "
+                       "υπολογιστή έμεινε όπως ήταν στο \"%2\"."_s.arg(name, local);
+        return;
+    }
+    m_keptAside << u"Η φωτογραφία \"%1\" του γραφείου διαφέρει από αυτήν του υπολογιστή: έμεινε του γραφείου, και του "
+                   "υπολογιστή φυλάχτηκε στο \"%2\"."_s.arg(name, aside);
 }
 
 namespace {
@@ -537,7 +614,6 @@ QString LanReplay::copyToOffice(const QString& source, const QString& target)
         return u"δεν διαβάστηκε σε αυτόν τον υπολογιστή (%1)"_s.arg(SystemErrorText(errno));
     struct stat info {};
     const qint64 size = ::fstat(in, &info) == 0 ? qint64(info.st_size) : 0;
-    QDir().mkpath(m_officePhotos);
     const QByteArray path = QFile::encodeName(target);
     // What a stopped copy of this photo may have left; a link planted there is not followed.
     ::unlink(path.constData());
@@ -584,29 +660,12 @@ QString LanReplay::copyToOffice(const QString& source, const QString& target)
     return why;
 }
 
-bool LanReplay::placeStaged(const StagedPhoto& photo)
-{
-    if (!photo.beside)
-        return true;   // in place already
-    const QString office = FileInFolder(m_officePhotos, photo.name);
-    return shareStep(office, ShareStep::Rename) == 0
-        && ::rename(QFile::encodeName(stageFile(photo.name)).constData(), QFile::encodeName(office).constData()) == 0;
-}
-
-void LanReplay::keepUnplaced(const StagedPhoto& photo)
-{
-    // Its note stays: the next run puts it in place.
-    m_failedPhotos << u"Η φωτογραφία \"%1\" αντιγράφηκε στον φάκελο \"%2\" αλλά δεν πήρε ακόμη τη θέση της παλιάς· "
-                      "θα την πάρει στον επόμενο συγχρονισμό."_s.arg(photo.name, m_officePhotos);
-    m_keptRows << photo.marker;
-}
-
 void LanReplay::dropStaged(const StagedPhoto& photo)
 {
     if (photo.marker == 0)
         return;   // nothing of it was left
     QFile::remove(stageFile(photo.name));
-    if (!photo.beside && !officeNames(photo.name))
+    if (photo.ownName && !officeNames(photo.name))
         QFile::remove(FileInFolder(m_officePhotos, photo.name));
     m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
 }
@@ -620,20 +679,14 @@ void LanReplay::settleStagedPhotos()
         StagedPhoto photo;
         photo.marker = rs->Fields(0).toLongLong();
         photo.name = NullToEmpty(rs->Fields(1)).toString();
-        photo.beside = toId(rs->Fields(3)) == 2;
-        const bool stored = toId(rs->Fields(2)) == 1;
+        photo.ownName = toId(rs->Fields(3)) != 2;
         // A note that names no file of the office's folder touches nothing there.
         if (FileInFolder(m_officePhotos, photo.name).isEmpty()) {
             m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
             continue;
         }
-        // The record that took the copy was stored: the copy takes its place. Whatever else its
-        // run left goes, and the row, still in the journal, copies its photo again.
-        const QFileInfo stage(stageFile(photo.name));
-        if (stored && photo.beside && officeNames(photo.name) && stage.isFile() && !stage.isSymLink() && !placeStaged(photo)) {
-            keepUnplaced(photo);
-            continue;
-        }
+        // Whatever the run left that no record names goes; a photo a record names stays, and a
+        // row still in the journal finds it there.
         dropStaged(photo);
     }
 }
@@ -873,21 +926,27 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
             return;
         }
         if (!name.isEmpty()) {
-            // Copied before the group's transaction began (stagePhotos).
+            // Copied, or found held, before the group's transaction began (stagePhotos).
             const auto staged = m_staged.constFind(row.rowid);
             if (staged != m_staged.cend() && !staged->failure.isEmpty())
                 throw PhotoLeft{staged->failure};
-            if (staged != m_staged.cend())
-                m_photoStored = true;
-            else if (!QFileInfo(local).isFile())
-                m_missingPhotos << name;
-            else
-                // It came here after its group's copies were made: the next run takes it.
-                throw PhotoLeft{u"Η φωτογραφία \"%1\" δεν αντιγράφηκε στον φάκελο \"%2\": άλλαξε την ώρα του συγχρονισμού."_s
-                                    .arg(name, m_officePhotos)};
+            // A file the office holds under the name is the photo: only the record changes, also
+            // where this computer lacks the file.
+            if (staged != m_staged.cend()) {
+                m_photoStored = staged->marker != 0;
+            } else if (!QFileInfo(office).exists()) {
+                if (!QFileInfo(local).isFile())
+                    m_missingPhotos << name;
+                else
+                    // It came here after its group's copies were made: the next run takes it.
+                    throw PhotoLeft{u"Η φωτογραφία \"%1\" δεν αντιγράφηκε στον φάκελο \"%2\": άλλαξε την ώρα του συγχρονισμού."_s
+                                        .arg(name, m_officePhotos)};
+            }
         }
     }
 
+    if (!adding && holdsAlready(*target, columns, values))
+        return;
     qint32 officeId;
     if (adding) {
         officeId = insertRow(office, office.Qualified(table), columns, values);
@@ -977,6 +1036,6 @@ void LanReplay::CopyAdvertToMain(const JournalRow& row)
     }
     if (adding)
         insertRow(m_officeMain, table, columns, values);
-    else
+    else if (!holdsAlready(*target, columns, values))
         updateRow(m_officeMain, table, columns, values, key, parent);
 }

@@ -52,7 +52,8 @@ public:
     // Both phases, then the journal emptied but for the images whose photos could not be copied
     // (FailedPhotos); betweenPhases runs after the deletions. Raises LanReplayError at the first
     // row that fails: the rows before it are stored in the office and gone from the journal, that
-    // row and the ones after it are still to do.
+    // row and the ones after it are still to do. An office photo folder that is not there (a share
+    // not mounted) raises it before anything is written: every row stays in the journal.
     void Run(const std::function<void()>& betweenPhases = {});
     void ApplyDeletions();
     void ApplyUpdates();
@@ -68,6 +69,9 @@ public:
     // Photos that could not be copied into the office's folder, each a sentence that names it, the
     // folder and why: their images stay in the journal for the next run, the rest is stored.
     const QStringList& FailedPhotos() const { return m_failedPhotos; }
+    // Photos the office holds under the same name with other bytes, each a sentence that names it
+    // and where this computer's copy was put aside: the office's file stays as it is.
+    const QStringList& KeptAsidePhotos() const { return m_keptAside; }
 
     // Called at each step of a photo's copy with the file of the office's folder it acts on; a
     // number other than 0 is taken as the system's error of that step. Tests stand in for a slow,
@@ -77,6 +81,9 @@ public:
     // keep, is given up: the share is as good as stalled.
     qint64 PhotoPatienceMs = 60000;
     qint64 SlowestShareBytesPerSecond = 64 * 1024;
+    // Called once a group of rows is committed in the office, before the journal lets go of them.
+    // Tests stop the run there.
+    std::function<void()> GroupCommitted;
 
 private:
     struct JournalRow
@@ -87,12 +94,13 @@ private:
         ObjectKind kind;
         qint64 stamp;
     };
-    // A photo copied into the office's folder before the transaction of its image's group.
+    // A photo seen to before the transaction of its image's group: copied into the office's folder
+    // (its marker the journal's note of the copy), held there already (no marker), or failed.
     struct StagedPhoto
     {
         QString name;          // as the image names it
         qint64 marker = 0;     // the journal's note of the copy
-        bool beside = false;   // an office record names the file: the copy lies beside it until stored
+        bool ownName = true;   // the copy lies under its own name (a note of an older run may say beside it)
         QString failure;       // why it could not be copied
     };
 
@@ -109,14 +117,12 @@ private:
     // share; why not, in the user's words, when it failed (nothing is left of it then).
     QString copyToOffice(const QString& source, const QString& target);
     int shareStep(const QString& file, ShareStep step);
-    // A staged photo's copy put in its place once its record is stored; false when it could not be.
-    bool placeStaged(const StagedPhoto& photo);
-    // A stored record's photo that could not take the place of the old file: told, and its note kept.
-    void keepUnplaced(const StagedPhoto& photo);
+    // This computer's photo, where the office holds other bytes under its name, moved aside and told.
+    void keepAside(const QString& name, const QString& local, const QString& office);
     // A copy that no stored record took is removed, its note with it.
     void dropStaged(const StagedPhoto& photo);
-    // The copies that a run stopped part-way left behind: put in place when their records were
-    // stored, removed when not.
+    // The copies that a run stopped part-way left behind: kept where their records were stored,
+    // removed where not.
     void settleStagedPhotos();
     bool officeNames(const QString& name);
     QString stageFile(const QString& name) const;
@@ -158,6 +164,7 @@ private:
     QStringList m_missingPhotos;
     QStringList m_refusedPhotos;
     QStringList m_failedPhotos;
+    QStringList m_keptAside;
     QStringList* m_rowPhotos = nullptr;    // photos of the row being applied
     QHash<qint64, StagedPhoto> m_staged;   // by the journal row of their image, for the group under way
     bool m_photoStored = false;            // the row being applied stored its staged photo

@@ -311,6 +311,11 @@ bool LanSyncWindow::replayJournal()
             MsgBox(u"Οι παρακάτω φωτογραφίες δεν βρέθηκαν στον υπολογιστή και δεν μεταφέρθηκαν στην κύρια βάση "
                    "δεδομένων:\n"_s + replay->MissingPhotos().join(u'\n'),
                    MsgIcon::Warning);
+        if (!replay->KeptAsidePhotos().isEmpty())
+            MsgBox(u"Οι παρακάτω φωτογραφίες υπάρχουν ήδη στο γραφείο με το ίδιο όνομα αλλά άλλο περιεχόμενο· δεν "
+                   "αντικαταστάθηκαν, και η φωτογραφία του υπολογιστή φυλάχτηκε χωριστά:\n"_s
+                       + replay->KeptAsidePhotos().join(u'\n'),
+                   MsgIcon::Warning);
         if (!replay->RefusedPhotos().isEmpty())
             MsgBox(u"Τα παρακάτω ονόματα δεν είναι έγκυρα ονόματα αρχείων φωτογραφιών και τα αρχεία τους δεν "
                    "αντιγράφηκαν ούτε διαγράφηκαν:\n"_s + replay->RefusedPhotos().join(u'\n'),

@@ -11,6 +11,7 @@
 #include "exchange/RefusedPictures.h"
 #include "exchange/SyncEngine.h"
 #include "exchange/WorkGroup.h"
+#include "images/ImageConverter.h"
 #include "images/ImageFiles.h"
 #include "images/UuCodec.h"
 #include "parties/Client.h"
@@ -1551,6 +1552,59 @@ private slots:
 
         // Answered whole at the next receive, the picture comes.
         fx->http.route(u"/sync/img/F"_s, 200, pictureText());
+        r.engine.GetObjects();
+        QCOMPARE(dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString(), uidOf(u'F') + u".jpg"_s);
+        QVERIFY(cleared());
+        QVERIFY(fx->server.objects.isEmpty());
+    }
+
+    // A picture this station could not fetch or keep, three receives in a row: the picture's
+    // address answering 500, or a work folder that takes no file. Each is told as this station's
+    // failure, none counts against the partner's file, nothing is cleared at its server, and the
+    // picture arrives once the station can take it.
+    void aPictureTheStationCouldNotTakeIsAskedForAgain_data()
+    {
+        QTest::addColumn<bool>("serverFails");
+        QTest::newRow("the address answers 500") << true;
+        QTest::newRow("a work folder that takes no file") << false;
+    }
+    void aPictureTheStationCouldNotTakeIsAskedForAgain()
+    {
+        QFETCH(bool, serverFails);
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
+        const QString work = QDir::cleanPath(ImageConverter::WorkFolder());
+        if (serverFails) {
+            fx->http.route(u"/sync/img/F"_s, 500, "Internal Server Error");
+        } else {
+            fx->http.route(u"/sync/img/F"_s, 200, pictureText());
+            QDir(work).removeRecursively();
+            WriteFileBytes(work, "no folder");
+        }
+        receivedPicture();
+        const QString server = fx->server.address();
+        const QString picture = QString::number(qint32(ObjectKind::Image)) + u'/' + uidOf(u'F');
+        for (int run = 1; run <= RefusedPictures::Tries; ++run) {
+            Receive r;
+            r.engine.GetObjects();
+            QString report;
+            for (const QList<QVariant>& error : std::as_const(r.errors))
+                report += error.at(0).toString();
+            const QString at = u"receive %1: "_s.arg(run) + report;
+            QVERIFY2(!cleared(), qPrintable(at));
+            QCOMPARE(fx->server.objects.size(), 1);
+            QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
+            QVERIFY2(report.contains(u"όχι στο αρχείο του συνεργάτη"_s)
+                         && report.contains(u"μένει στον διακομιστή \"%1\" του συνεργάτη"_s.arg(server))
+                         && !report.contains(u"κατεστραμμένο"_s),
+                     qPrintable(at));
+            QCOMPARE(RefusedPictures::Read().Of(server, picture).tries, 0);
+        }
+
+        if (serverFails)
+            fx->http.route(u"/sync/img/F"_s, 200, pictureText());
+        else
+            QVERIFY(QFile::remove(work));
+        Receive r;
         r.engine.GetObjects();
         QCOMPARE(dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString(), uidOf(u'F') + u".jpg"_s);
         QVERIFY(cleared());

@@ -2,11 +2,13 @@
 #include "core/ElementStrings.h"
 #include "core/FileHelpers.h"
 #include "core/LanJournal.h"
+#include "core/PhotosFolder.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
 #include "images/ImageConverter.h"
 #include "images/ImageList.h"
 #include "images/UuCodec.h"
+#include "platform/files/OwnFiles.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QSignalSpy>
@@ -133,17 +135,19 @@ private slots:
         QCOMPARE(dbUser->Scalar(QStringLiteral("SELECT COUNT(*) FROM sync_removed")).toInt(), 0);
     }
 
-    // Files copied for a save that a crash interrupted: named like a picture, named by no picture row,
-    // untouched for a day. What a row names, a younger copy (a save may be under way at another
-    // station) and a file of another name stay.
+    // Files copied for a save that a crash interrupted, or a laptop's copy that a share's loss cut
+    // off: named like a picture (the copy, as its picture followed by the copy's suffix), named by no
+    // picture row, untouched for a day. What a row names, a younger copy (a save may be under way at
+    // another station) and a file of another name stay.
     void orphanPictureFilesAreSwept()
     {
         ImageFixture f;
         Image stored;
         QVERIFY(stored.Load(f.storedImage(3, true, 4), QString()));
         const QString orphan = settings().PhotosFolder + NewUID() + QStringLiteral(".jpg");
+        const QString cutCopy = stored.FilePath() + PhotoCopySuffix();
         const QString foreign = settings().PhotosFolder + QStringLiteral("σημειώσεις.txt");
-        for (const QString& path : {orphan, foreign}) {
+        for (const QString& path : {orphan, cutCopy, foreign}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("x");
@@ -152,11 +156,50 @@ private slots:
         SetClock([now] { return now; });
         SweepOrphanPictures();
         QVERIFY(QFile::exists(orphan));
+        QVERIFY(QFile::exists(cutCopy));
         SetClock([now] { return now.addDays(2); });
         SweepOrphanPictures();
         QVERIFY(!QFile::exists(orphan));
+        QVERIFY(!QFile::exists(cutCopy));
         QVERIFY(QFile::exists(stored.FilePath()));
         QVERIFY(QFile::exists(foreign));
+    }
+
+    // A new picture's copy into a photo folder that is not there: a folder on a share (its mount
+    // point an empty folder here) is never made and the save says so, naming it; an office's own
+    // photo folder, missing beside its main file, is made.
+    void aNewPictureGoesOnlyIntoAPhotoFolderThatIsThere_data()
+    {
+        QTest::addColumn<bool>("officesOwn");
+        QTest::newRow("a share not mounted") << false;
+        QTest::newRow("the office's own") << true;
+    }
+    void aNewPictureGoesOnlyIntoAPhotoFolderThatIsThere()
+    {
+        QFETCH(bool, officesOwn);
+        ImageFixture f;
+        const QString mount = f.folder.file(QStringLiteral("mnt"));
+        QVERIFY(QDir().mkpath(mount));
+        if (officesOwn) {
+            QFile main(mount + u'/' + OwnFileName(OwnName::MainDatabase));
+            QVERIFY(main.open(QIODevice::WriteOnly));
+        }
+        settings().PhotosFolder = mount + QStringLiteral("/PHOTOS/");
+        ImageList list;
+        list.Add(f.newImage(QStringLiteral("a.jpg"), false));
+        if (officesOwn) {
+            list.CopyNewFiles();
+            QVERIFY(QFile::exists(settings().PhotosFolder + list.List(1).ImgName));
+            return;
+        }
+        try {
+            list.CopyNewFiles();
+            QFAIL("the picture was copied");
+        } catch (const std::runtime_error& e) {
+            const QString told = QString::fromStdString(e.what());
+            QVERIFY2(told.contains(u'"' + settings().PhotosFolder + u'"'), qPrintable(told));
+        }
+        QCOMPARE(QDir(mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void listBasicImage()

@@ -421,6 +421,14 @@ private slots:
         QCOMPARE(read(QStringLiteral("keep")), QByteArray("kept"));
         QVERIFY(!UUDecodeFile(path(QStringLiteral("missing")), path(QStringLiteral("keep"))));
         QCOMPARE(read(QStringLiteral("keep")), QByteArray("kept"));
+        // A target this computer can not write is the disk's failure, none of a whole text's.
+        write(QStringLiteral("whole.uue"), "begin 644 a\n#86)C\n`\nend\n");
+        write(QStringLiteral("nofolder"), "a file");
+        bool whole = false, written = true;
+        QVERIFY(!UUDecodeFile(path(QStringLiteral("whole.uue")), path(QStringLiteral("nofolder/a")), &whole, &written));
+        QVERIFY(!written);
+        QVERIFY(UUDecodeFile(path(QStringLiteral("whole.uue")), path(QStringLiteral("a")), &whole, &written));
+        QVERIFY(whole && written);
     }
 };
 

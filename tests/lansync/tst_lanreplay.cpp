@@ -4,11 +4,13 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "core/OfficeCopy.h"
+#include "core/PhotosFolder.h"
 #include "core/Settings.h"
 #include "lansync/CopyBack.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -37,7 +39,7 @@ QByteArray photoBytes(int kib, int seed)
 }
 
 // The replay in a process of its own, killed at a step of the share (its number) on the file
-// whose name ends as the last argument: arguments are the laptop's two files, the office's two
+// whose name ends as the last argument, or after its first group's commit (-1): arguments are the laptop's two files, the office's two
 // (an office server's address twice), the two photo folders, the step and the end of the name.
 int replayKilled(int argc, char** argv)
 {
@@ -55,6 +57,9 @@ int replayKilled(int argc, char** argv)
             ::raise(SIGKILL);
         return 0;
     };
+    // A step of -1: once the first group is committed in the office, before the journal lets go.
+    if (step < 0)
+        replay.GroupCommitted = [] { ::raise(SIGKILL); };
     replay.Run();
     return 0;
 }
@@ -109,6 +114,7 @@ class tst_LanReplay : public QObject
     Q_OBJECT
 
     std::optional<LanWorld> world;
+    QHash<QString, QByteArray> laptopPhotos;   // the bytes photoScene gave each photo here
 
     static Client* newClient(const QString& last, const QString& first = QStringLiteral("Γιώργος"))
     {
@@ -140,6 +146,7 @@ class tst_LanReplay : public QObject
         world->closeOffice();
         settings().LanDBFolder = address;
         settings().ServerPhotosFolder = world->officeDir.path() + u"/SHARED"_s;
+        QDir().mkpath(settings().ServerPhotosFolder);
         world->officeMain = Database::Open(address);
         world->officeUser = world->officeMain->Attach(address, u"user"_s);
     }
@@ -153,8 +160,8 @@ class tst_LanReplay : public QObject
     }
 
     // An estate the office holds; on the laptop a client, `count` new images of the estate and a
-    // changed one whose older photo the office holds, each photo `kib` KiB of bytes of its own.
-    // The photos' names.
+    // changed one whose photo the office holds with other bytes, each photo here `kib` KiB of bytes
+    // of its own. The photos' names.
     QStringList photoScene(int count, int kib)
     {
         Estate e;
@@ -172,7 +179,8 @@ class tst_LanReplay : public QObject
         const auto addImage = [&](const QString& uid, const QString& name, ChangeAction action) {
             dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, ?)"_s, {uid, e.ID, name});
             LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, action);
-            WriteFileBytes(settings().PhotosFolder + name, photoBytes(kib, int(names.size())));
+            laptopPhotos.insert(name, photoBytes(kib, int(names.size())));
+            WriteFileBytes(settings().PhotosFolder + name, laptopPhotos.value(name));
             names << name;
         };
         addImage(u"CHG"_s, u"chg.jpg"_s, ChangeAction::Changed);
@@ -180,8 +188,8 @@ class tst_LanReplay : public QObject
             addImage(u"NEW%1"_s.arg(i), u"new%1.jpg"_s.arg(i), ChangeAction::Added);
         return names;
     }
-    // Each office image holds the laptop's photo, byte for byte, and the office's folder holds
-    // nothing else.
+    // Each office image holds the laptop's photo, byte for byte, but the one the office held
+    // already, which stays as it was; the office's folder holds nothing else.
     void photosArrived()
     {
         QStringList named;
@@ -192,13 +200,17 @@ class tst_LanReplay : public QObject
         files.sort();
         QCOMPARE(files, named);
         for (const QString& name : std::as_const(named))
-            QVERIFY2(FileBytes(world->officePhotos() + name) == FileBytes(settings().PhotosFolder + name), qPrintable(name));
+            QVERIFY2(FileBytes(world->officePhotos() + name) == (name == u"chg.jpg"_s ? "old photo" : laptopPhotos.value(name)),
+                     qPrintable(name));
     }
 
-    // The whole scene in the office: the journal empty, the client once, every image with its photo.
+    // The whole scene in the office: the journal empty, the client once, every image with its
+    // photo; the laptop's other bytes of the photo the office held lie aside here.
     void allArrived(const QStringList& names)
     {
         QCOMPARE(world->journalRows(), 0);
+        QVERIFY(!QFile::exists(settings().PhotosFolder + u"chg.jpg"_s));
+        QCOMPARE(FileBytes(settings().PhotosFolder + u"chg-laptop.jpg"_s), laptopPhotos.value(u"chg.jpg"_s));
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Φωτογράφος'"_s).toInt(), 1);
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images"_s).toInt(), int(names.size()));
         photosArrived();
@@ -213,6 +225,7 @@ class tst_LanReplay : public QObject
 private slots:
     void init()
     {
+        laptopPhotos.clear();
         world.emplace();
     }
     void cleanup()
@@ -254,7 +267,8 @@ private slots:
               took.elapsed(), n.saves + n.failed, n.failed, n.longest);
         QCOMPARE(r.FailedPhotos(), QStringList());
         QCOMPARE(n.failed, 0);
-        QVERIFY(n.saves >= 4 * int(names.size()));
+        // Each photo but the one the office holds crosses the share.
+        QVERIFY(n.saves >= 4 * (int(names.size()) - 1));
         QVERIFY2(n.longest <= 2000, qPrintable(QString::number(n.longest)));
         allArrived(names);
     }
@@ -299,8 +313,10 @@ private slots:
         allArrived(names);
     }
 
-    // The replay killed at a step of a photo's copy: no office record names a photo that is not
-    // whole, and the next run brings every photo and leaves no copy behind.
+    // The replay killed at a step of a photo's copy, or between its group's commit and the
+    // journal's (on an office server, two commits): no office record names a photo that is not
+    // whole, and the next run brings every photo, leaves no copy behind, sends no photo the office
+    // holds again and tells the stations of each change once.
     void aReplayKilledDuringAPhotosCopy_data()
     {
         QTest::addColumn<bool>("server");
@@ -311,8 +327,7 @@ private slots:
             QTest::addRow("%swriting", engine) << server << int(ShareStep::Write) << u"new1.jpg.lancopy"_s;
             QTest::addRow("%sconfirming", engine) << server << int(ShareStep::Confirm) << u"new2.jpg.lancopy"_s;
             QTest::addRow("%splacing a new photo", engine) << server << int(ShareStep::Rename) << u"/new1.jpg"_s;
-            // After its record's commit.
-            QTest::addRow("%splacing a changed photo", engine) << server << int(ShareStep::Rename) << u"/chg.jpg"_s;
+            QTest::addRow("%safter the group's commit", engine) << server << -1 << QString();
         }
     }
     void aReplayKilledDuringAPhotosCopy()
@@ -331,15 +346,26 @@ private slots:
         QVERIFY(child.waitForFinished(120000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        // Whatever a record names is whole: the laptop's photo, or the office's older one.
+        // Whatever a record names is whole: the laptop's photo, or the office's own.
         for (auto rs = world->officeMain->OpenRecordset(u"SELECT img_name FROM est_images"_s); !rs->isEOF(); rs->MoveNext()) {
             const QString name = rs->Fields(0).toString();
             const QByteArray held = FileBytes(world->officePhotos() + name);
-            QVERIFY2(held == FileBytes(settings().PhotosFolder + name) || (name == u"chg.jpg"_s && held == "old photo"),
-                     qPrintable(name));
+            QVERIFY2(held == (name == u"chg.jpg"_s ? "old photo" : laptopPhotos.value(name)), qPrintable(name));
         }
-        world->run();
+        LanReplay again = world->replay();
+        QStringList resent;
+        again.OfficeShare = [&](const QString& on, ShareStep at) {
+            if (at == ShareStep::Open && QFileInfo::exists(on.chopped(PhotoCopySuffix().size())))
+                resent << on;
+            return 0;
+        };
+        again.Run();
+        QCOMPARE(resent, QStringList());
         allArrived(names);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM (SELECT obj_name, obj_id FROM dbupdates "
+                                 "GROUP BY obj_name, obj_id HAVING COUNT(*) > 1) AS twice"_s)
+                     .toInt(),
+                 0);
     }
 
     // A photo the share refuses, or takes too slowly: named with the folder and why, its image
@@ -389,22 +415,117 @@ private slots:
         allArrived(names);
     }
 
-    // A changed photo whose copy can not take the old file's place once its record is stored: the
-    // office keeps the old photo whole, the user hears of it, and the next run puts the copy in place.
-    void aCopyThatCanNotTakeItsPlaceIsPutThereByTheNextRun()
+    // A change of an image whose photo the office holds already changes its record alone: the
+    // office's file stays byte for byte and nothing crosses the share; where this computer's file
+    // differs it is put aside here and told, and one this computer lacks is no photo "not found".
+    void anImageTheOfficeHoldsChangesOnlyItsRecord_data()
     {
-        const QStringList names = photoScene(1, 100);
-        {
-            LanReplay r = world->replay();
-            r.OfficeShare = [](const QString& on, ShareStep at) { return at == ShareStep::Rename && on.endsWith(u"/chg.jpg"_s) ? EACCES : 0; };
-            r.Run();
-            QCOMPARE(r.FailedPhotos().size(), 1);
-            QVERIFY2(r.FailedPhotos().constFirst().contains(u"\"chg.jpg\""_s), qPrintable(r.FailedPhotos().constFirst()));
-        }
-        QCOMPARE(FileBytes(world->officePhotos() + u"chg.jpg"_s), QByteArray("old photo"));
-        QCOMPARE(world->journalRows(), 1);
+        QTest::addColumn<QByteArray>("here");   // the laptop's photo; null for none
+        QTest::newRow("the same bytes") << QByteArray("the office's photo");
+        QTest::newRow("other bytes") << QByteArray("a copy that decayed");
+        QTest::newRow("no file here") << QByteArray();
+    }
+    void anImageTheOfficeHoldsChangesOnlyItsRecord()
+    {
+        QFETCH(QByteArray, here);
+        Estate e;
+        e.Code = u"Φ1"_s;
+        e.Save();
         world->run();
-        allArrived(names);
+        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
+                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
+                                   {estate});
+        const QString officeFile = world->officePhotos() + u"pic.jpg"_s;
+        WriteFileBytes(officeFile, "the office's photo");
+        const QByteArray digest = QCryptographicHash::hash(FileBytes(officeFile), QCryptographicHash::Sha256);
+        world->later();
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES ('IMG', ?, 'pic.jpg', 'Σαλόνι')"_s,
+                        {e.ID});
+        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Changed);
+        const QString laptopFile = settings().PhotosFolder + u"pic.jpg"_s;
+        if (!here.isNull())
+            WriteFileBytes(laptopFile, here);
+
+        LanReplay r = world->replay();
+        QStringList crossed;
+        r.OfficeShare = [&](const QString& on, ShareStep) {
+            crossed << on;
+            return 0;
+        };
+        r.Run();
+        QCOMPARE(crossed, QStringList());
+        QCOMPARE(QCryptographicHash::hash(FileBytes(officeFile), QCryptographicHash::Sha256), digest);
+        QCOMPARE(QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden), QStringList{u"pic.jpg"_s});
+        QCOMPARE(world->atOffice(u"SELECT img_descr FROM est_images WHERE img_uid='IMG'"_s).toString(), u"Σαλόνι"_s);
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(r.MissingPhotos(), QStringList());
+        QCOMPARE(r.FailedPhotos(), QStringList());
+        if (here != "a copy that decayed") {
+            QCOMPARE(r.KeptAsidePhotos(), QStringList());
+            QCOMPARE(FileBytes(laptopFile), here);
+            return;
+        }
+        const QString aside = settings().PhotosFolder + u"pic-laptop.jpg"_s;
+        QCOMPARE(r.KeptAsidePhotos().size(), 1);
+        const QString told = r.KeptAsidePhotos().constFirst();
+        QVERIFY2(told.contains(u"\"pic.jpg\""_s) && told.contains(u"\"%1\""_s.arg(aside)), qPrintable(told));
+        QCOMPARE(FileBytes(aside), here);
+        QVERIFY(!QFile::exists(laptopFile));
+    }
+
+    // An office whose photo folder is not there as the office's: a share not mounted (its mount
+    // point an empty folder here), or a file in the folder's place. Nothing is written, the folder
+    // is not made, every row stays in the journal and the reason names the folder. A folder
+    // office's own photo folder, missing beside its main file, is the office's to have: made.
+    void anOfficePhotoFolderThatIsNotThereStopsTheReplay_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("share not mounted") << u"mount point"_s;
+        QTest::newRow("a file in its place") << u"file"_s;
+        QTest::newRow("a folder office's own, missing") << u"own"_s;
+    }
+    void anOfficePhotoFolderThatIsNotThereStopsTheReplay()
+    {
+        QFETCH(QString, place);
+        const QString mountPoint = world->officeDir.path() + u"/mnt"_s;
+        if (place == u"mount point"_s) {
+            officeOnServer();
+            QVERIFY(QDir().mkpath(mountPoint));
+            settings().ServerPhotosFolder = mountPoint + u"/PHOTOS"_s;
+        } else {
+            QVERIFY(QDir(world->officePhotos()).removeRecursively());
+            if (place == u"file"_s)
+                WriteFileBytes(world->officePhotos().chopped(1), "no folder");
+        }
+        std::unique_ptr<Client> client(newClient(u"Ταξιδιώτης"_s));
+        Estate e;
+        e.Code = u"Φ2"_s;
+        e.Save();
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('NEW', ?, 'new.jpg')"_s, {e.ID});
+        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Added);
+        WriteFileBytes(settings().PhotosFolder + u"new.jpg"_s, "a photo");
+        const int rows = world->journalRows();
+
+        if (place == u"own"_s) {
+            world->run();
+            QCOMPARE(world->journalRows(), 0);
+            QCOMPARE(FileBytes(world->officePhotos() + u"new.jpg"_s), QByteArray("a photo"));
+            return;
+        }
+        try {
+            world->run();
+            QFAIL("the replay went on");
+        } catch (const LanReplayError& error) {
+            QVERIFY2(error.reason().contains(u"\"%1\""_s.arg(world->officePhotos())), qPrintable(error.reason()));
+        }
+        QCOMPARE(world->journalRows(), rows);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_uid=?"_s, {client->UID}).toInt(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM estates WHERE est_uid=?"_s, {e.UID()}).toInt(), 0);
+        if (place == u"mount point"_s)
+            QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        else
+            QCOMPARE(FileBytes(world->officePhotos().chopped(1)), QByteArray("no folder"));
     }
 
     // The server's connection cut in the middle of a group: the reason speaks of the connection,
@@ -760,7 +881,8 @@ private slots:
         QCOMPARE(world->atOffice(QStringLiteral("SELECT img_postaction FROM est_images WHERE img_uid='IMG'")).toInt(), image);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT est_id FROM est_images WHERE img_uid='IMG'")).toInt(), estate);
         QCOMPARE(world->atOffice(QStringLiteral("SELECT img_descr FROM est_images WHERE img_uid='IMG'")).toString(), QStringLiteral("περιγραφή"));
-        QCOMPARE(FileBytes(world->officePhotos() + QStringLiteral("p.jpg")), QByteArray("new photo"));
+        // A photo the office holds already stays its own.
+        QCOMPARE(FileBytes(world->officePhotos() + QStringLiteral("p.jpg")), QByteArray(officeState.isNull() ? "new photo" : "old photo"));
     }
 
     void imagesAndAdvertisementsOfRecordsTheOfficeLacksStayHere()

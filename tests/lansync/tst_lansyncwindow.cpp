@@ -251,10 +251,10 @@ private slots:
         QVERIFY(reloads.isEmpty());
     }
 
-    // The office's photo folder is no folder: the photo is named with it and why, the window says
-    // that the changes stayed here (not an editor's sentence), and the computer stays on its own
-    // files with the image still to replay, the client stored in the office.
-    void aPhotoThatCanNotReachTheOfficeStaysOnTheComputer()
+    // The office's photo folder is no folder: the window says so before anything is written, naming
+    // the folder, and that the changes stayed here (not an editor's sentence); the computer stays on
+    // its own files with every change still to replay.
+    void anOfficePhotoFolderThatIsNoFolderStopsTheSyncBeforeItStarts()
     {
         ScriptedMessages messages;
         addLocalClient(u"Φωτογράφος"_s);
@@ -267,22 +267,23 @@ private slots:
         const QString photos = world->officePhotos();
         QVERIFY(QDir(photos).removeRecursively());
         WriteFileBytes(QDir::cleanPath(photos), "no folder");
+        const int journalled = count(*dbMain, u"lan_sync"_s);
         world->closeOffice();
         messages.expect(MsgResult::Ok);
         LanSyncWindow window;
         window.findChild<QPushButton*>(u"cmdSync"_s)->click();
         QCOMPARE(messages.count(), 1);
         const QString told = messages.lastText();
-        QVERIFY2(told.contains(u"\"p.jpg\""_s) && told.contains(u"\"%1\""_s.arg(photos)) && told.contains(u"δεν είναι κατάλογος"_s)
+        QVERIFY2(told.contains(u"\"%1\""_s.arg(photos)) && told.contains(u"δεν είναι φάκελος"_s)
                      && told.contains(u"έμειναν στον υπολογιστή"_s) && !told.contains(u"παράθυρο"_s),
                  qPrintable(told));
         QCOMPARE(messages.shown().last().icon, MsgIcon::Warning);
         QVERIFY(!settings().LanOnline);
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
-        QCOMPARE(count(*dbMain, u"lan_sync"_s), 1);
+        QCOMPARE(count(*dbMain, u"lan_sync"_s), journalled);
         world->openOffice();
-        QCOMPARE(count(*world->officeMain, u"clients"_s), 1);
-        QCOMPARE(count(*world->officeMain, u"estates"_s), 1);
+        QCOMPARE(count(*world->officeMain, u"clients"_s), 0);
+        QCOMPARE(count(*world->officeMain, u"estates"_s), 0);
         QCOMPARE(count(*world->officeMain, u"est_images"_s), 0);
     }
 
