@@ -41,13 +41,14 @@ QString readFailure(const QString& address, const DatabaseError& e)
 // a server, its rows first read into new files in `workFolder`, compared table by table with what
 // was read. Raises Failure naming the server (or the backup folder, when a file could not be
 // written). `leftOut`: in Greek, the tables and columns of others that the files do not hold.
-OfficeCopy::Readable readableOffice(const QString& place, const QString& workFolder, const QString& backupFolder, QString& leftOut)
+OfficeCopy::Readable readableOffice(const QString& place, const QString& workFolder, const QString& backupFolder, bool asItIs,
+                                    QString& leftOut)
 {
     const auto copy = OfficeCopy::Of(place);
     OfficeCopy::Readable files;
     QStringList others;
     try {
-        files = copy->ForBackup(workFolder, &others);
+        files = copy->ForBackup(workFolder, &others, asItIs);
     } catch (const DatabaseError& e) {
         // A file that could not be written is the backup folder's fault, not the server's.
         const int code = e.code() & 0xff;
@@ -105,7 +106,7 @@ void BackupWriter::checkWrite(const QString& path) const
 
 void BackupWriter::copyDatabases(const BackupEntry* previous)
 {
-    const OfficeCopy::Readable office = readableOffice(m_sources.databaseFolder, m_partial, m_backupFolder, leftOut);
+    const OfficeCopy::Readable office = readableOffice(m_sources.databaseFolder, m_partial, m_backupFolder, m_options.asItIs, leftOut);
     const QString& mainPath = office.main;
     const QString& userPath = office.user;
     const QDateTime t = m_options.now;

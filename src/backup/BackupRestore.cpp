@@ -126,6 +126,11 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         }
     }
     QStringList kept;
+    // What this restore kept aside goes again when it stops before the swap: the folder as it was.
+    const auto dropKept = [&kept] {
+        for (const QString& made : std::as_const(kept))
+            QFile::remove(made), QFile::remove(made + QStringLiteral("-journal"));
+    };
     for (size_t i = 0; i < current.size(); ++i) {
         const CurrentFile& c = current[i];
         // Kept aside: each damaged file, and every file of the restore when no backup holds them.
@@ -133,8 +138,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
             continue;
         const QString aside = KeepAside(c, c.fault.isEmpty() ? QStringLiteral("kept") : QStringLiteral("damaged"), entry.manifest.time);
         if (aside.isEmpty()) {
-            for (const QString& made : std::as_const(kept))
-                QFile::remove(made), QFile::remove(made + QStringLiteral("-journal"));
+            dropKept();
             result.text = QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να φυλαχτεί πριν από την επαναφορά, και η επαναφορά δεν έγινε.")
                               .arg(QDir::toNativeSeparators(c.path));
             return result;
@@ -152,6 +156,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     if (!written || !keepOfficeIdentity(staged.main, officeBefore.identity)) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
+        dropKept();
         result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
                                      "και η επαναφορά δεν έγινε.")
                           .arg(folder);
@@ -169,8 +174,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     if (!shortOf.isEmpty()) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
-        for (const QString& made : std::as_const(kept))
-            QFile::remove(made), QFile::remove(made + QStringLiteral("-journal"));
+        dropKept();
         result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος των αρχείων του αντιγράφου βρήκε διαφορά: %1. "
                                      "Τα αρχεία του γραφείου έμειναν όπως ήταν.")
                           .arg(shortOf);

@@ -9,6 +9,7 @@
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/engines/ServerFault.h"
 #include "platform/engines/ServerPresence.h"
 
 #include <QDir>
@@ -18,12 +19,19 @@ namespace backup {
 
 namespace {
 
+// The office's two schemas; the user one null where the office lost it (an administrator's slip),
+// which the restore makes again as it does a lost table.
 struct ServerPair
 {
     std::unique_ptr<Database> main, user;
-    explicit ServerPair(const QString& address)
-        : main(Database::Open(address)), user(main->Attach(address, QStringLiteral("user")))
+    explicit ServerPair(const QString& address) : main(Database::Open(address))
     {
+        try {
+            user = main->Attach(address, QStringLiteral("user"));
+        } catch (const ServerFault& e) {
+            if (e.reason() != ServerFault::Reason::NotOffice)
+                throw;
+        }
     }
     ~ServerPair()
     {
@@ -36,8 +44,9 @@ struct ServerPair
 std::vector<OthersLoss> lossesOf(Database& fromMain, Database& fromUser, ServerPair& server)
 {
     std::vector<OthersLoss> losses = OthersLostBy(fromMain, *server.main, DbFile::Main);
-    for (OthersLoss& l : OthersLostBy(fromUser, *server.user, DbFile::User))
-        losses.push_back(std::move(l));
+    if (server.user)
+        for (OthersLoss& l : OthersLostBy(fromUser, *server.user, DbFile::User))
+            losses.push_back(std::move(l));
     return losses;
 }
 
@@ -182,14 +191,14 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         auto fromUser = Database::OpenReadOnly(staged.user);
         RequireProgramDatabase(*fromMain, DbFile::Main);
         RequireProgramDatabase(*fromUser, DbFile::User);
-        // An office that lost a table of the program (an administrator's slip, a partial restore of
-        // the server's own) gets it back made as the schema makes it, before anything is kept or
-        // copied: the backup's rows then have a table to go to, or nothing is done.
+        // What of others stands where a table of the program goes is his: named before anything is
+        // kept or asked, never filled with the program's columns.
         for (Database* db : {server.main.get(), server.user.get()})
-            if (const QString missing = MakeSchemaWhole(*db, db == server.main.get() ? DbFile::Main : DbFile::User); !missing.isEmpty()) {
+            if (const QString others = db ? OthersInProgramPlaces(*db, db == server.main.get() ? DbFile::Main : DbFile::User) : QString();
+                !others.isEmpty()) {
                 result.text = QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε, γιατί %2. Τα στοιχεία του διακομιστή "
                                              "έμειναν όπως ήταν.")
-                                  .arg(Database::DisplayAddress(address), missing);
+                                  .arg(Database::DisplayAddress(address), others);
                 return result;
             }
         // Read again under the gate: what others made since the question, what nobody was asked
@@ -226,6 +235,7 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         BackupOptions options;
         options.now = now;
         options.kind = QStringLiteral("before-restore");
+        options.asItIs = true;
         const BackupResult taken = TakeBackup(before, backupFolder, options, true);
         if (!taken.ok) {
             result.text = QStringLiteral("Τα τρέχοντα στοιχεία δεν μπόρεσαν να φυλαχτούν πριν από την επαναφορά, "
@@ -234,7 +244,6 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             return result;
         }
         step(RestoreStep::CurrentKept);
-        step(RestoreStep::CopiesWritten);
         QStringList leftOut;
         QString fault;
         BackupCounts restored = *counts;
@@ -243,14 +252,22 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             // of the backup's rows leaves the server as it was. The rows go in one transaction for as
             // long as the office is large, and a paused process (a laptop's lid) is no stalled
             // station: the gate keeps the others out, not the server's silence bound, as for the
-            // backup's snapshot.
+            // backup's snapshot. What of the program the office lost (a schema, a table, a column)
+            // is made in the same transaction (the copy makes its target whole), so a restore that
+            // stops before its commit leaves the server's catalogue as it was too.
             Transaction tr(*server.main);
             server.main->QuietForLong();
+            if (!server.user) {
+                server.main->Execute(QStringLiteral("CREATE SCHEMA \"user\""));
+                server.user = server.main->Attach(address, QStringLiteral("user"));
+            }
             fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
             if (fault.isEmpty())
                 fault = RestoredShort(*server.main, *counts, restored);
-            if (fault.isEmpty())
+            if (fault.isEmpty()) {
+                step(RestoreStep::CopiesWritten);
                 tr.Commit();
+            }
         }
         fromUser.reset();
         fromMain.reset();

@@ -29,6 +29,9 @@ struct BackupOptions
     // A database file of at least this size is packed (BackupStore.h); a smaller one is kept plain,
     // as packing would save little room on it.
     qint64 packFrom = qint64(1) << 20;
+    // The office as a restore finds it, to keep before replacing it: also where it lost a part of
+    // the program (OfficeCopy::ForBackup).
+    bool asItIs = false;
     // Tests: called at each step; and a write that fails as a full disk would.
     std::function<void(BackupStep)> onStep;
     std::function<bool(const QString& path)> failWrite;

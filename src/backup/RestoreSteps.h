@@ -16,7 +16,8 @@
 class Database;
 class RestoreLock;
 
-// The points a restore passes, in order; tests start a program at each.
+// The points a restore passes, in order; tests start a program at each, or end the restore there.
+// Into a server, CopiesWritten is passed with the rows written and not yet committed.
 enum class RestoreStep { Locked, Checked, CurrentKept, CopiesWritten, Swapped, AppointmentsRestored, PhotosRestored, Count };
 
 struct RestoreResult

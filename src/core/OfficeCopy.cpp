@@ -170,10 +170,47 @@ QStringList MissingFromSchema(Database& db, DbFile kind)
     return missing;
 }
 
+QString OthersInProgramPlaces(Database& db, DbFile kind)
+{
+    const QHash<QString, QString> tables = tablesOf(db);
+    QHash<QString, QString> objects;
+    QHash<QString, QStringList> columns;
+    QStringList found;
+    for (const TableDecl& t : DeclaredSchema().tables()) {
+        if (t.file != kind)
+            continue;
+        const QString key = t.name.toLower();
+        if (tables.contains(key)) {
+            if (db.HasRowKey(tables.value(key)))
+                continue;
+            if (columns.isEmpty())
+                columns = db.TableColumns();
+            found << QStringLiteral("ο πίνακας \"%1\" (με τις στήλες %2)").arg(key, columns.value(key).join(QStringLiteral(", ")));
+            continue;
+        }
+        if (objects.isEmpty())
+            objects = db.SchemaObjects();
+        const QString kindOf = objects.value(key);
+        if (kindOf == QLatin1String("view"))
+            found << QStringLiteral("η προβολή (view) \"%1\"").arg(key);
+        else if (kindOf == QLatin1String("index"))
+            found << QStringLiteral("το ευρετήριο (index) \"%1\"").arg(key);
+    }
+    if (found.isEmpty())
+        return QString();
+    return QStringLiteral("στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: %1. Ο διαχειριστής του "
+                          "διακομιστή μπορεί να τα μετονομάσει ή να τα μεταφέρει σε άλλο σχήμα (ALTER … RENAME TO …, ALTER … SET "
+                          "SCHEMA …), ώστε να μη χαθεί τίποτα δικό του, και μετά να δοκιμάσει ξανά")
+        .arg(found.join(QStringLiteral(", ")));
+}
+
 QString MakeSchemaWhole(Database& db, DbFile kind)
 {
     if (MissingFromSchema(db, kind).isEmpty())
         return QString();
+    // What the program would make its own by completing it stays his, and nothing is made.
+    if (const QString others = OthersInProgramPlaces(db, kind); !others.isEmpty())
+        return others;
     // Made as an open of an older file makes what it lacks; an office at this version is only
     // completed, its rows and steps as they are.
     QString why;
@@ -397,16 +434,16 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
             losses.push_back({QStringLiteral("trigger:%1.%2.%3").arg(schema, o.table, o.name),
                               QStringLiteral("το έναυσμα (trigger) \"%1\" του πίνακα \"%2\" θα εκτελεστεί σε κάθε εγγραφή που θα σβηστεί "
                                              "ή θα γραφτεί")
-                                  .arg(o.name, o.table),
-                              QStringLiteral("εκτελέστηκε το έναυσμα (trigger) \"%1\" του πίνακα \"%2\"").arg(o.name, o.table)});
+                                  .arg(o.name, table),
+                              QStringLiteral("εκτελέστηκε το έναυσμα (trigger) \"%1\" του πίνακα \"%2\"").arg(o.name, table)});
             break;
         case OthersObject::Kind::Rule: {
             const QString each = o.onDelete == QLatin1String("DELETE")   ? QStringLiteral("σε κάθε εγγραφή που θα σβηστεί")
                                  : o.onDelete == QLatin1String("INSERT") ? QStringLiteral("σε κάθε εγγραφή που θα γραφτεί")
                                                                          : QStringLiteral("σε κάθε εγγραφή που θα αλλάξει");
             losses.push_back({QStringLiteral("rule:%1.%2.%3:%4").arg(schema, o.table, o.name, o.onDelete),
-                              QStringLiteral("ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3) θα εκτελεστεί %4").arg(o.name, o.table, o.onDelete, each),
-                              QStringLiteral("εκτελέστηκε ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3)").arg(o.name, o.table, o.onDelete)});
+                              QStringLiteral("ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3) θα εκτελεστεί %4").arg(o.name, table, o.onDelete, each),
+                              QStringLiteral("εκτελέστηκε ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3)").arg(o.name, table, o.onDelete)});
             break;
         }
         }

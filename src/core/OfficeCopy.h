@@ -37,9 +37,15 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
 // What of the program's schema `db` lacks: a declared table, a declared column of one, an index, a
 // view or a trigger the schema makes, each named in Greek; empty when whole.
 QStringList MissingFromSchema(Database& db, DbFile kind);
+// What of others stands where the program keeps one of its tables: a view or an index of that name,
+// or a table of that name without the key every table the program makes has (Database::HasRowKey),
+// which making it whole would fill with the program's columns, triggers and indexes. Empty when
+// none; else, in Greek, each named and what the administrator can do. Reads only.
+QString OthersInProgramPlaces(Database& db, DbFile kind);
 // Makes `db` whole before rows are copied into it: whatever of the program's schema it lacks is
 // made as the schema makes it (in a savepoint of the caller's transaction, where there is one).
-// Empty when whole; else, in Greek, what is still missing and why it could not be made.
+// Empty when whole; else, in Greek, what is still missing and why it could not be made, or what of
+// others stands in the place of a table of the program (OthersInProgramPlaces), nothing made.
 QString MakeSchemaWhole(Database& db, DbFile kind);
 
 // Replaces every row of `to` (a database of the program's current schema) by the rows of `from`,
@@ -115,14 +121,16 @@ public:
 
     // The files a backup copies under their read lock, both of one moment: a folder's own; for a
     // server, its rows first copied (ToFiles) into new files in `workFolder`, which are `made` and
-    // the caller's to remove. `fault` as ToFiles returns it.
+    // the caller's to remove. `fault` as ToFiles returns it. `asItIs`: the office as a restore finds
+    // it before it replaces it, also where it lost a part of the program; a server's schema it
+    // lost is then kept as the empty file its copy is made.
     struct Readable
     {
         QString main, user;
         bool made = false;
         QString fault;
     };
-    virtual Readable ForBackup(const QString& workFolder, QStringList* leftOut) const = 0;
+    virtual Readable ForBackup(const QString& workFolder, QStringList* leftOut, bool asItIs = false) const = 0;
 
     // A move's new place: its empty databases made where the copy writes them, opened in `target`
     // for the rows. `from` is how the move's mark names the old place; `resumed`, that a cut move

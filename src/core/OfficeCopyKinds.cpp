@@ -8,6 +8,7 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/engines/ServerFault.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ public:
     }
 
     // The backup reads the files themselves, under their lock.
-    Readable ForBackup(const QString&, QStringList*) const override
+    Readable ForBackup(const QString&, QStringList*, bool) const override
     {
         return {m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile), false, QString()};
     }
@@ -108,14 +109,27 @@ class ServerCopy final : public OfficeCopy
 public:
     explicit ServerCopy(std::unique_ptr<OfficePlace> place) : OfficeCopy(std::move(place)) {}
 
-    // Read in one read-only repeatable-read transaction, which no saving station waits for.
     QString ToFiles(const QString& mainFile, const QString& userFile, const Progress& progress, QStringList* leftOut) const override
+    {
+        return rowsToFiles(mainFile, userFile, progress, leftOut, false);
+    }
+
+    // Read in one read-only repeatable-read transaction, which no saving station waits for. As it
+    // is (`asItIs`), a user schema it lost leaves its file as made, empty.
+    QString rowsToFiles(const QString& mainFile, const QString& userFile, const Progress& progress, QStringList* leftOut,
+                        bool asItIs) const
     {
         if (progress.begins)
             progress.begins(m_place->Shown());
         const QString address = m_place->Given();
         auto server = Database::Open(address);
-        auto serverUser = server->Attach(address, QStringLiteral("user"));
+        std::unique_ptr<Database> serverUser;
+        try {
+            serverUser = server->Attach(address, QStringLiteral("user"));
+        } catch (const ServerFault& e) {
+            if (!asItIs || e.reason() != ServerFault::Reason::NotOffice)
+                throw;
+        }
         server->Execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
         // Between its reads the files are written and checked, which for a large office takes longer
         // than the server lets a station's transaction stay silent; this one takes no write lock, so
@@ -132,7 +146,7 @@ public:
         auto fileUser = file->Attach(userFile, QStringLiteral("user"));
         Transaction tr(*file);
         QString fault = CopyDatabaseRows(*server, *file, DbFile::Main, {}, leftOut);
-        if (fault.isEmpty())
+        if (fault.isEmpty() && serverUser)
             fault = CopyDatabaseRows(*serverUser, *fileUser, DbFile::User, {}, leftOut);
         if (fault.isEmpty())
             tr.Commit();
@@ -142,11 +156,11 @@ public:
     }
 
     // Read at one moment into files of its own, which the backup then copies as a folder's.
-    Readable ForBackup(const QString& workFolder, QStringList* leftOut) const override
+    Readable ForBackup(const QString& workFolder, QStringList* leftOut, bool asItIs) const override
     {
         Readable files{QDir(workFolder).filePath(QStringLiteral("server-main.snapshot")),
                        QDir(workFolder).filePath(QStringLiteral("server-user.snapshot")), true, QString()};
-        files.fault = ToFiles(files.main, files.user, {}, leftOut);
+        files.fault = rowsToFiles(files.main, files.user, {}, leftOut, asItIs);
         return files;
     }
 

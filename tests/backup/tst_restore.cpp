@@ -610,6 +610,27 @@ private slots:
         folder->openDatabases();
     }
 
+    // A restore whose copies can not be written beside the office's files (the backup's file gone
+    // since its check) leaves the folder as it was: the damaged file in place, nothing kept aside.
+    void unwrittenCopiesLeaveTheFolderAsItWas()
+    {
+        const BackupEntry entry = takeOne();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        QByteArray bytes = FileBytes(live(u"Orvalis.MDB"_s));
+        bytes.replace(100, 3000, QByteArray(3000, 'x'));
+        WriteFileBytes(live(u"Orvalis.MDB"_s), bytes);
+        const QStringList before = QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60), [&](RestoreStep s) {
+            if (s == RestoreStep::CurrentKept)
+                QFile::remove(QDir(entry.path).filePath(entry.manifest.file(u"user"_s)->name));
+        });
+        QVERIFY(!r.ok);
+        QVERIFY2(r.text.contains(u"δεν μπόρεσαν να γραφτούν"_s), qPrintable(r.text));
+        QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        QCOMPARE(FileBytes(live(u"Orvalis.MDB"_s)), bytes);
+    }
+
     // A sound pair is still kept as a checked backup, named for what it was.
     void soundPairBecomesABackup()
     {

@@ -41,6 +41,7 @@
 #include <QThread>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -75,13 +76,63 @@ QString differs(const BackupEntry& entry, const QString& place)
     return fault.isEmpty() ? CompareTallies(TallyOf(*user, *o.user), TallyOf(*o.user, *user), u"(user)"_s) : fault;
 }
 
+// A station's sources for the office at `place`, its data folder `folder`.
+BackupSources stationSources(const QString& folder, const QString& place)
+{
+    return {place, QDir(folder).filePath(u"Apprem.MDB"_s), QDir(folder).filePath(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"CODE-1"_s};
+}
+
+// The server as its administrator sees it: every schema of the database but the system's, each
+// relation with its kind and columns, each trigger (enabled or not) and rule, and each table's rows.
+QStringList serverState(const QString& server)
+{
+    auto db = Database::Open(server);
+    QStringList state;
+    for (const char* sql : {"SELECT string_agg(nspname, ',' ORDER BY nspname) FROM pg_namespace WHERE nspname !~ '^pg_' "
+                            "AND nspname <> 'information_schema'",
+                            "SELECT string_agg(tgrelid::regclass::text || '.' || tgname || ':' || tgenabled::text, ',' ORDER BY 1) "
+                            "FROM pg_trigger WHERE NOT tgisinternal",
+                            "SELECT string_agg(schemaname || '.' || tablename || '.' || rulename, ',' ORDER BY 1) FROM pg_rules "
+                            "WHERE schemaname !~ '^pg_'"})
+        state << db->Scalar(QString::fromUtf8(sql)).toString();
+    const auto rs = db->OpenRecordset(
+        u"SELECT n.nspname, c.relname, c.relkind::text, (SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a "
+        "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' ORDER BY 1, 2"_s);
+    for (const QVariantList& row : rs->rows()) {
+        QString line = row.at(0).toString() + u'.' + row.at(1).toString() + u':' + row.at(2).toString() + u':' + row.at(3).toString();
+        if (row.at(2).toString() == u"r"_s)
+            line += u" rows "_s + db->Scalar(u"SELECT count(*) FROM ONLY \"%1\".\"%2\""_s.arg(row.at(0).toString(), row.at(1).toString())).toString();
+        state << line;
+    }
+    return state;
+}
+
 // "Orvalis --backup" or "--restore …" of the program in a test's folder, in a process of its own,
 // run as main runs it at a terminal: its standard input a terminal of the test's (a
 // pseudo-terminal, which is also the process's own) or, without one, a pipe.
 //   command FOLDER LOG ARGUMENTS…
+// Or the restore of one backup into the office at PLACE, agreed to all it takes from others, the
+// process killed at one of its steps:
+//   command FOLDER LOG --restore-killed STEP PLACE BACKUPS BACKUP
 int childMain(const QStringList& args)
 {
     SetAppFolder(args.value(2));
+    if (args.value(4) == u"--restore-killed"_s) {
+        const int step = args.value(5).toInt();
+        const BackupSources into = stationSources(args.value(2), args.value(6));
+        for (const BackupEntry& e : ListBackups(args.value(7))) {
+            if (e.path != args.value(8))
+                continue;
+            const RestoreResult r = RestoreBackup(e, into, args.value(7), T0.addSecs(3600), [step](RestoreStep s) {
+                if (int(s) == step)
+                    ::raise(SIGKILL);
+            }, backup::LossKeys(backup::ServerRestoreLosses(e, into)));
+            std::fprintf(stderr, "%s\n", qPrintable(r.text));
+            return r.ok ? 0 : 1;
+        }
+        return 2;
+    }
     SetAppExeName(u"Orvalis"_s);
     // A "--backup"'s re-check at the lowest priority waits for the rest of a loaded machine.
     SetRecheckPriorityKept(true);
@@ -97,7 +148,8 @@ struct Command
     int terminal = -1;   // the pseudo-terminal's side the test types at
     QByteArray said;     // what the command wrote so far, both outputs
 
-    Command(const QString& folder, const QStringList& arguments, bool atTerminal)
+    // `fileSizeLimit`: above 0, the process writes no file past it, as on a full disk.
+    Command(const QString& folder, const QStringList& arguments, bool atTerminal, rlim_t fileSizeLimit = 0)
     {
         QByteArray slave;
         if (atTerminal) {
@@ -105,15 +157,23 @@ struct Command
             if (terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0)
                 slave = ::ptsname(terminal);
             ::fcntl(terminal, F_SETFL, O_NONBLOCK);
-            // A session of its own whose terminal is the pseudo-terminal, as a login's shell has.
-            process.setChildProcessModifier([slave] {
-                ::setsid();
-                const int fd = ::open(slave.constData(), O_RDWR);
-                ::ioctl(fd, TIOCSCTTY, 0);
-                ::dup2(fd, STDIN_FILENO);
-                ::close(fd);
-            });
         }
+        process.setChildProcessModifier([slave, fileSizeLimit] {
+            if (fileSizeLimit > 0) {
+                // A write past it fails (EFBIG) instead of ending the process.
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (slave.isEmpty())
+                return;
+            // A session of its own whose terminal is the pseudo-terminal, as a login's shell has.
+            ::setsid();
+            const int fd = ::open(slave.constData(), O_RDWR);
+            ::ioctl(fd, TIOCSCTTY, 0);
+            ::dup2(fd, STDIN_FILENO);
+            ::close(fd);
+        });
         process.start(QCoreApplication::applicationFilePath(),
                       QStringList{u"--child"_s, folder, QDir(folder).filePath(u"logs/Orvalis.log"_s)} + arguments);
         process.waitForStarted();
@@ -178,7 +238,7 @@ class tst_ServerBackup : public QObject
 
     BackupSources sources(const TestFolder& folder, const QString& place) const
     {
-        return {place, folder.file(u"Apprem.MDB"_s), folder.file(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"CODE-1"_s};
+        return stationSources(folder.path(), place);
     }
     BackupEntry taken(const BackupResult& r) const
     {
@@ -519,18 +579,26 @@ private slots:
         QCOMPARE(OfficePair(other).main->Scalar(u"SELECT note FROM main.office_notes"_s).toString(), u"δική του"_s);
     }
 
-    // An office that lost a table of the program (an administrator's slip, a partial restore of the
-    // server's own) is restored from a good backup with every row, the table made again as the
-    // schema makes it. Where it can not be made, or where the rows do not all arrive (a rule of his
-    // swallows them), the restore fails, says why, and the server stays as it was.
+    // An office that lost a table or the user schema of the program (an administrator's slip, a
+    // partial restore of the server's own) is restored from a good backup with every row, what it
+    // lost made again as the schema makes it. What of his stands where a table of the program goes
+    // (a view, a thin table of his own) is named and refused before anything is done, not even a
+    // backup of what is there taken; where the rows do not all arrive (a trigger of his swallows
+    // them), the restore fails, says why, and the server stays as it was, catalogue and all.
     void anOfficeThatLostAProgramTableGetsEveryRowBack_data()
     {
         QTest::addColumn<QStringList>("his");   // what the administrator made once the table was dropped, or beside it
         QTest::addColumn<QString>("said");      // the restore's refusal; empty: restored
         QTest::newRow("the table dropped") << QStringList{u"DROP TABLE main.clients CASCADE"_s} << QString();
+        QTest::newRow("the user schema dropped") << QStringList{u"DROP SCHEMA \"user\" CASCADE"_s} << QString();
         QTest::newRow("a view of his in its place")
             << QStringList{u"DROP TABLE main.clients CASCADE"_s, u"CREATE VIEW main.clients AS SELECT 1 AS his"_s}
-            << u"λείπουν από τη βάση δεδομένων του προγράμματος ο πίνακας \"clients\""_s;
+            << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: η προβολή (view) \"clients\""_s;
+        QTest::newRow("a table of his in its place")
+            << QStringList{u"DROP TABLE main.estates CASCADE"_s, u"CREATE TABLE main.estates (his_code text, his_price numeric)"_s,
+                           u"INSERT INTO main.estates VALUES ('Χ-1', 100), ('Χ-2', 200)"_s}
+            << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: ο πίνακας \"estates\" (με τις στήλες "
+                 "his_code, his_price)"_s;
         QTest::newRow("a trigger of his swallows the rows")
             << QStringList{u"CREATE FUNCTION main.swallow() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RETURN NULL; END $f$"_s,
                            u"CREATE TRIGGER swallow BEFORE INSERT ON main.clients FOR EACH ROW EXECUTE FUNCTION main.swallow()"_s}
@@ -548,17 +616,12 @@ private slots:
         QVERIFY2(backup.ok, qPrintable(backup.error));
         const BackupEntry entry = taken(backup);
         {
-            OfficePair o(server);
+            auto db = Database::Open(server);
+            db->Execute(u"UPDATE clients SET cl_lastname = 'Άλλος'"_s);
             for (const QString& sql : his)
-                o.main->Execute(sql);
-            o.main->Execute(u"UPDATE estates SET est_code = 'Β-2'"_s);
+                db->Execute(sql);
         }
-        const auto state = [&] {
-            OfficePair o(server);
-            return o.main->Scalar(u"SELECT est_code FROM estates"_s).toString() + u'/'
-                   + o.main->Scalar(u"SELECT count(*) FROM main.clients"_s).toString();
-        };
-        const QString before = said.isEmpty() ? QString() : state();
+        const QStringList before = serverState(server);
         const RestoreResult r = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {},
                                               backup::LossKeys(backup::ServerRestoreLosses(entry, sources(folder, server))));
         if (said.isEmpty()) {
@@ -568,6 +631,7 @@ private slots:
             QCOMPARE(differs(entry, server), QString());
             OfficePair o(server);
             QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
+            QCOMPARE(MissingFromSchema(*o.user, DbFile::User), QStringList());
             // Made with its counter: a station's next client is numbered after the backup's.
             o.main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('C31')"_s);
             QCOMPARE(o.main->Scalar(u"SELECT cl_id FROM clients WHERE cl_uid = 'C31'"_s).toInt(), 31);
@@ -576,14 +640,17 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.text.contains(said), qPrintable(r.text));
         QVERIFY2(r.text.contains(u"έμειναν όπως ήταν"_s), qPrintable(r.text));
-        QCOMPARE(state(), before);
+        QCOMPARE(serverState(server), before);
+        // Refused before anything was done: what is there was not even kept as a backup.
+        QCOMPARE(int(ListBackups(backups()).size()), said.contains(u"στη θέση"_s) ? 1 : 2);
     }
 
     // Every way the restore reaches what the administrator made is named before it: a table of his
     // that inherits clients (its rows neither taken into the backup as the office's nor emptied),
-    // his rules on delete and on insert, a cascade to its end, and a plain key that would stop the
-    // restore, named with what to do before anything is done. «Όχι» leaves all as it was, and an
-    // agreement holds for the rows the question counted: more since then is asked again.
+    // his rules on delete and on insert, a cascade to its end and his rule and trigger on a table
+    // it reaches two keys away, and a plain key that would stop the restore, named with what to do
+    // before anything is done. «Όχι» leaves all as it was, and an agreement holds for the rows the
+    // question counted: more since then is asked again.
     void aRestoreNamesEveryWayItReachesOthersData()
     {
         TestFolder folder;
@@ -604,6 +671,14 @@ private slots:
                                 "INSERT INTO extra.calls SELECT cl_id, cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 5",
                                 "CREATE TABLE extra.call_notes (call_id bigint REFERENCES extra.calls ON DELETE CASCADE, said text)",
                                 "INSERT INTO extra.call_notes SELECT call_id, 'σημείωμα' FROM extra.calls, generate_series(1, 8)",
+                                // His rule and his trigger on the table the cascade reaches second.
+                                "CREATE TABLE extra.gone_notes (said text)",
+                                "CREATE RULE keep_gone AS ON DELETE TO extra.call_notes DO ALSO INSERT INTO extra.gone_notes VALUES (OLD.said)",
+                                "CREATE TABLE extra.fired (n bigint NOT NULL)",
+                                "INSERT INTO extra.fired VALUES (0)",
+                                "CREATE FUNCTION extra.count_gone() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                "UPDATE extra.fired SET n = n + 1; RETURN NULL; END $f$",
+                                "CREATE TRIGGER count_gone AFTER DELETE ON extra.call_notes FOR EACH ROW EXECUTE FUNCTION extra.count_gone()",
                                 "CREATE TABLE extra.contracts (cl_id bigint REFERENCES main.clients (cl_id))",
                                 "INSERT INTO extra.contracts SELECT cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 2"})
             run(sql);
@@ -622,7 +697,8 @@ private slots:
             for (const char* sql : {"SELECT count(*) FROM main.clients",
                                     "SELECT count(*) FROM extra.vip_clients", "SELECT count(*) FROM extra.notes",
                                     "SELECT count(*) FROM extra.log", "SELECT count(*) FROM extra.calls",
-                                    "SELECT count(*) FROM extra.call_notes", "SELECT count(*) FROM extra.contracts"})
+                                    "SELECT count(*) FROM extra.call_notes", "SELECT count(*) FROM extra.contracts",
+                                    "SELECT count(*) FROM extra.gone_notes", "SELECT n FROM extra.fired"})
                 state << o.main->Scalar(QString::fromUtf8(sql)).toString();
             return state;
         };
@@ -664,7 +740,9 @@ private slots:
                                      u"ο κανόνας (rule) \"drop_notes\" του πίνακα \"clients\" (ON DELETE)"_s,
                                      u"ο κανόνας (rule) \"log_adds\" του πίνακα \"clients\" (ON INSERT)"_s,
                                      u"ο πίνακας \"extra.calls\", που δείχνει στον πίνακα \"clients\" (ON DELETE CASCADE), θα χάσει 5 εγγραφές"_s,
-                                     u"ο πίνακας \"extra.call_notes\", που δείχνει στον πίνακα \"extra.calls\" (ON DELETE CASCADE), θα χάσει 40 εγγραφές"_s})
+                                     u"ο πίνακας \"extra.call_notes\", που δείχνει στον πίνακα \"extra.calls\" (ON DELETE CASCADE), θα χάσει 40 εγγραφές"_s,
+                                     u"ο κανόνας (rule) \"keep_gone\" του πίνακα \"extra.call_notes\" (ON DELETE)"_s,
+                                     u"το έναυσμα (trigger) \"count_gone\" του πίνακα \"extra.call_notes\""_s})
             QVERIFY2(question.contains(named), qPrintable(question));
         QVERIFY2(!question.contains(u"contracts"_s), qPrintable(question));
 
@@ -718,7 +796,75 @@ private slots:
                                     u"οι 3 εγγραφές του πίνακα \"extra.vip_clients\""_s})
             QVERIFY2(r.text.contains(said), qPrintable(r.text));
         const QStringList after = his();
-        QCOMPARE(after.mid(1), (QStringList{u"3"_s, u"0"_s, u"22"_s, u"0"_s, u"0"_s, u"0"_s}));
+        // His rule and his trigger, agreed to, acted on each of the 48 notes the cascade took.
+        QCOMPARE(after.mid(1), (QStringList{u"3"_s, u"0"_s, u"22"_s, u"0"_s, u"0"_s, u"0"_s, u"48"_s, u"48"_s}));
+    }
+
+    // A restore that stops after it began leaves the office as it was, catalogue and rows: the part
+    // of the program it lost still lost, nothing of the backup's there. Its backup of what is there
+    // refused by a full backup folder (the process may write no file as large as the office's
+    // rows), or the process killed as the gate is held, once what is there was kept, and once the
+    // rows were written and not yet committed. Then it runs whole, and the office is the backup's.
+    void aRestoreStoppedOnTheWayChangesNothing_data()
+    {
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("a table lost") << u"DROP TABLE main.estates CASCADE"_s;
+        QTest::newRow("the user schema lost") << u"DROP SCHEMA \"user\" CASCADE"_s;
+    }
+    void aRestoreStoppedOnTheWayChangesNothing()
+    {
+        QFETCH(QString, lost);
+        TestFolder folder;
+        const QString server = officeBackedUpByItsCommand(folder, 30);
+        const QString backupFolder = CurrentBackupFolder();
+        const BackupEntry entry = ListBackups(backupFolder).front();
+        // The backup's files, as large as the restore writes them back for its check and its copy.
+        rlim_t largest = 0;
+        QTemporaryDir work;
+        for (const QString& role : {u"main"_s, u"user"_s}) {
+            const QString path = QDir(work.path()).filePath(role);
+            QVERIFY(ExtractBackupFile(entry, role, path));
+            largest = qMax(largest, rlim_t(QFileInfo(path).size()));
+        }
+        {
+            auto db = Database::Open(server);
+            // Some megabytes more than the backup holds: the copy of what is there can not be written.
+            db->Execute(u"INSERT INTO clients (cl_uid, cl_notes) SELECT 'N' || n, repeat('σημείωση ', 400) FROM generate_series(1, 1000) n"_s);
+            db->Execute(lost);
+        }
+        const QStringList before = serverState(server);
+        const QStringList restore{u"--restore"_s, entry.path};
+        {
+            Command full(folder.path(), restore, false, largest + (1 << 20));
+            full.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
+            full.process.closeWriteChannel();
+            QCOMPARE(full.finish(), 1);
+            QVERIFY2(full.text().contains(u"η επαναφορά δεν έγινε"_s), qPrintable(full.text()));
+        }
+        QCOMPARE(serverState(server), before);
+        const auto gateLetGo = [&] {
+            auto db = Database::Open(server);
+            for (QDeadlineTimer t(60000); !t.hasExpired(); QThread::msleep(20))
+                if (db->Scalar(u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"_s).toInt() == 0)
+                    return true;
+            return false;
+        };
+        for (const RestoreStep step : {RestoreStep::Checked, RestoreStep::CurrentKept, RestoreStep::CopiesWritten}) {
+            Command killed(folder.path(), {u"--restore-killed"_s, QString::number(int(step)), server, backupFolder, entry.path}, false);
+            killed.finish();
+            QVERIFY2(killed.process.exitStatus() == QProcess::CrashExit, qPrintable(killed.text()));
+            QVERIFY(gateLetGo());
+            QCOMPARE(serverState(server), before);
+        }
+        Command again(folder.path(), restore, false);
+        again.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
+        again.process.closeWriteChannel();
+        QVERIFY2(again.finish() == 0, qPrintable(again.text()));
+        QVERIFY2(again.text().contains(u"30 πελάτες"_s), qPrintable(again.text()));
+        QCOMPARE(differs(entry, server), QString());
+        OfficePair o(server);
+        QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
+        QCOMPARE(MissingFromSchema(*o.user, DbFile::User), QStringList());
     }
 
     // A move onto a server whose schema lacks a table of the program (half made there, or dropped)

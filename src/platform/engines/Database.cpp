@@ -322,6 +322,11 @@ bool Database::IsKeyColumn(const QString& table, const QString& column)
     return m_engine->isKeyColumn(*this, table, column);
 }
 
+bool Database::HasRowKey(const QString& table)
+{
+    return m_engine->hasRowKey(*this, table);
+}
+
 std::vector<OthersObject> Database::OthersOn(const QHash<QString, QStringList>& own, const QStringList& ownTriggers)
 {
     return m_engine->othersOn(*this, own, ownTriggers);

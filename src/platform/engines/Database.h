@@ -254,12 +254,16 @@ public:
     void SetCounterValue(const QString& table, qint64 value);
     // The column is (part of) the table's primary key.
     bool IsKeyColumn(const QString& table, const QString& column);
+    // The table has the key every table the program makes has, that orders its rows as they were
+    // written (a file's rowid, a server's "rowid" column): a table without it was made by others.
+    bool HasRowKey(const QString& table);
     // What others made on the tables of `own` (by lower-case name, each with the columns that are
     // the program's, in lower case): their other columns, the tables of any schema whose foreign
     // keys delete or change their rows with a row of one of them (followed to the cascade's end),
     // the keys that would refuse the delete of a row that goes (only where some row points at one),
     // the tables that inherit them, their rules but a view's own, and the enabled triggers on them
-    // but those named in `ownTriggers` (lower case). None on the files, which a restore replaces
+    // but those named in `ownTriggers` (lower case); and the rules and enabled triggers of every
+    // table of others whose rows such a key deletes or changes, at any depth. None on the files, which a restore replaces
     // whole and keeps whole in its backup of what was there.
     std::vector<OthersObject> OthersOn(const QHash<QString, QStringList>& own, const QStringList& ownTriggers);
     // The column as the engine keeps its declaration (found false when the table lacks it); none

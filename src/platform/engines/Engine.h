@@ -173,6 +173,8 @@ public:
     virtual qint64 counterValue(Database& db, const QString& table, bool* found) = 0;
     virtual void setCounterValue(Database& db, const QString& table, qint64 value) = 0;
     virtual bool isKeyColumn(Database& db, const QString& table, const QString& column) = 0;
+    // Every table of the files has its rowid.
+    virtual bool hasRowKey(Database&, const QString&) { return true; }
     virtual std::optional<ColumnDeclaration> declaredColumn(Database& db, const QString& table, const QString& column) = 0;
     // None but on a server.
     virtual std::vector<OthersObject> othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers);

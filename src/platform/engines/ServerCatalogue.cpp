@@ -105,6 +105,13 @@ bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& tabl
     return PQntuples(res.get()) > 0;
 }
 
+bool HasRowKey(ServerConnection& c, const QString& schema, const QString& table)
+{
+    Result res = plain(c, "SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass($1) AND attname = 'rowid' AND NOT attisdropped",
+                       {(quoteId(schema) + QLatin1Char('.') + quoteId(table.toLower())).toUtf8()});
+    return PQntuples(res.get()) > 0;
+}
+
 std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, const QHash<QString, QStringList>& own,
                                    const QStringList& ownTriggers)
 {
@@ -155,6 +162,7 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         reached.push_back({schema, it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())), 0});
     std::sort(reached.begin(), reached.end(), [](const Reached& a, const Reached& b) { return a.table < b.table; });
     QSet<QString> followed;   // "schema.table" reached by a cascade, followed once
+    QSet<QString> touched;    // "schema.table" of others whose rows a cascade deletes or changes
     for (size_t r = 0; r < reached.size(); ++r) {
         const Reached from = reached[r];
         for (int i = 0; i < PQntuples(keys.get()); ++i) {
@@ -183,6 +191,7 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
                     found.push_back({OthersObject::Kind::Refusing, on, pointing, {}, n});
                 continue;
             }
+            touched.insert(pointing);
             found.push_back({OthersObject::Kind::PointingTable, on, pointing,
                              action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
                              n});
@@ -205,27 +214,36 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         const qint64 n = count(QStringLiteral("SELECT count(*) FROM %1.%2").arg(quoteId(text(children, i, 1)), quoteId(text(children, i, 2))));
         found.push_back({OthersObject::Kind::Child, parent, text(children, i, 1) + QLatin1Char('.') + text(children, i, 2), {}, n});
     }
-    // Rules act as the statement runs, whoever runs it; a view's own is what it is.
-    Result rules = plain(c, "SELECT c.relname, r.rulename, r.ev_type FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
-                            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
-                            "AND r.rulename <> '_RETURN' AND r.ev_enabled IN ('O', 'A') ORDER BY c.relname, r.rulename",
-                         {schema.toUtf8()});
+    // Rules and triggers act as the statement runs, whoever runs it, also the statements a key runs
+    // on the rows that point: on the emptied tables and on every table the cascade reaches. The
+    // table they are on: an emptied one by name, one the cascade reached as "schema.table".
+    const auto placeOf = [&](const Result& r, int row) {
+        const QString tableSchema = text(r, row, 0), table = text(r, row, 1);
+        if (tableSchema == schema && own.contains(table.toLower()))
+            return table.toLower();
+        const QString reachedTable = tableSchema + QLatin1Char('.') + table;
+        return touched.contains(reachedTable) ? reachedTable : QString();
+    };
+    // A view's own rule is what it is.
+    Result rules = plain(c, "SELECT n.nspname, c.relname, r.rulename, r.ev_type FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
+                            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') "
+                            "AND r.rulename <> '_RETURN' AND r.ev_enabled IN ('O', 'A') ORDER BY n.nspname, c.relname, r.rulename");
     for (int i = 0; i < PQntuples(rules.get()); ++i) {
-        const QString table = text(rules, i, 0).toLower();
-        if (!own.contains(table))
+        const QString table = placeOf(rules, i);
+        if (table.isEmpty())
             continue;
-        const char event = *PQgetvalue(rules.get(), i, 2);
-        found.push_back({OthersObject::Kind::Rule, table, text(rules, i, 1),
+        const char event = *PQgetvalue(rules.get(), i, 3);
+        found.push_back({OthersObject::Kind::Rule, table, text(rules, i, 2),
                          event == '4' ? QStringLiteral("DELETE") : event == '3' ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"), 0});
     }
     // Enabled as a session of the program runs them: always, or where the session is no replica.
-    Result triggers = plain(c, "SELECT c.relname, t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+    Result triggers = plain(c, "SELECT n.nspname, c.relname, t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                                "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                               "WHERE n.nspname = $1 AND NOT t.tgisinternal AND t.tgenabled IN ('O', 'A') ORDER BY c.relname, t.tgname",
-                            {schema.toUtf8()});
+                               "WHERE NOT t.tgisinternal AND t.tgenabled IN ('O', 'A') ORDER BY n.nspname, c.relname, t.tgname");
     for (int i = 0; i < PQntuples(triggers.get()); ++i) {
-        const QString table = text(triggers, i, 0).toLower(), trigger = text(triggers, i, 1);
-        if (own.contains(table) && !ownTriggers.contains(trigger.toLower()))
+        const QString table = placeOf(triggers, i), trigger = text(triggers, i, 2);
+        // The program's own are on its own tables alone.
+        if (!table.isEmpty() && (table.contains(QLatin1Char('.')) || !ownTriggers.contains(trigger.toLower())))
             found.push_back({OthersObject::Kind::Trigger, table, trigger, {}, 0});
     }
     return found;

@@ -383,6 +383,11 @@ bool ServerEngine::isKeyColumn(Database& db, const QString& table, const QString
     return server::IsKeyColumn(server(), db.m_schema, table, column);
 }
 
+bool ServerEngine::hasRowKey(Database& db, const QString& table)
+{
+    return server::HasRowKey(server(), db.m_schema, table);
+}
+
 std::vector<OthersObject> ServerEngine::othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers)
 {
     return server::OthersOn(server(), db.m_schema, own, ownTriggers);

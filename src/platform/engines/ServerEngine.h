@@ -77,6 +77,7 @@ public:
     qint64 counterValue(Database& db, const QString& table, bool* found) override;
     void setCounterValue(Database& db, const QString& table, qint64 value) override;
     bool isKeyColumn(Database& db, const QString& table, const QString& column) override;
+    bool hasRowKey(Database& db, const QString& table) override;
     std::vector<OthersObject> othersOn(Database& db, const QHash<QString, QStringList>& own, const QStringList& ownTriggers) override;
     std::optional<ColumnDeclaration> declaredColumn(Database&, const QString&, const QString&) override { return std::nullopt; }
     QString pagesFault(Database&) override { return QString(); }

@@ -103,6 +103,7 @@ void SetSchemaVersion(ServerConnection& c, const QString& schema, int version);
 bool SchemaExists(ServerConnection& c, const QString& schema);
 qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table);   // -1: none
 bool IsKeyColumn(ServerConnection& c, const QString& schema, const QString& table, const QString& column);
+bool HasRowKey(ServerConnection& c, const QString& schema, const QString& table);
 std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, const QHash<QString, QStringList>& own,
                                    const QStringList& ownTriggers);
 
