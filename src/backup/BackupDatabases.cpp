@@ -48,6 +48,14 @@ OfficeCopy::Readable readableOffice(const QString& place, const QString& workFol
     QStringList others;
     try {
         files = copy->ForBackup(workFolder, &others);
+    } catch (const NotProgramDatabase& e) {
+        qWarning("backup: the office %s is not whole: %s", qPrintable(copy->Place().Shown()), qPrintable(e.message()));
+        throw Failure{QStringLiteral("Δεν πάρθηκε αντίγραφο ασφαλείας του γραφείου \"%1\", για να μη φυλαχτεί ως ακέραιο ένα γραφείο "
+                                     "που έχασε στοιχεία. %2 Από σταθμό του γραφείου: Βοηθήματα → Επαναφορά από αντίγραφο "
+                                     "ασφαλείας· από τερματικό: «Orvalis --restore latest». Τα προηγούμενα αντίγραφα έμειναν "
+                                     "όπως ήταν.")
+                          .arg(copy->Place().Shown(), DatabaseFaultText(e)),
+                      true};
     } catch (const DatabaseError& e) {
         // A file that could not be written is the backup folder's fault, not the server's.
         const int code = e.code() & 0xff;

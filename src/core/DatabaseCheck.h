@@ -19,7 +19,16 @@ enum class DatabaseCheck {
 // Empty when the file behind db is a database of this program of the given kind; else what is
 // wrong, for the error output. Reads only. A server that refuses to be read raises its ServerFault.
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);
+// What a fault ProgramDatabaseFault returned names, as the user reads it: the table or column of
+// the program by name («λείπει ο πίνακας "clients" του προγράμματος»); empty where the check could
+// say no more than the engine's words.
+QString ProgramDatabaseFaultNamed(const QString& fault);
+// What ProgramDatabaseFault found in `db`, told to the user in Greek: what of the program it lacks or
+// holds otherwise, by name, and the restore as the way on (a part made again empty would pass an
+// office that lost rows for a whole one).
+QString ProgramDatabaseFaultText(Database& db, const QString& fault);
 // The same, raising a DatabaseError whose code (SQLITE_NOTADB) users read as "damaged, or not a
 // database of the program"; its message names the file and the fault. A server's schema with no
-// version, which the program never made whole, raises ServerFault (no office there) instead.
+// version, which the program never made whole, raises ServerFault (no office there) instead; any
+// other fault raises NotProgramDatabase, whose text is ProgramDatabaseFaultText's.
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);

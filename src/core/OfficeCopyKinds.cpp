@@ -1,6 +1,7 @@
 // The two ways an office is copied, and the one place that chooses between them.
 
 #include "core/OfficeCopy.h"
+#include "core/DatabaseCheck.h"
 #include "platform/files/OwnFiles.h"
 #include "core/DatabaseSwap.h"
 #include "core/OfficeIdentity.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cstdio>
 
 namespace {
 
@@ -40,10 +42,22 @@ public:
         return QString();
     }
 
-    // The backup reads the files themselves, under their lock.
+    // The backup reads the files themselves, under their lock; an office the start would refuse
+    // (NotProgramDatabase) is refused before. Any other fault of a file is the copy's to tell.
     Readable ForBackup(const QString&, QStringList*) const override
     {
-        return {m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile), false, QString()};
+        const Readable files{m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile), false, QString()};
+        for (const auto& [path, kind] : {std::pair{files.main, DbFile::Main}, std::pair{files.user, DbFile::User}}) {
+            try {
+                if (QFileInfo(path).isFile())
+                    RequireProgramDatabase(*Database::OpenReadOnly(path), kind);
+            } catch (const NotProgramDatabase&) {
+                throw;
+            } catch (const DatabaseError& e) {
+                std::fprintf(stderr, "%s not checked before the backup: %s\n", qPrintable(path), qPrintable(e.message()));
+            }
+        }
+        return files;
     }
 
     QString MakeForMove(const QString& from, bool resumed, const QString&, const std::function<void(const QString&)>&,
@@ -126,6 +140,10 @@ public:
                 server->Execute(QStringLiteral("ROLLBACK"));
             } catch (const DatabaseError&) {}
         });
+        // The office as the start checks it, at the moment read: a table or column of the program it
+        // lost would be made again empty in the copy, which would then pass for the whole office.
+        RequireProgramDatabase(*server, DbFile::Main);
+        RequireProgramDatabase(*serverUser, DbFile::User);
         CreateDatabaseFile(mainFile, DbFile::Main);
         CreateDatabaseFile(userFile, DbFile::User);
         auto file = Database::Open(mainFile);

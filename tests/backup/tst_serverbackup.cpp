@@ -20,6 +20,7 @@
 #include "platform/engines/ServerPresence.h"
 #include "support/OfficePair.h"
 #include "support/OthersOnServer.h"
+#include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
 #include "core/OfficeIdentity.h"
 #include "core/SystemHelpers.h"
@@ -188,13 +189,14 @@ class tst_ServerBackup : public QObject
         return {};
     }
 
-    // A server's office of `clients` whose administrator's password is "σωστός", the station's
-    // settings naming it, and one backup of it taken by "--backup"; its address.
-    QString officeBackedUpByItsCommand(TestFolder& folder, int clients)
+    // A server's office of `clients` (or, `inFolder`, the test folder's own files) whose
+    // administrator's password is "σωστός", the station's settings naming it, and one backup of it
+    // taken by "--backup"; its address.
+    QString officeBackedUpByItsCommand(TestFolder& folder, int clients, bool inFolder = false)
     {
         folder.closeDatabases();
         dbAppointments.reset();
-        const QString server = ServerCluster::Shared().officeDatabase();
+        const QString server = inFolder ? folder.path().chopped(1) : ServerCluster::Shared().officeDatabase();
         fill(server, clients);
         OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         settings().DBFolder = server;
@@ -755,6 +757,123 @@ private slots:
         QVERIFY(!refused.ok);
         QVERIFY2(refused.text.contains(u"STATION-2"_s), qPrintable(refused.text));
         QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 7);
+    }
+
+    // A damaged office is never kept as a sound one, nor made whole by emptying what it lost: with a
+    // table or a column of the program gone, on the server or in the folder's files, "--backup"
+    // refuses naming it and the restore as the way on, and leaves no backup "latest" could take;
+    // OrvalisSetup, the office named or read from the station's settings, refuses as well and makes
+    // nothing, and a move refuses to carry it; "--restore latest" then brings back every row of the
+    // good backup.
+    void aDamagedOfficeIsNeitherBackedUpNorMadeWholeEmpty_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("server, a table dropped") << false << u"DROP TABLE main.clients CASCADE"_s << u"λείπει ο πίνακας \"clients\""_s;
+        QTest::newRow("server, a column dropped") << false << u"ALTER TABLE main.clients DROP COLUMN cl_notes CASCADE"_s
+                                                  << u"λείπει η στήλη \"clients.cl_notes\""_s;
+        QTest::newRow("server, a table of the user schema dropped")
+            << false << u"DROP TABLE \"user\".coworkers CASCADE"_s << u"λείπει ο πίνακας \"coworkers\""_s;
+        QTest::newRow("folder, a table dropped") << true << u"DROP TABLE clients"_s << u"λείπει ο πίνακας \"clients\""_s;
+        QTest::newRow("folder, a column dropped") << true << u"ALTER TABLE clients DROP COLUMN cl_notes"_s
+                                                  << u"λείπει η στήλη \"clients.cl_notes\""_s;
+    }
+    void aDamagedOfficeIsNeitherBackedUpNorMadeWholeEmpty()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(QString, damage);
+        QFETCH(QString, named);
+        TestFolder folder;
+        const QString office = officeBackedUpByItsCommand(folder, 30, inFolder);
+        const QString backupFolder = CurrentBackupFolder();
+        QCOMPARE(ListBackups(backupFolder).size(), qsizetype(1));
+        {
+            OfficePair o(office);
+            (damage.contains(u"coworkers"_s) ? o.user : o.main)->Execute(damage);
+        }
+        const auto lost = [&] {
+            OfficePair o(office);
+            return damage.contains(u"coworkers"_s) ? !o.user->TableExists(u"coworkers"_s)
+                   : damage.contains(u"COLUMN"_s)  ? !o.main->FieldExists(u"clients"_s, u"cl_notes"_s)
+                                                   : !o.main->TableExists(u"clients"_s);
+        };
+        QVERIFY(lost());
+
+        Command backup(folder.path(), {u"--backup"_s}, false);
+        QCOMPARE(backup.finish(), 1);
+        for (const QString& said : {named, u"Δεν πάρθηκε αντίγραφο ασφαλείας"_s, u"--restore latest"_s})
+            QVERIFY2(backup.text().contains(said), qPrintable(backup.text()));
+        QCOMPARE(ListBackups(backupFolder).size(), qsizetype(1));
+        QVERIFY(lost());
+
+        // The setup step, told the office or reading it from the station's settings.
+        QTemporaryDir station;
+        for (const QStringList& arguments : {QStringList{u"--folder"_s, station.path(), u"--office"_s, office},
+                                             QStringList{u"--folder"_s, folder.path()}}) {
+            const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, arguments);
+            QVERIFY2(setup.exitCode == 1, qPrintable(arguments.join(u' ') + u": "_s + setup.out + setup.err));
+            for (const QString& said : {named, u"Δεν φτιάχτηκε τίποτα"_s, u"--restore latest"_s})
+                QVERIFY2(setup.err.contains(said), qPrintable(setup.err));
+            QVERIFY(lost());
+        }
+        // Nor moved, as whole, elsewhere.
+        const MoveResult moved = MoveOffice(office, ServerCluster::Shared().emptyDatabase());
+        QVERIFY2(!moved.ok && moved.text.contains(named), qPrintable(moved.text));
+
+        Command restore(folder.path(), {u"--restore"_s, u"latest"_s}, false);
+        restore.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
+        restore.process.closeWriteChannel();
+        QVERIFY2(restore.finish() == 0, qPrintable(restore.text()));
+        QVERIFY(!lost());
+        OfficePair o(office);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 30);
+        QCOMPARE(o.user->Scalar(u"SELECT count(*) FROM %1"_s.arg(o.user->Qualified(u"coworkers"_s))).toInt(), 1);
+    }
+
+    // The setup step makes again only what holds no rows (a view), and never advises removing a
+    // schema that holds rows: an office that lost its "user" schema is one to restore, and schemas
+    // of others named as the program's are nobody's to remove on the program's word.
+    void theSetupStepEmptiesNothingAndAdvisesNoRemoval_data()
+    {
+        QTest::addColumn<bool>("office");
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QString>("said");   // empty: done
+        QTest::newRow("a view dropped") << true << QStringList{u"DROP VIEW main.client_names"_s} << QString();
+        QTest::newRow("the user schema dropped") << true << QStringList{u"DROP SCHEMA \"user\" CASCADE"_s}
+                                                 << u"λείπει το σχήμα «user» του προγράμματος"_s;
+        QTest::newRow("others' schemas of the program's names")
+            << false << QStringList{u"CREATE SCHEMA main"_s, u"CREATE TABLE main.his (x int)"_s, u"INSERT INTO main.his VALUES (1)"_s}
+            << u"δεν τα έφτιαξε το πρόγραμμα και έχουν εγγραφές"_s;
+    }
+    void theSetupStepEmptiesNothingAndAdvisesNoRemoval()
+    {
+        QFETCH(bool, office);
+        QFETCH(QStringList, sql);
+        QFETCH(QString, said);
+        const QString server = office ? ServerCluster::Shared().officeDatabase() : ServerCluster::Shared().emptyDatabase();
+        if (office)
+            fill(server, 3);
+        using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+        const Connection admin(PQconnectdb(server.toUtf8().constData()), &PQfinish);
+        const auto run = [&admin](const QString& statement) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(admin.get(), statement.toUtf8().constData()), &PQclear);
+            return QString::fromUtf8(PQntuples(res.get()) > 0 ? PQgetvalue(res.get(), 0, 0) : PQresultErrorMessage(res.get()));
+        };
+        for (const QString& statement : sql)
+            QCOMPARE(run(statement), QString());
+        const QString rows = office ? u"SELECT count(*) FROM main.clients"_s : u"SELECT count(*) FROM main.his"_s;
+        const QString before = run(rows);
+        QTemporaryDir station;
+        const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, server});
+        QCOMPARE(run(rows), before);
+        if (said.isEmpty()) {
+            QVERIFY2(setup.exitCode == 0, qPrintable(setup.out + setup.err));
+            QCOMPARE(run(u"SELECT count(*) FROM pg_views WHERE schemaname = 'main' AND viewname = 'client_names'"_s), u"1"_s);
+            return;
+        }
+        QVERIFY2(setup.exitCode == 1 && setup.err.contains(said) && !setup.err.contains(u"αφαιρέσει"_s), qPrintable(setup.err));
+        QCOMPARE(run(u"SELECT count(*) FROM pg_namespace WHERE nspname = 'user'"_s), u"0"_s);
     }
 
     // A place a move left is no office: "--backup" takes nothing there and "--restore" writes nothing

@@ -179,6 +179,8 @@ QString DatabaseFaultText(const DatabaseError& error)
             .arg(away->movedTo());
     if (const auto* fault = dynamic_cast<const ServerFault*>(&error))
         return serverFaultText(fault->reason(), fault->detail());
+    if (const auto* notOurs = dynamic_cast<const NotProgramDatabase*>(&error); notOurs && !notOurs->told().isEmpty())
+        return notOurs->told();
     return DatabaseErrorText(error.code());
 }
 
