@@ -114,6 +114,16 @@ void BackupWriter::checkWrite(const QString& path) const
 void BackupWriter::copyDatabases(const BackupEntry* previous)
 {
     const OfficeCopy::Readable office = readableOffice(m_sources.databaseFolder, m_partial, m_backupFolder, leftOut);
+    // The photos the records name, which the photos' copy then looks for: a server's office keeps
+    // them in a folder only the settings of the station (or of the backup's own user) name.
+    try {
+        const auto rows = Database::OpenReadOnly(office.main)->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images"));
+        for (const QVariantList& row : rows->rows())
+            if (const QString name = row.at(0).toString(); !name.isEmpty())
+                m_namedPhotos << name;
+    } catch (const DatabaseError& e) {
+        qWarning("backup: the photos the records name unread: %s", qPrintable(e.message()));
+    }
     const QString& mainPath = office.main;
     const QString& userPath = office.user;
     const QDateTime t = m_options.now;

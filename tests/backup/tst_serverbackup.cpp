@@ -831,6 +831,42 @@ private slots:
         QCOMPARE(o.user->Scalar(u"SELECT count(*) FROM %1"_s.arg(o.user->Qualified(u"coworkers"_s))).toInt(), 1);
     }
 
+    // A server's office keeps its photos in the folder the stations share, which a backup finds only
+    // where its settings name it: one that does not find the photos the records name says so, counts
+    // them in its manifest, and the restore list shows it; named and reached, they are held.
+    void aServerBackupWithoutThePhotosFolderSaysSo()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 2);
+        OfficePair(server).main->Execute(
+            u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I1', 1, 'E1-1.jpg'), ('I2', 1, 'E1-2.jpg'), ('I3', 1, 'E1-2.jpg')"_s);
+        BackupSources from = sources(folder, server);
+        QVERIFY(!QFileInfo::exists(from.photosFolder));
+        const BackupResult without = TakeBackup(from, backups(), {.now = T0});
+        QVERIFY2(without.ok, qPrintable(without.error));
+        for (const QString& said : {u"δεν περιέχει 2 φωτογραφίες που ονομάζουν οι εγγραφές του γραφείου"_s, from.photosFolder,
+                                    u"Photos Folder = "_s})
+            QVERIFY2(without.leftOut.contains(said), qPrintable(without.leftOut));
+        const BackupEntry entry = taken(without);
+        QCOMPARE(entry.manifest.photosMissing, qint64(2));
+        QVERIFY2(CheckedText(entry, QString()).contains(u"χωρίς 2 φωτογραφίες του γραφείου"_s), qPrintable(CheckedText(entry, QString())));
+
+        // The shared folder named: every photo held, nothing said.
+        QTemporaryDir shared;
+        for (const QString& name : {u"E1-1.jpg"_s, u"E1-2.jpg"_s}) {
+            QFile photo(QDir(shared.path()).filePath(name));
+            QVERIFY(photo.open(QIODevice::WriteOnly) && photo.write("jpeg") == 4);
+        }
+        from.photosFolder = shared.path();
+        const BackupResult with = TakeBackup(from, backups(), {.now = T0.addSecs(3600)});
+        QVERIFY2(with.ok, qPrintable(with.error));
+        QCOMPARE(with.leftOut, QString());
+        QCOMPARE(taken(with).manifest.photosMissing, qint64(0));
+        QCOMPARE(int(taken(with).manifest.photos.size()), 2);
+    }
+
     // The setup step makes again only what holds no rows (a view), and never advises removing a
     // schema that holds rows: an office that lost its "user" schema is one to restore, and schemas
     // of others named as the program's are nobody's to remove on the program's word.
@@ -980,6 +1016,9 @@ private slots:
         ScriptedInput right;
         right.lines = {u"διαχειριστής"_s, u"σωστός"_s};
         QCOMPARE(RunMoveOfficeCommand(server, os, es, right), 0);
+        os.flush();
+        // The photos stay where they were, and the result says where and how the stations find them.
+        QVERIFY2(out.contains(u"έμειναν στον φάκελο \"%1PHOTOS/\""_s.arg(folder.path())) && out.contains(u"Photos Folder = "_s), qPrintable(out));
         QCOMPARE(settings().DBFolder, server);
         QVERIFY(ReadSettings());
         QCOMPARE(settings().DBFolder, server);
