@@ -389,8 +389,11 @@ private slots:
             latest.process.write((u"διαχειριστής\nσωστός\n"_s + answer + u'\n').toUtf8());
             latest.process.closeWriteChannel();
             const int code = latest.finish();
-            // Told only when it stops the restore: a pipe is shown no question.
+            // Told only when it stops the restore, with how to answer it without a terminal: a pipe is
+            // shown no question.
             QVERIFY2(latest.text().contains(u"φτιάχτηκε από την αρχή"_s) == answer.isEmpty() && !latest.text().contains(u"άλλου γραφείου"_s),
+                     qPrintable(latest.text()));
+            QVERIFY2(latest.text().contains(u"χωρίς τερματικό, δώστε στην είσοδό της μια γραμμή «ναι»"_s) == answer.isEmpty(),
                      qPrintable(latest.text()));
             QVERIFY2(code == (answer.isEmpty() ? 1 : 0), qPrintable(latest.text()));
         }

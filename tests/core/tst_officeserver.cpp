@@ -248,6 +248,41 @@ private slots:
         ServerCluster::Shared().setPasswordRole(QStringLiteral("agent"), password);
     }
 
+    // Where the station has no password to give, the refusal says why, naming the password file:
+    // not there, open to others (which the client library then ignores), or without a line for the
+    // office; never whether the password changed.
+    void aPasswordFileThatGivesNoneIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << u"missing"_s << u"δεν υπάρχει σε αυτόν τον υπολογιστή"_s;
+        QTest::newRow("open to others") << u"open"_s << u"μπορούν να το διαβάσουν και άλλοι χρήστες"_s;
+        QTest::newRow("no line for the office") << u"unlisted"_s << u"δεν έχει κωδικό για αυτόν τον διακομιστή"_s;
+    }
+    void aPasswordFileThatGivesNoneIsToldAsSuch()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        ServerPlace agent = placeOf(office);
+        agent.user = QStringLiteral("agent");
+        const QString path = PasswordFilePath();
+        const auto kept = qScopeGuard([&] {
+            QFile::remove(path);
+            KeepServerPassword(agent, password);
+        });
+        QFile::remove(path);
+        if (kind == u"open"_s) {
+            QVERIFY(KeepServerPassword(agent, password));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (kind == u"unlisted"_s) {
+            ServerPlace elsewhere = agent;
+            elsewhere.user = QStringLiteral("someone");
+            QVERIFY(KeepServerPassword(elsewhere, password));
+        }
+        const QString told = OfficeServerFault(AddressOf(agent));
+        QVERIFY2(told.contains(said) && told.contains(path) && !told.contains(u"άλλαξε ο κωδικός"_s), qPrintable(told));
+    }
+
     // The server goes away between a save's statements and its commit: the save fails as such,
     // nothing of it is stored, and the stations go on once the server is back.
     void aSaveCutByARestartIsNotStoredAndTheStationsGoOn()
