@@ -807,6 +807,9 @@ private slots:
         QCOMPARE(backup.finish(), 1);
         for (const QString& said : {named, u"Δεν πάρθηκε αντίγραφο ασφαλείας"_s, u"--restore latest"_s})
             QVERIFY2(backup.text().contains(said), qPrintable(backup.text()));
+        // The schedule's backup and the one asked for by hand alike, told as the office's own damage.
+        const BackupResult scheduled = TakeBackup(sources(folder, office), backupFolder, {.now = QDateTime::currentDateTime()});
+        QVERIFY2(!scheduled.ok && scheduled.liveDamaged && scheduled.error.contains(named), qPrintable(scheduled.error));
         QCOMPARE(ListBackups(backupFolder).size(), qsizetype(1));
         QVERIFY(lost());
 

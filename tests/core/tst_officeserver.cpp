@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -265,10 +266,18 @@ private slots:
         QFETCH(QString, said);
         ServerPlace agent = placeOf(office);
         agent.user = QStringLiteral("agent");
+        // The password file as the other cases left it, put back afterwards.
         const QString path = PasswordFilePath();
+        QFile before(path);
+        const std::optional<QByteArray> was = before.open(QIODevice::ReadOnly) ? std::optional(before.readAll()) : std::nullopt;
+        before.close();
         const auto kept = qScopeGuard([&] {
             QFile::remove(path);
-            KeepServerPassword(agent, password);
+            QFile again(path);
+            if (was && again.open(QIODevice::WriteOnly)) {
+                again.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+                again.write(*was);
+            }
         });
         QFile::remove(path);
         if (kind == u"open"_s) {
