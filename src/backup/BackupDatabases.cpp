@@ -52,8 +52,8 @@ OfficeCopy::Readable readableOffice(const QString& place, const QString& workFol
         qWarning("backup: the office %s is not whole: %s", qPrintable(copy->Place().Shown()), qPrintable(e.message()));
         throw Failure{QStringLiteral("Δεν πάρθηκε αντίγραφο ασφαλείας του γραφείου \"%1\", για να μη φυλαχτεί ως ακέραιο ένα γραφείο "
                                      "που έχασε στοιχεία. %2 Από σταθμό του γραφείου: Βοηθήματα → Επαναφορά από αντίγραφο "
-                                     "ασφαλείας· από τερματικό: «Orvalis --restore latest». Τα προηγούμενα αντίγραφα έμειναν "
-                                     "όπως ήταν.")
+                                     "ασφαλείας· από τερματικό: «Orvalis --office %1 --restore latest». Τα προηγούμενα αντίγραφα "
+                                     "έμειναν όπως ήταν.")
                           .arg(copy->Place().Shown(), DatabaseFaultText(e)),
                       true};
     } catch (const DatabaseError& e) {

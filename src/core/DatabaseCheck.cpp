@@ -98,14 +98,15 @@ QString ProgramDatabaseFaultNamed(const QString& fault)
 QString ProgramDatabaseFaultText(Database& db, const QString& fault)
 {
     const QString named = ProgramDatabaseFaultNamed(fault);
+    const QString detail = named.isEmpty() ? QString() : QStringLiteral(": ") + named;
     if (OfficePlace::Of(db.Path())->CopiedAsRows())
         return QStringLiteral("Η βάση δεδομένων του γραφείου στον διακομιστή είναι κατεστραμμένη ή δεν είναι βάση δεδομένων του "
                               "προγράμματος%1. Επαναφέρετε το γραφείο από ένα αντίγραφο ασφαλείας.")
-            .arg(named.isEmpty() ? QString() : QStringLiteral(": ") + named);
+            .arg(detail);
     // A file's words as the engine's code tells them, the name of what is missing added.
     return QStringLiteral("Το αρχείο είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος%1. Επαναφέρετε το "
                           "αρχείο από ένα αντίγραφο ασφαλείας.")
-        .arg(named.isEmpty() ? QString() : QStringLiteral(": ") + named);
+        .arg(detail);
 }
 
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
