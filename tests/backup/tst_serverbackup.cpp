@@ -918,6 +918,22 @@ private slots:
         QCOMPARE(run(u"SELECT count(*) FROM pg_namespace WHERE nspname = 'user'"_s), u"0"_s);
     }
 
+    // A folder's office that lost one of its two files is one to restore: the setup step makes no
+    // empty one beside the other.
+    void theSetupStepMakesNoFileAnOfficeLost()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString user = folder.file(u"User.MDB"_s);
+        QVERIFY(QFile::remove(user));
+        QTemporaryDir station;
+        const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, folder.path()});
+        QVERIFY2(setup.exitCode == 1 && setup.err.contains(u"υπάρχει το αρχείο Orvalis.MDB, αλλά λείπει το User.MDB"_s)
+                     && setup.err.contains(u"--restore latest"_s),
+                 qPrintable(setup.out + setup.err));
+        QVERIFY(!QFileInfo::exists(user));
+    }
+
     // A place a move left is no office: "--backup" takes nothing there and "--restore" writes nothing
     // there, each saying why with the move's words and exiting with 1, as no station opens it.
     void aPlaceAMoveLeftIsNeitherBackedUpNorRestoredInto_data()
