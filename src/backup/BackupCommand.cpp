@@ -3,6 +3,7 @@
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
+#include "core/DatabaseCheck.h"
 #include "core/MoveNotes.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
@@ -35,7 +36,9 @@ void giveIdentity(const QString& databaseFolder)
         return;   // the backup tells why
     try {
         auto db = Database::Open(QDir(databaseFolder).filePath(OwnFileName(OwnName::MainDatabase)));
-        if (OfficeIdentity(*db).isEmpty())
+        // Only to an office the start would open: the schema would make a table it lost again, empty,
+        // and the backup would then keep that as the office.
+        if (OfficeIdentity(*db).isEmpty() && ProgramDatabaseFault(*db, DbFile::Main).isEmpty())
             ApplySchema(*db, DbFile::Main);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "office's identity not given: %s\n", qPrintable(e.message()));

@@ -49,6 +49,14 @@ OfficeCopy::Readable readableOffice(const QString& place, const QString& workFol
     QStringList others;
     try {
         files = copy->ForBackup(workFolder, &others, asItIs);
+    } catch (const NotProgramDatabase& e) {
+        qWarning("backup: the office %s is not whole: %s", qPrintable(copy->Place().Shown()), qPrintable(e.message()));
+        throw Failure{QStringLiteral("Δεν πάρθηκε αντίγραφο ασφαλείας του γραφείου \"%1\", για να μη φυλαχτεί ως ακέραιο ένα γραφείο "
+                                     "που έχασε στοιχεία. %2 Από σταθμό του γραφείου: Βοηθήματα → Επαναφορά από αντίγραφο "
+                                     "ασφαλείας· από τερματικό: «Orvalis --office %1 --restore latest». Τα προηγούμενα αντίγραφα "
+                                     "έμειναν όπως ήταν.")
+                          .arg(copy->Place().Shown(), DatabaseFaultText(e)),
+                      true};
     } catch (const DatabaseError& e) {
         // A file that could not be written is the backup folder's fault, not the server's.
         const int code = e.code() & 0xff;
@@ -107,6 +115,16 @@ void BackupWriter::checkWrite(const QString& path) const
 void BackupWriter::copyDatabases(const BackupEntry* previous)
 {
     const OfficeCopy::Readable office = readableOffice(m_sources.databaseFolder, m_partial, m_backupFolder, m_options.asItIs, leftOut);
+    // The photos the records name, which the photos' copy then looks for: a server's office keeps
+    // them in a folder only the settings of the station (or of the backup's own user) name.
+    try {
+        const auto rows = Database::OpenReadOnly(office.main)->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images"));
+        for (const QVariantList& row : rows->rows())
+            if (const QString name = row.at(0).toString(); !name.isEmpty())
+                m_namedPhotos << name;
+    } catch (const DatabaseError& e) {
+        qWarning("backup: the photos the records name unread: %s", qPrintable(e.message()));
+    }
     const QString& mainPath = office.main;
     const QString& userPath = office.user;
     const QDateTime t = m_options.now;

@@ -90,7 +90,7 @@ QByteArray toJson(const BackupManifest& m)
     for (const BackupPhoto& p : m.photos)
         photos.append(p.shared.isEmpty() ? QJsonArray{p.name, double(p.size), QString(), QStringLiteral("0"), p.sha256}
                                          : QJsonArray{p.name, double(p.size), p.shared, QString::number(p.changed)});
-    const QJsonObject o{{QStringLiteral("program"), Program},
+    QJsonObject o{{QStringLiteral("program"), Program},
                        {QStringLiteral("format"), ManifestVersion},
                        {QStringLiteral("time"), m.time.toString(Qt::ISODate)},
                        {QStringLiteral("station"), m.station},
@@ -107,6 +107,10 @@ QByteArray toJson(const BackupManifest& m)
                                                               {QStringLiteral("appointments"), double(m.appointments)}}},
                        {QStringLiteral("files"), files},
                        {QStringLiteral("photos"), photos}};
+    if (m.photosMissing > 0) {
+        o.insert(QStringLiteral("photosMissing"), double(m.photosMissing));
+        o.insert(QStringLiteral("photosFolder"), m.photosFolder);
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -232,6 +236,8 @@ std::optional<BackupManifest> manifestOf(const QByteArray& bytes)
     }
     if (!m.file(QStringLiteral("main")) || !m.file(QStringLiteral("user")))
         return std::nullopt;
+    m.photosMissing = qMax(qint64(0), qint64(o.value(QStringLiteral("photosMissing")).toDouble()));
+    m.photosFolder = o.value(QStringLiteral("photosFolder")).toString();
     return m;
 }
 } // namespace

@@ -58,6 +58,10 @@ struct BackupManifest
     qint64 estates = 0, requests = 0, clients = 0, appointments = 0;
     std::vector<BackupFile> files;
     std::vector<BackupPhoto> photos;
+    // Photos the office's records name that the backup found nowhere in `photosFolder` (a server's
+    // office backed up where its shared photos folder is not named or not reached): not held.
+    qint64 photosMissing = 0;
+    QString photosFolder;
     const BackupFile* file(const QString& role) const;
     qint64 totalSize() const;
 };

@@ -2,6 +2,8 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "core/FileHelpers.h"
+#include "core/Settings.h"
+#include "platform/engines/OfficePlace.h"
 #include "platform/basics/Counted.h"
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -101,10 +104,40 @@ QString BackupWriter::sharePhoto(const QString& from, const struct stat& st, boo
     return sha256;
 }
 
+void BackupWriter::tellPhotosMissing()
+{
+    QSet<QString> held;
+    for (const BackupPhoto& p : manifest.photos)
+        held.insert(p.name);
+    qint64 missing = 0;
+    for (const QString& name : std::as_const(m_namedPhotos))
+        missing += held.contains(name) ? 0 : 1;
+    if (missing == 0)
+        return;
+    manifest.photosMissing = missing;
+    manifest.photosFolder = m_sources.photosFolder;
+    const bool reached = !m_sources.photosFolder.isEmpty() && kindAt(m_sources.photosFolder) == Kind::Folder;
+    QString text = QStringLiteral("Το αντίγραφο ασφαλείας δεν περιέχει %1 που ονομάζουν οι εγγραφές του γραφείου, γιατί %2.")
+                       .arg(Counted(missing, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
+                            reached ? QStringLiteral("δεν βρέθηκαν στον φάκελο των φωτογραφιών \"%1\"").arg(m_sources.photosFolder)
+                                    : QStringLiteral("ο φάκελος των φωτογραφιών \"%1\" δεν υπάρχει ή δεν διαβάζεται από αυτόν τον "
+                                                     "υπολογιστή")
+                                          .arg(m_sources.photosFolder));
+    // A server's office has no folder of its own: its photos are where the settings say the stations share them.
+    if (OfficePlace::Of(m_sources.databaseFolder)->CopiedAsRows())
+        text += QStringLiteral(" Οι φωτογραφίες ενός γραφείου σε διακομιστή βρίσκονται στον φάκελο που μοιράζονται οι σταθμοί: "
+                               "ορίστε τον, όπως τον βλέπει αυτός ο υπολογιστής, με τη γραμμή «Photos Folder = …» στο αρχείο "
+                               "\"%1\", και δώστε στον χρήστη που παίρνει τα αντίγραφα δικαίωμα ανάγνωσης σε αυτόν.")
+                    .arg(OptionsFilePath());
+    leftOut += (leftOut.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+}
+
 void BackupWriter::copyPhotos(const BackupEntry* previous)
 {
-    if (m_sources.photosFolder.isEmpty() || kindAt(m_sources.photosFolder) != Kind::Folder)
+    if (m_sources.photosFolder.isEmpty() || kindAt(m_sources.photosFolder) != Kind::Folder) {
+        tellPhotosMissing();
         return;
+    }
     const QString target = inFolder(m_partial, PhotosName);
     if (!m_modes.makeFolder(target))
         writeFailed(m_backupFolder, errno);
@@ -178,6 +211,7 @@ void BackupWriter::copyPhotos(const BackupEntry* previous)
         manifest.photos.push_back({name, qint64(st.st_size), {}, 0, {}});
     }
     copyAll(copies, previous);
+    tellPhotosMissing();
 }
 
 // The photos to copy or to prove, a few at once: the copying of many small files waits on the system

@@ -388,12 +388,18 @@ QString CheckedText(const BackupEntry& entry, const QString& fault)
 {
     if (!fault.isEmpty())
         return QStringLiteral("Δεν περνά τον έλεγχο: ") + fault;
+    // Photos the office named that the backup never held (a server's photos folder not reached).
+    const QString without = entry.manifest.photosMissing <= 0
+                                ? QString()
+                                : QStringLiteral("· χωρίς %1 του γραφείου, που δεν βρέθηκαν στο \"%2\" όταν πάρθηκε")
+                                      .arg(Counted(entry.manifest.photosMissing, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
+                                           entry.manifest.photosFolder);
     const QStringList photos = decayedPhotos(entry.path);
     if (photos.isEmpty())
-        return backup::ProvenText(entry);
-    return QStringLiteral("Μπορεί να επαναφερθεί, %1 (%2)")
+        return backup::ProvenText(entry) + without;
+    return QStringLiteral("Μπορεί να επαναφερθεί, %1 (%2)%3")
         .arg(photos.size() == 1 ? QStringLiteral("1 φωτογραφία αλλοιωμένη") : QStringLiteral("%1 φωτογραφίες αλλοιωμένες").arg(photos.size()),
-             QStringLiteral("\"%1\"").arg(photos.join(QStringLiteral("\", \""))));
+             QStringLiteral("\"%1\"").arg(photos.join(QStringLiteral("\", \""))), without);
 }
 
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts)

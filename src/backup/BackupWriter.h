@@ -42,6 +42,9 @@ public:
     // The photos: a hard link to the previous backup's copy of a photo that did not change, or one
     // shared copy where the folder takes no links.
     void copyPhotos(const BackupEntry* previous);
+    // The photos the office's records name that the copy did not find: counted in the manifest with
+    // the folder looked in, and told in `leftOut`.
+    void tellPhotosMissing();
     // Each copy's check done and told; every copy given its final name.
     void finishChecks();
     void writeManifest();
@@ -51,7 +54,8 @@ public:
     BackupManifest manifest;
     // What this backup found decayed in the earlier ones it would have shared with: Greek, naming them.
     QStringList decayed;
-    // Greek: what of a server's office this backup could not hold, the tables and columns of others.
+    // Greek: what of the office this backup could not hold: a server's tables and columns of others,
+    // photos the records name that the photos folder does not hold.
     QString leftOut;
     // The backups already in the folder, newest first: every one that shares a copy found decayed is
     // marked with it.
@@ -123,6 +127,7 @@ private:
     bool m_linksWork = true;
     bool m_sharedUsed = false;
     QString m_incoming;   // the listed name a shared copy is written under first
+    QStringList m_namedPhotos;   // the photos the office's records name
 };
 
 } // namespace backup

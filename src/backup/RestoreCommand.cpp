@@ -197,6 +197,12 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), EmptyBackupQuestion(*entry, *counts, office)}) {
         if (!question.isEmpty() && !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
             err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
+            // A scheduler or a script has nobody to type at the question: it is answered on the input.
+            if (!input.atTerminal())
+                err << QStringLiteral("Για να γίνει, εκτελέστε ξανά την εντολή σε τερματικό και απαντήστε «ναι» στην ερώτηση, ή, "
+                                      "χωρίς τερματικό, δώστε στην είσοδό της μια γραμμή «ναι» μετά το όνομα και τον κωδικό του "
+                                      "διαχειριστή.")
+                    << Qt::endl;
             return 1;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/engines/ServerFault.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <optional>
@@ -79,6 +80,35 @@ QString differingDeclared(Database& db, DbFile file, int version)
 
 } // namespace
 
+QString ProgramDatabaseFaultNamed(const QString& fault)
+{
+    static const QRegularExpression noTable(QStringLiteral("^no table (\\S+)$")), noColumn(QStringLiteral("^no column (\\S+)$")),
+        otherColumn(QStringLiteral("^column (\\S+) ")), otherKind(QStringLiteral("^(\\S+) is an? (\\S+), not an? "));
+    if (const auto m = noTable.match(fault); m.hasMatch())
+        return QStringLiteral("λείπει ο πίνακας \"%1\" του προγράμματος").arg(m.captured(1));
+    if (const auto m = noColumn.match(fault); m.hasMatch())
+        return QStringLiteral("λείπει η στήλη \"%1\" του προγράμματος").arg(m.captured(1));
+    if (const auto m = otherColumn.match(fault); m.hasMatch())
+        return QStringLiteral("η στήλη \"%1\" δεν είναι όπως τη φτιάχνει το πρόγραμμα").arg(m.captured(1));
+    if (const auto m = otherKind.match(fault); m.hasMatch())
+        return QStringLiteral("στη θέση του \"%1\" του προγράμματος βρίσκεται κάτι άλλο (%2)").arg(m.captured(1), m.captured(2));
+    return QString();
+}
+
+QString ProgramDatabaseFaultText(Database& db, const QString& fault)
+{
+    const QString named = ProgramDatabaseFaultNamed(fault);
+    const QString detail = named.isEmpty() ? QString() : QStringLiteral(": ") + named;
+    if (OfficePlace::Of(db.Path())->CopiedAsRows())
+        return QStringLiteral("Η βάση δεδομένων του γραφείου στον διακομιστή είναι κατεστραμμένη ή δεν είναι βάση δεδομένων του "
+                              "προγράμματος%1. Επαναφέρετε το γραφείο από ένα αντίγραφο ασφαλείας.")
+            .arg(detail);
+    // A file's words as the engine's code tells them, the name of what is missing added.
+    return QStringLiteral("Το αρχείο είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος%1. Επαναφέρετε το "
+                          "αρχείο από ένα αντίγραφο ασφαλείας.")
+        .arg(detail);
+}
+
 QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
 {
     try {
@@ -135,5 +165,6 @@ void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth)
     // place not prepared, never as a damaged file to restore.
     if (OfficePlace::Of(db.Path())->CopiedAsRows() && db.SchemaVersion() == 0)
         throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office made (%1): %2").arg(fault, db.Path()));
-    throw DatabaseError(SQLITE_NOTADB, QStringLiteral("not a database of the program (%1): %2").arg(fault, db.Path()));
+    throw NotProgramDatabase(SQLITE_NOTADB, QStringLiteral("not a database of the program (%1): %2").arg(fault, db.Path()),
+                             ProgramDatabaseFaultText(db, fault));
 }

@@ -22,8 +22,17 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth = Da
 // Raises NewerOffice where a newer version of the program brought the database to a schema this one
 // does not know: told as such wherever the office is read, never as damaged nor as another program's.
 void RequireKnownVersion(Database& db);
+// What a fault ProgramDatabaseFault returned names, as the user reads it: the table or column of
+// the program by name («λείπει ο πίνακας "clients" του προγράμματος»); empty where the check could
+// say no more than the engine's words.
+QString ProgramDatabaseFaultNamed(const QString& fault);
+// What ProgramDatabaseFault found in `db`, told to the user in Greek: what of the program it lacks or
+// holds otherwise, by name, and the restore as the way on (a part made again empty would pass an
+// office that lost rows for a whole one).
+QString ProgramDatabaseFaultText(Database& db, const QString& fault);
 // The same as ProgramDatabaseFault, raising a DatabaseError whose code (SQLITE_NOTADB) users read as
 // "damaged, or not a database of the program"; its message names the file and the fault. An office of
 // a newer schema raises NewerOffice (RequireKnownVersion); a server's schema with no version, which
-// the program never made whole, ServerFault (no office there).
+// the program never made whole, ServerFault (no office there); any other fault NotProgramDatabase,
+// whose text is ProgramDatabaseFaultText's.
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);

@@ -132,13 +132,26 @@ QString CurrentBackupFolder()
     return settings().BackupFolder.isEmpty() ? DefaultBackupFolder(DatabaseFolder()) : settings().BackupFolder;
 }
 
+QString OpenAppointmentsFault()
+{
+    const QString path = DataFolder() + OwnFileName(OwnName::Appointments);
+    try {
+        dbAppointments = Database::Open(path);
+        ApplySchema(*dbAppointments, DbFile::Appointments);
+    } catch (const DatabaseError& e) {
+        dbAppointments.reset();
+        if (!QFileInfo::exists(path))
+            return QStringLiteral("Το αρχείο των ραντεβού \"%1\" δεν υπάρχει: κάθε σταθμός κρατά τα δικά του ραντεβού, και αυτός "
+                                  "δεν έχει κρατήσει κανένα, ή το αρχείο του χάθηκε.")
+                .arg(QDir::toNativeSeparators(path));
+        return QStringLiteral("Το αρχείο των ραντεβού \"%1\" δεν άνοιξε. %2").arg(QDir::toNativeSeparators(path), DescribeForUser(e));
+    }
+    return QString();
+}
+
 void OpenAppointmentsDatabase()
 {
-    try {
-        dbAppointments = Database::Open(DataFolder() + OwnFileName(OwnName::Appointments));
-        ApplySchema(*dbAppointments, DbFile::Appointments);
-    } catch (const DatabaseError&) {
-        dbAppointments.reset();
+    if (!OpenAppointmentsFault().isEmpty()) {
         MsgBox(QStringLiteral("Η εφαρμογή δεν μπόρεσε να ανοίξει το αρχείο \"Apprem.MDB\"."), MsgIcon::Critical);
         AppExit(0);
     }

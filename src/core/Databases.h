@@ -23,6 +23,9 @@ QString DefaultBackupFolder(const QString& databaseFolder);
 QString CurrentBackupFolder();
 
 void OpenAppointmentsDatabase();   // failure: message, then the program ends
+// The same for a command, which ends by its own exit code: empty once open; else, with
+// dbAppointments empty, why not in Greek, naming the file.
+QString OpenAppointmentsFault();
 bool OpenDatabases();              // sets DBUnavailable
 // Whether a folder holds any of the office's files (either database, or a swap of them begun): a
 // mount point whose share is not mounted holds none, and is no place to work or restore into unasked.

@@ -1,6 +1,7 @@
 // The two ways an office is copied, and the one place that chooses between them.
 
 #include "core/OfficeCopy.h"
+#include "core/DatabaseCheck.h"
 #include "platform/files/OwnFiles.h"
 #include "core/DatabaseSwap.h"
 #include "core/OfficeIdentity.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cstdio>
 
 namespace {
 
@@ -41,10 +43,23 @@ public:
         return QString();
     }
 
-    // The backup reads the files themselves, under their lock.
-    Readable ForBackup(const QString&, QStringList*, bool) const override
+    // The backup reads the files themselves, under their lock; an office the start would refuse
+    // (NotProgramDatabase) is refused before, unless the restore keeps it as it is. Any other fault of
+    // a file is the copy's to tell.
+    Readable ForBackup(const QString&, QStringList*, bool asItIs) const override
     {
-        return {m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile), false, QString()};
+        const Readable files{m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile), false, QString()};
+        for (const auto& [path, kind] : {std::pair{files.main, DbFile::Main}, std::pair{files.user, DbFile::User}}) {
+            try {
+                if (!asItIs && QFileInfo(path).isFile())
+                    RequireProgramDatabase(*Database::OpenReadOnly(path), kind);
+            } catch (const NotProgramDatabase&) {
+                throw;
+            } catch (const DatabaseError& e) {
+                std::fprintf(stderr, "%s not checked before the backup: %s\n", qPrintable(path), qPrintable(e.message()));
+            }
+        }
+        return files;
     }
 
     QString MakeForMove(const QString& from, bool resumed, const QString&, const std::function<void(const QString&)>&,
@@ -140,6 +155,13 @@ public:
                 server->Execute(QStringLiteral("ROLLBACK"));
             } catch (const DatabaseError&) {}
         });
+        // The office as the start checks it, at the moment read: a table or column of the program it
+        // lost would be made again empty in the copy, which would then pass for the whole office. The
+        // restore's own backup of what is there takes a damaged office as it is, to be put back.
+        if (!asItIs) {
+            RequireProgramDatabase(*server, DbFile::Main);
+            RequireProgramDatabase(*serverUser, DbFile::User);
+        }
         CreateDatabaseFile(mainFile, DbFile::Main);
         CreateDatabaseFile(userFile, DbFile::User);
         auto file = Database::Open(mainFile);

@@ -66,6 +66,20 @@ QString leftOutText(const QStringList& leftOut)
         .arg(leftOut.join(QStringLiteral(", ")));
 }
 
+// The result's sentence on the photos, which no move carries: from a folder to a server they stay
+// in the folder's photos folder, which the stations and the backups then find only where their
+// settings name it.
+QString photosText(const OfficePlace& from, const OfficePlace& to)
+{
+    if (from.CopiedAsRows() || !to.CopiedAsRows())
+        return QString();
+    return QStringLiteral("\nΟι φωτογραφίες των ακινήτων δεν μεταφέρονται: έμειναν στον φάκελο \"%1\". Για να τις βρίσκουν οι "
+                          "σταθμοί και τα αντίγραφα ασφαλείας, μοιραστείτε αυτόν τον φάκελο και ορίστε τον, όπως τον βλέπει "
+                          "κάθε υπολογιστής, με τη γραμμή «Photos Folder = …» στο αρχείο ~/.config/Orvalis/Orvalis.INI κάθε "
+                          "σταθμού και του χρήστη που παίρνει τα αντίγραφα ασφαλείας.")
+        .arg(from.PhotosFolder(QString(), QString()));
+}
+
 } // namespace
 
 void SetMoveCheckpoint(std::function<void(const QString& stage)> hook)
@@ -163,7 +177,8 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                                              "θέσεις. Η παλιά θέση \"%2\" έμεινε όπως ήταν, με ένα σημείωμα που οδηγεί τους "
                                              "σταθμούς στη νέα.")
                                   .arg(shown(to), shown(from))
-                              + leftOutText(LeftOutBy(*source.main, *target.main) + LeftOutBy(*source.user, *target.user));
+                              + leftOutText(LeftOutBy(*source.main, *target.main) + LeftOutBy(*source.user, *target.user))
+                              + photosText(*oldPlace, *newPlace);
                 return result;
             }
             // What lies there is not the office as it stands: the old place is the office again,
@@ -241,7 +256,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                           .arg(tables)
                           .arg(rows)
                           .arg(shown(from));
-        result.text += leftOutText(leftOut);
+        result.text += leftOutText(leftOut) + photosText(*oldPlace, *newPlace);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "move of the office failed: %s\n", qPrintable(e.message()));
         result.ok = false;

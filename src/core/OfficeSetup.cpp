@@ -135,11 +135,71 @@ QString OfficeFolderWriteFault(const QString& folder)
 
 namespace {
 
-// A server's schemas as the program makes them, both whole or neither there. The version is written
-// in the transaction that makes the tables, so a schema with one is whole.
-enum class ServerSchemas { None, Whole, Partial };
+// What an office that was made whole once has lost, told by name with the restore as the way on:
+// the setup step makes none of it again, as a table made anew is empty and the office would then
+// open as a whole one without its records.
+QString lostPartText(const QString& shown, const QString& lost)
+{
+    return QStringLiteral("Το γραφείο \"%1\" δεν είναι ακέραιο: %2. Δεν φτιάχτηκε τίποτα, γιατί ό,τι λείπει θα φτιαχνόταν "
+                          "άδειο και το γραφείο θα άνοιγε σαν ακέραιο χωρίς τις εγγραφές του. Επαναφέρετε το γραφείο από το "
+                          "τελευταίο καλό αντίγραφο ασφαλείας: από σταθμό του γραφείου, Βοηθήματα → Επαναφορά από αντίγραφο "
+                          "ασφαλείας, ή από τερματικό «Orvalis --office %1 --restore latest».")
+        .arg(shown, lost.endsWith(u'.') ? lost.chopped(1) : lost);
+}
 
-ServerSchemas serverSchemas(const QString& address)
+// The start's check of one database of an office, what it finds named in Greek; empty when whole.
+QString lostOf(Database& db, DbFile file)
+{
+    const QString fault = ProgramDatabaseFault(db, file);
+    if (fault.isEmpty())
+        return QString();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(Database::DisplayAddress(db.Path())), qPrintable(fault));
+    const QString named = ProgramDatabaseFaultNamed(fault);
+    return named.isEmpty() ? QStringLiteral("η βάση δεδομένων δεν είναι ακέραιη βάση του προγράμματος (%1)").arg(fault) : named;
+}
+
+// A folder's office files that are there, checked as the start checks them: one of the two without
+// the other, or one that lost a part of the program, is an office to restore, never one to complete.
+QString folderLost(const QString& folder)
+{
+    const auto place = OfficePlace::Of(folder);
+    QStringList there, missing;
+    for (const OfficeFile& f : kOfficeFiles) {
+        const QString path = QDir(folder).filePath(OwnFileName(f.name));
+        if (!QFileInfo::exists(path)) {
+            missing << OwnFileName(f.name);
+            continue;
+        }
+        there << OwnFileName(f.name);
+        try {
+            if (const QString lost = lostOf(*Database::OpenReadOnly(path), f.file); !lost.isEmpty())
+                return lostPartText(place->Shown(), QStringLiteral("το αρχείο «%1»: %2").arg(path, lost));
+        } catch (const DatabaseError& e) {
+            return lostPartText(place->Shown(), QStringLiteral("το αρχείο «%1»: %2").arg(path, DescribeForUser(e)));
+        }
+    }
+    if (!there.isEmpty() && !missing.isEmpty())
+        return lostPartText(place->Shown(), QStringLiteral("υπάρχει το αρχείο %1, αλλά λείπει το %2").arg(there.first(), missing.first()));
+    return QString();
+}
+
+// Whether a table of the schema holds a row: such a schema is never advised away.
+bool holdsRows(Database* db)
+{
+    if (!db)
+        return false;
+    for (const QString& table : db->TableNames())
+        if (db->Scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT 1) AS one").arg(db->Qualified(table))).toLongLong() > 0)
+            return true;
+    return false;
+}
+
+// A server's schemas as the program makes them, both whole or neither there. The version is written
+// in the transaction that makes the tables, so a schema with one was whole once: what it lost since
+// (a table, a column, the other schema) is damage to restore. `lost` names it.
+enum class ServerSchemas { None, Whole, Partial, Lost, Others };
+
+ServerSchemas serverSchemas(const QString& address, QString& lost)
 {
     std::unique_ptr<Database> main;
     try {
@@ -157,9 +217,19 @@ ServerSchemas serverSchemas(const QString& address)
         if (f.reason() != ServerFault::Reason::NotOffice)
             throw;
     }
-    if (main->SchemaVersion() > 0 && user && user->SchemaVersion() > 0)
-        return ServerSchemas::Whole;
-    return ServerSchemas::Partial;
+    const bool mainMade = main->SchemaVersion() > 0, userMade = user && user->SchemaVersion() > 0;
+    if (mainMade && userMade) {
+        lost = lostOf(*main, DbFile::Main);
+        if (lost.isEmpty())
+            lost = lostOf(*user, DbFile::User);
+        return lost.isEmpty() ? ServerSchemas::Whole : ServerSchemas::Lost;
+    }
+    if (mainMade || userMade) {
+        lost = QStringLiteral("λείπει το σχήμα «%1» του προγράμματος").arg(mainMade ? QStringLiteral("user") : QStringLiteral("main"));
+        return ServerSchemas::Lost;
+    }
+    // Neither was ever made whole: what a cut setup or move left, or something of others named so.
+    return holdsRows(main.get()) || holdsRows(user.get()) ? ServerSchemas::Others : ServerSchemas::Partial;
 }
 
 } // namespace
@@ -169,11 +239,15 @@ QString OfficeSetupRefusal(const QString& place, bool existingOnly)
     const auto office = OfficePlace::Of(place);
     if (const QString noted = MoveNoteText(place); !noted.isEmpty())
         return noted;
-    if (!office->CopiedAsRows())
+    if (!office->CopiedAsRows()) {
+        if (const QString lost = folderLost(place); !lost.isEmpty())
+            return lost;
         return existingOnly ? OfficeFolderFault(place) : QString();
+    }
     ServerSchemas found = ServerSchemas::None;
+    QString lost;
     try {
-        found = serverSchemas(place);
+        found = serverSchemas(place, lost);
     } catch (const ServerFault&) {
         // A server that refuses to be read (a right missing, no connection left) is told when the
         // step makes or upgrades its schemas there, in the words it was always told in.
@@ -187,6 +261,14 @@ QString OfficeSetupRefusal(const QString& place, bool existingOnly)
             return QString();
         return QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή δεν έχει γραφείο. Για να φτιαχτεί εκεί το γραφείο, "
                               "εκτελέστε την εντολή «OrvalisSetup --office %1».")
+            .arg(office->Shown());
+    case ServerSchemas::Lost:
+        return lostPartText(office->Shown(), lost);
+    case ServerSchemas::Others:
+        return QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή έχει σχήματα με τα ονόματα του προγράμματος («main», "
+                              "«user») που δεν τα έφτιαξε το πρόγραμμα και έχουν εγγραφές. Δεν φτιάχτηκε τίποτα. Ορίστε για το "
+                              "γραφείο άλλη βάση δεδομένων του διακομιστή, ή ρωτήστε τον διαχειριστή του διακομιστή τίνος είναι "
+                              "αυτά τα σχήματα.")
             .arg(office->Shown());
     case ServerSchemas::Partial:
         break;

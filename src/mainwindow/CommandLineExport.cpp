@@ -129,9 +129,11 @@ int RunCommandLineExport(int argc, char* argv[])
         FilterPanel filter;
         std::optional<EstateList> list;
         if (ext == u"ics") {
-            OpenAppointmentsDatabase();
-            if (!dbAppointments)
+            // Told and refused by the exit code: a script's calendar that was never written is no export.
+            if (const QString fault = OpenAppointmentsFault(); !fault.isEmpty()) {
+                tell(fault + QStringLiteral(" Το «%1» δεν γράφτηκε.").arg(QDir::toNativeSeparators(path)));
                 return 1;
+            }
             const QList<CalendarEvent> events = AppointmentEvents(QDate(1, 1, 1), QDate());
             write = [events](QIODevice& out) { return WriteCalendar(out, events); };
         } else {

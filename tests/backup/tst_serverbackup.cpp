@@ -20,6 +20,7 @@
 #include "platform/engines/ServerPresence.h"
 #include "support/OfficePair.h"
 #include "support/OthersOnServer.h"
+#include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
 #include "core/OfficeIdentity.h"
 #include "core/SystemHelpers.h"
@@ -248,13 +249,14 @@ class tst_ServerBackup : public QObject
         return {};
     }
 
-    // A server's office of `clients` whose administrator's password is "σωστός", the station's
-    // settings naming it, and one backup of it taken by "--backup"; its address.
-    QString officeBackedUpByItsCommand(TestFolder& folder, int clients)
+    // A server's office of `clients` (or, `inFolder`, the test folder's own files) whose
+    // administrator's password is "σωστός", the station's settings naming it, and one backup of it
+    // taken by "--backup"; its address.
+    QString officeBackedUpByItsCommand(TestFolder& folder, int clients, bool inFolder = false)
     {
         folder.closeDatabases();
         dbAppointments.reset();
-        const QString server = ServerCluster::Shared().officeDatabase();
+        const QString server = inFolder ? folder.path().chopped(1) : ServerCluster::Shared().officeDatabase();
         fill(server, clients);
         OfficePair(server).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
         settings().DBFolder = server;
@@ -447,8 +449,11 @@ private slots:
             latest.process.write((u"διαχειριστής\nσωστός\n"_s + answer + u'\n').toUtf8());
             latest.process.closeWriteChannel();
             const int code = latest.finish();
-            // Told only when it stops the restore: a pipe is shown no question.
+            // Told only when it stops the restore, with how to answer it without a terminal: a pipe is
+            // shown no question.
             QVERIFY2(latest.text().contains(u"φτιάχτηκε από την αρχή"_s) == answer.isEmpty() && !latest.text().contains(u"άλλου γραφείου"_s),
+                     qPrintable(latest.text()));
+            QVERIFY2(latest.text().contains(u"χωρίς τερματικό, δώστε στην είσοδό της μια γραμμή «ναι»"_s) == answer.isEmpty(),
                      qPrintable(latest.text()));
             QVERIFY2(code == (answer.isEmpty() ? 1 : 0), qPrintable(latest.text()));
         }
@@ -903,6 +908,178 @@ private slots:
         QCOMPARE(OfficePair(server).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 7);
     }
 
+    // A damaged office is never kept as a sound one, nor made whole by emptying what it lost: with a
+    // table or a column of the program gone, on the server or in the folder's files, "--backup"
+    // refuses naming it and the restore as the way on, and leaves no backup "latest" could take;
+    // OrvalisSetup, the office named or read from the station's settings, refuses as well and makes
+    // nothing, and a move refuses to carry it; "--restore latest" then brings back every row of the
+    // good backup.
+    void aDamagedOfficeIsNeitherBackedUpNorMadeWholeEmpty_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("server, a table dropped") << false << u"DROP TABLE main.clients CASCADE"_s << u"λείπει ο πίνακας \"clients\""_s;
+        QTest::newRow("server, a column dropped") << false << u"ALTER TABLE main.clients DROP COLUMN cl_notes CASCADE"_s
+                                                  << u"λείπει η στήλη \"clients.cl_notes\""_s;
+        QTest::newRow("server, a table of the user schema dropped")
+            << false << u"DROP TABLE \"user\".coworkers CASCADE"_s << u"λείπει ο πίνακας \"coworkers\""_s;
+        QTest::newRow("folder, a table dropped") << true << u"DROP TABLE clients"_s << u"λείπει ο πίνακας \"clients\""_s;
+        QTest::newRow("folder, a column dropped") << true << u"ALTER TABLE clients DROP COLUMN cl_notes"_s
+                                                  << u"λείπει η στήλη \"clients.cl_notes\""_s;
+    }
+    void aDamagedOfficeIsNeitherBackedUpNorMadeWholeEmpty()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(QString, damage);
+        QFETCH(QString, named);
+        TestFolder folder;
+        const QString office = officeBackedUpByItsCommand(folder, 30, inFolder);
+        const QString backupFolder = CurrentBackupFolder();
+        QCOMPARE(ListBackups(backupFolder).size(), qsizetype(1));
+        {
+            OfficePair o(office);
+            (damage.contains(u"coworkers"_s) ? o.user : o.main)->Execute(damage);
+        }
+        const auto lost = [&] {
+            OfficePair o(office);
+            return damage.contains(u"coworkers"_s) ? !o.user->TableExists(u"coworkers"_s)
+                   : damage.contains(u"COLUMN"_s)  ? !o.main->FieldExists(u"clients"_s, u"cl_notes"_s)
+                                                   : !o.main->TableExists(u"clients"_s);
+        };
+        QVERIFY(lost());
+
+        Command backup(folder.path(), {u"--backup"_s}, false);
+        QCOMPARE(backup.finish(), 1);
+        for (const QString& said : {named, u"Δεν πάρθηκε αντίγραφο ασφαλείας"_s, u"--restore latest"_s})
+            QVERIFY2(backup.text().contains(said), qPrintable(backup.text()));
+        // The schedule's backup and the one asked for by hand alike, told as the office's own damage.
+        const BackupResult scheduled = TakeBackup(sources(folder, office), backupFolder, {.now = QDateTime::currentDateTime()});
+        QVERIFY2(!scheduled.ok && scheduled.liveDamaged && scheduled.error.contains(named), qPrintable(scheduled.error));
+        QCOMPARE(ListBackups(backupFolder).size(), qsizetype(1));
+        QVERIFY(lost());
+
+        // The setup step, told the office or reading it from the station's settings.
+        QTemporaryDir station;
+        for (const QStringList& arguments : {QStringList{u"--folder"_s, station.path(), u"--office"_s, office},
+                                             QStringList{u"--folder"_s, folder.path()}}) {
+            const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, arguments);
+            QVERIFY2(setup.exitCode == 1, qPrintable(arguments.join(u' ') + u": "_s + setup.out + setup.err));
+            for (const QString& said : {named, u"Δεν φτιάχτηκε τίποτα"_s, u"--restore latest"_s})
+                QVERIFY2(setup.err.contains(said), qPrintable(setup.err));
+            QVERIFY(lost());
+        }
+        // Nor moved, as whole, elsewhere.
+        const MoveResult moved = MoveOffice(office, ServerCluster::Shared().emptyDatabase());
+        QVERIFY2(!moved.ok && moved.text.contains(named), qPrintable(moved.text));
+
+        Command restore(folder.path(), {u"--restore"_s, u"latest"_s}, false);
+        restore.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
+        restore.process.closeWriteChannel();
+        QVERIFY2(restore.finish() == 0, qPrintable(restore.text()));
+        QVERIFY(!lost());
+        OfficePair o(office);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 30);
+        QCOMPARE(o.user->Scalar(u"SELECT count(*) FROM %1"_s.arg(o.user->Qualified(u"coworkers"_s))).toInt(), 1);
+    }
+
+    // A server's office keeps its photos in the folder the stations share, which a backup finds only
+    // where its settings name it: one that does not find the photos the records name says so, counts
+    // them in its manifest, and the restore list shows it; named and reached, they are held.
+    void aServerBackupWithoutThePhotosFolderSaysSo()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 2);
+        OfficePair(server).main->Execute(
+            u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('I1', 1, 'E1-1.jpg'), ('I2', 1, 'E1-2.jpg'), ('I3', 1, 'E1-2.jpg')"_s);
+        BackupSources from = sources(folder, server);
+        QVERIFY(!QFileInfo::exists(from.photosFolder));
+        const BackupResult without = TakeBackup(from, backups(), {.now = T0});
+        QVERIFY2(without.ok, qPrintable(without.error));
+        for (const QString& said : {u"δεν περιέχει 2 φωτογραφίες που ονομάζουν οι εγγραφές του γραφείου"_s, from.photosFolder,
+                                    u"Photos Folder = "_s})
+            QVERIFY2(without.leftOut.contains(said), qPrintable(without.leftOut));
+        const BackupEntry entry = taken(without);
+        QCOMPARE(entry.manifest.photosMissing, qint64(2));
+        QVERIFY2(CheckedText(entry, QString()).contains(u"χωρίς 2 φωτογραφίες του γραφείου"_s), qPrintable(CheckedText(entry, QString())));
+
+        // The shared folder named: every photo held, nothing said.
+        QTemporaryDir shared;
+        for (const QString& name : {u"E1-1.jpg"_s, u"E1-2.jpg"_s}) {
+            QFile photo(QDir(shared.path()).filePath(name));
+            QVERIFY(photo.open(QIODevice::WriteOnly) && photo.write("jpeg") == 4);
+        }
+        from.photosFolder = shared.path();
+        const BackupResult with = TakeBackup(from, backups(), {.now = T0.addSecs(3600)});
+        QVERIFY2(with.ok, qPrintable(with.error));
+        QCOMPARE(with.leftOut, QString());
+        QCOMPARE(taken(with).manifest.photosMissing, qint64(0));
+        QCOMPARE(int(taken(with).manifest.photos.size()), 2);
+    }
+
+    // The setup step makes again only what holds no rows (a view), and never advises removing a
+    // schema that holds rows: an office that lost its "user" schema is one to restore, and schemas
+    // of others named as the program's are nobody's to remove on the program's word.
+    void theSetupStepEmptiesNothingAndAdvisesNoRemoval_data()
+    {
+        QTest::addColumn<bool>("office");
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QString>("said");   // empty: done
+        QTest::newRow("a view dropped") << true << QStringList{u"DROP VIEW main.client_names"_s} << QString();
+        QTest::newRow("the user schema dropped") << true << QStringList{u"DROP SCHEMA \"user\" CASCADE"_s}
+                                                 << u"λείπει το σχήμα «user» του προγράμματος"_s;
+        QTest::newRow("others' schemas of the program's names")
+            << false << QStringList{u"CREATE SCHEMA main"_s, u"CREATE TABLE main.his (x int)"_s, u"INSERT INTO main.his VALUES (1)"_s}
+            << u"δεν τα έφτιαξε το πρόγραμμα και έχουν εγγραφές"_s;
+    }
+    void theSetupStepEmptiesNothingAndAdvisesNoRemoval()
+    {
+        QFETCH(bool, office);
+        QFETCH(QStringList, sql);
+        QFETCH(QString, said);
+        const QString server = office ? ServerCluster::Shared().officeDatabase() : ServerCluster::Shared().emptyDatabase();
+        if (office)
+            fill(server, 3);
+        using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+        const Connection admin(PQconnectdb(server.toUtf8().constData()), &PQfinish);
+        const auto run = [&admin](const QString& statement) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(admin.get(), statement.toUtf8().constData()), &PQclear);
+            return QString::fromUtf8(PQntuples(res.get()) > 0 ? PQgetvalue(res.get(), 0, 0) : PQresultErrorMessage(res.get()));
+        };
+        for (const QString& statement : sql)
+            QCOMPARE(run(statement), QString());
+        const QString rows = office ? u"SELECT count(*) FROM main.clients"_s : u"SELECT count(*) FROM main.his"_s;
+        const QString before = run(rows);
+        QTemporaryDir station;
+        const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, server});
+        QCOMPARE(run(rows), before);
+        if (said.isEmpty()) {
+            QVERIFY2(setup.exitCode == 0, qPrintable(setup.out + setup.err));
+            QCOMPARE(run(u"SELECT count(*) FROM pg_views WHERE schemaname = 'main' AND viewname = 'client_names'"_s), u"1"_s);
+            return;
+        }
+        QVERIFY2(setup.exitCode == 1 && setup.err.contains(said) && !setup.err.contains(u"αφαιρέσει"_s), qPrintable(setup.err));
+        QCOMPARE(run(u"SELECT count(*) FROM pg_namespace WHERE nspname = 'user'"_s), u"0"_s);
+    }
+
+    // A folder's office that lost one of its two files is one to restore: the setup step makes no
+    // empty one beside the other.
+    void theSetupStepMakesNoFileAnOfficeLost()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString user = folder.file(u"User.MDB"_s);
+        QVERIFY(QFile::remove(user));
+        QTemporaryDir station;
+        const ProgramRun setup = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, folder.path()});
+        QVERIFY2(setup.exitCode == 1 && setup.err.contains(u"υπάρχει το αρχείο Orvalis.MDB, αλλά λείπει το User.MDB"_s)
+                     && setup.err.contains(u"--restore latest"_s),
+                 qPrintable(setup.out + setup.err));
+        QVERIFY(!QFileInfo::exists(user));
+    }
+
     // A place a move left is no office: "--backup" takes nothing there and "--restore" writes nothing
     // there, each saying why with the move's words and exiting with 1, as no station opens it.
     void aPlaceAMoveLeftIsNeitherBackedUpNorRestoredInto_data()
@@ -1007,6 +1184,9 @@ private slots:
         ScriptedInput right;
         right.lines = {u"διαχειριστής"_s, u"σωστός"_s};
         QCOMPARE(RunMoveOfficeCommand(server, os, es, right), 0);
+        os.flush();
+        // The photos stay where they were, and the result says where and how the stations find them.
+        QVERIFY2(out.contains(u"έμειναν στον φάκελο \"%1PHOTOS/\""_s.arg(folder.path())) && out.contains(u"Photos Folder = "_s), qPrintable(out));
         QCOMPARE(settings().DBFolder, server);
         QVERIFY(ReadSettings());
         QCOMPARE(settings().DBFolder, server);

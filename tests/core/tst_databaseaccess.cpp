@@ -371,8 +371,12 @@ private slots:
         QCOMPARE(msgs.shown().first().icon, MsgIcon::Critical);
         const QStringList lines = msgs.lastText().split(QLatin1Char('\n'));
         QCOMPARE(lines.at(0), QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + path + QStringLiteral("."));
-        QCOMPARE(lines.at(1), DatabaseErrorText(26));
-        QVERIFY(DatabaseErrorText(26).contains(QStringLiteral("δεν είναι βάση δεδομένων του προγράμματος")));
+        // The engine's sentence for a file that is not the program's, with what it lacks named where
+        // the check can name it.
+        const QString lead = QStringLiteral("Το αρχείο είναι κατεστραμμένο ή δεν είναι βάση δεδομένων του προγράμματος");
+        QVERIFY(DatabaseErrorText(26).startsWith(lead));
+        QVERIFY2(lines.at(1).startsWith(lead) && lines.at(1).endsWith(QStringLiteral("Επαναφέρετε το αρχείο από ένα αντίγραφο ασφαλείας.")),
+                 qPrintable(lines.at(1)));
         QFile after(path);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), bytes);

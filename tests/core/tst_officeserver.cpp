@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -442,6 +443,49 @@ private slots:
         QVERIFY(KeepServerPassword(agent, changed));
         QCOMPARE(OfficeServerFault(AddressOf(agent)), QString());
         ServerCluster::Shared().setPasswordRole(QStringLiteral("agent"), password);
+    }
+
+    // Where the station has no password to give, the refusal says why, naming the password file:
+    // not there, open to others (which the client library then ignores), or without a line for the
+    // office; never whether the password changed.
+    void aPasswordFileThatGivesNoneIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << u"missing"_s << u"δεν υπάρχει σε αυτόν τον υπολογιστή"_s;
+        QTest::newRow("open to others") << u"open"_s << u"μπορούν να το διαβάσουν και άλλοι χρήστες"_s;
+        QTest::newRow("no line for the office") << u"unlisted"_s << u"δεν έχει κωδικό για αυτόν τον διακομιστή"_s;
+    }
+    void aPasswordFileThatGivesNoneIsToldAsSuch()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        ServerPlace agent = placeOf(office);
+        agent.user = QStringLiteral("agent");
+        // The password file as the other cases left it, put back afterwards.
+        const QString path = PasswordFilePath();
+        QFile before(path);
+        const std::optional<QByteArray> was = before.open(QIODevice::ReadOnly) ? std::optional(before.readAll()) : std::nullopt;
+        before.close();
+        const auto kept = qScopeGuard([&] {
+            QFile::remove(path);
+            QFile again(path);
+            if (was && again.open(QIODevice::WriteOnly)) {
+                again.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+                again.write(*was);
+            }
+        });
+        QFile::remove(path);
+        if (kind == u"open"_s) {
+            QVERIFY(KeepServerPassword(agent, password));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (kind == u"unlisted"_s) {
+            ServerPlace elsewhere = agent;
+            elsewhere.user = QStringLiteral("someone");
+            QVERIFY(KeepServerPassword(elsewhere, password));
+        }
+        const QString told = OfficeServerFault(AddressOf(agent));
+        QVERIFY2(told.contains(said) && told.contains(path) && !told.contains(u"άλλαξε ο κωδικός"_s), qPrintable(told));
     }
 
     // The server goes away between a save's statements and its commit: the save fails as such,

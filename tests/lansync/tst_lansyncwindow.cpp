@@ -520,7 +520,8 @@ private slots:
             copy.CreateNewFile = [](QFile&) { return false; };
         QVERIFY(!copy.CopyMainDatabase());
         QVERIFY2(copy.Error().contains(office), qPrintable(copy.Error()));
-        QVERIFY(copy.Error().contains(DatabaseErrorText(26)));
+        // The engine's sentence for a file that is not the program's, what it lacks named where known.
+        QVERIFY2(copy.Error().contains(DatabaseErrorText(26).section(u'.', 0, 0)), qPrintable(copy.Error()));
         QCOMPARE(localPair(), u"laptop/laptop"_s);
         QCOMPARE(leftBeside(), QStringList());
 

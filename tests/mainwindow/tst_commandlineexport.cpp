@@ -61,6 +61,8 @@ private slots:
     void theProgramReadsTheOptionsItself();
     void theProgramsFilesAreNamedOnce();
     void aListThatCanNotBeReadEndsInAFailure();
+    void aCalendarThatCanNotBeReadEndsInAFailure_data();
+    void aCalendarThatCanNotBeReadEndsInAFailure();
     void bothOfficesAreGuardedUnderOffice_data();
     void bothOfficesAreGuardedUnderOffice();
     void everyKindEndsCleanly_data();
@@ -578,6 +580,35 @@ void TestCommandLineExport::aListThatCanNotBeReadEndsInAFailure()
     const QString file = folder.file(u"ακίνητα.csv"_s);
     QCOMPARE(runExport(file), 1);
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// The station's appointments missing or damaged: the calendar is not written, the script hears it by
+// the exit code, and the error output names the file and what is wrong with it.
+void TestCommandLineExport::aCalendarThatCanNotBeReadEndsInAFailure_data()
+{
+    QTest::addColumn<QByteArray>("bytes");   // empty: no file at all
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << QByteArray() << u"δεν υπάρχει"_s;
+    QTest::newRow("damaged") << QByteArray(8192, 'x') << u"δεν άνοιξε"_s;
+}
+
+void TestCommandLineExport::aCalendarThatCanNotBeReadEndsInAFailure()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    TestFolder folder;
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    const QString appointments = folder.file(u"Apprem.MDB"_s);
+    QVERIFY(QFile::remove(appointments));
+    if (!bytes.isEmpty())
+        QVERIFY(writeBytes(appointments, bytes));
+    const QString file = folder.file(u"ραντεβού.ics"_s);
+    QString told;
+    QCOMPARE(runExportTold(file, &told), 1);
+    QVERIFY(!QFileInfo::exists(file));
+    for (const QString& named : {appointments, said, u"δεν γράφτηκε"_s})
+        QVERIFY2(told.contains(named), qPrintable(told));
 }
 
 // Orvalis --office works on another office than the settings name, and an export of it knows both,

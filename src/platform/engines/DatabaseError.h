@@ -37,3 +37,16 @@ private:
     int m_version;
     int m_known;
 };
+
+// A database that opens but is not the program's whole (a table or column of the program it lacks,
+// or holds otherwise), raised with SQLITE_NOTADB as a file that is no database is. `told`: what is
+// wrong, named for the user in Greek with the way on; empty where nothing more than the code is known.
+class NotProgramDatabase : public DatabaseError
+{
+public:
+    NotProgramDatabase(int code, const QString& message, const QString& told) : DatabaseError(code, message), m_told(told) {}
+    QString told() const { return m_told; }
+
+private:
+    QString m_told;
+};

@@ -104,6 +104,22 @@ QString serverFaultText(ServerFault::Reason reason, const ServerFault::Detail& d
         return QStringLiteral("Ο διακομιστής του γραφείου δεν απαντά. Ελέγξτε ότι λειτουργεί, ότι το όνομα και η θύρα του "
                               "είναι σωστά και ότι ο υπολογιστής έχει σύνδεση με το δίκτυο του γραφείου.");
     case ServerFault::Reason::Login:
+        // No password was given at all: the password file is what to put right, not the password.
+        if (detail.kind == QLatin1String("open"))
+            return QStringLiteral("Ο διακομιστής του γραφείου δεν δέχτηκε τον χρήστη χωρίς κωδικό πρόσβασης: το αρχείο των κωδικών "
+                                  "\"%1\" μπορούν να το διαβάσουν και άλλοι χρήστες του υπολογιστή, και γι' αυτό δεν διαβάζεται. "
+                                  "Περιορίστε το στον χρήστη σας (chmod 600 %1).")
+                .arg(detail.name);
+        if (detail.kind == QLatin1String("missing") || detail.kind == QLatin1String("unlisted")) {
+            const bool missing = detail.kind == QLatin1String("missing");
+            return QStringLiteral("Ο διακομιστής του γραφείου δεν δέχτηκε τον χρήστη χωρίς κωδικό πρόσβασης, και το αρχείο των "
+                                  "κωδικών \"%1\" %2. Δώστε ξανά τον κωδικό στην καρτέλα \"Βάση δεδομένων\" των επιλογών, ή "
+                                  "γράψτε στο αρχείο τη γραμμή «διακομιστής:θύρα:βάση:χρήστης:κωδικός»%3.")
+                .arg(detail.name,
+                     missing ? QStringLiteral("δεν υπάρχει σε αυτόν τον υπολογιστή")
+                             : QStringLiteral("δεν έχει κωδικό για αυτόν τον διακομιστή, τη βάση και τον χρήστη"),
+                     missing ? QStringLiteral(" και περιορίστε το στον χρήστη σας (chmod 600 %1)").arg(detail.name) : QString());
+        }
         return QStringLiteral("Ο διακομιστής του γραφείου δεν δέχτηκε τον χρήστη ή τον κωδικό πρόσβασης. Ελέγξτε τα "
                               "στοιχεία σύνδεσης ή ρωτήστε τον διαχειριστή αν άλλαξε ο κωδικός.");
     case ServerFault::Reason::NoDatabase:
@@ -231,6 +247,8 @@ QString DatabaseFaultText(const DatabaseError& error)
     }
     if (const auto* fault = dynamic_cast<const ServerFault*>(&error))
         return serverFaultText(fault->reason(), fault->detail());
+    if (const auto* notOurs = dynamic_cast<const NotProgramDatabase*>(&error); notOurs && !notOurs->told().isEmpty())
+        return notOurs->told();
     return DatabaseErrorText(error.code());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/engines/WriterQueue.h"
 #include <sqlite3.h>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <cerrno>
 #include <poll.h>
+#include <sys/stat.h>
 
 namespace {
 int serverFaultCode(ServerFault::Reason reason)
@@ -339,6 +341,30 @@ ServerFault::Detail certificateRefusal(PGconn* conn, const QString& why)
     return detail;
 }
 
+// Why the client library had no password to give where the server asked for one: its password file
+// (`name`) is not there ("missing"), is open to others, which the library takes as a reason to
+// ignore it ("open"), or holds no line for this server, database and user ("unlisted").
+ServerFault::Detail passwordFileRefusal(PGconn* conn)
+{
+    ServerFault::Detail detail;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "passfile") == 0 && o->val)
+                detail.name = QString::fromLocal8Bit(o->val);
+        PQconninfoFree(options);
+    }
+    if (detail.name.isEmpty())
+        return detail;
+    struct stat st;
+    if (::stat(QFile::encodeName(detail.name).constData(), &st) != 0)
+        detail.kind = QStringLiteral("missing");
+    else if (S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)))
+        detail.kind = QStringLiteral("open");
+    else
+        detail.kind = QStringLiteral("unlisted");
+    return detail;
+}
+
 // What a refused connection means for the user. The server's SQLSTATE is in the message, as the
 // connection was made with verbose errors.
 ServerFault refusal(PGconn* conn, const QString& shown)
@@ -348,7 +374,7 @@ ServerFault refusal(PGconn* conn, const QString& shown)
     static const QRegularExpression statePattern(QStringLiteral("\\b(?:FATAL|ERROR):\\s+([0-9A-Z]{5}):"));
     const QString state = statePattern.match(why).captured(1);
     if (conn && PQconnectionNeedsPassword(conn))
-        return ServerFault(ServerFault::Reason::Login, message);
+        return ServerFault(ServerFault::Reason::Login, message, passwordFileRefusal(conn));
     if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
         return ServerFault(ServerFault::Reason::Login, message);
     if (state == QLatin1String("3D000"))

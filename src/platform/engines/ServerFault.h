@@ -24,6 +24,8 @@ public:
         // `other` the station asked for; "signature": not signed by the authority in the file `name`,
         // or out of date; "authority": the authority's file `name` could not be read; "plain": the
         // server speaks no TLS); empty when the library's words were not understood.
+        // Login without a password to give: `name` the client library's password file, `kind`
+        // "missing", "open" (readable by others, so the library ignores it) or "unlisted".
         QString user, kind, name, other;
     };
     ServerFault(Reason reason, const QString& message, Detail detail = {});
