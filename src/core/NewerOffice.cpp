@@ -6,7 +6,6 @@
 #include "platform/files/OwnFiles.h"
 
 #include <QFileInfo>
-#include <cstdio>
 
 namespace {
 QString newer(Database& db)
@@ -33,8 +32,9 @@ QString NewerOfficeRefusal(const QString& place)
             if (QFileInfo(office->DatabasePath(name)).isFile())
                 if (QString refusal = newer(*office->OpenToRead(name)); !refusal.isEmpty())
                     return refusal;
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "the office's version unread: %s\n", qPrintable(e.message()));
+    } catch (const DatabaseError&) {
+        // An office whose version can not be read is not told newer: what the command does next reads
+        // it again and tells what is wrong with it, once.
     }
     return QString();
 }
