@@ -62,6 +62,16 @@ bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sourc
 // (", 3 ραντεβού"), or empty when they could not be written and the file stayed as it was.
 QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count);
 
+// Empty while the backup is still in its folder as its manifest named it; else that it went (the
+// keeping rules of another station removed it while the restore waited for its administrator), in
+// Greek, so that the refusal is not told as a wrong password.
+QString BackupGoneText(const BackupEntry& entry);
+
+// A backup the whole check refused for `fault`, marked at once with every backup that shares its
+// decayed file (MarkRefusedBackup): where that marking wrote its decayed pieces anew and it reads
+// whole again, what to tell instead of the refusal, in Greek; else empty.
+QString MarkRefused(const BackupEntry& entry, const QString& fault);
+
 // The backup checked whole and what it holds counted from its files: empty when it may be
 // restored, else why not, in Greek.
 QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts);

@@ -41,8 +41,12 @@ void Main()
     if (InstalledProgram() && !QFileInfo::exists(SettingsFilePath()) && !FirstStartDialog::Ask())
         AppExit(0);
     const auto readSettings = [] {
-        if (ReadSettings())
+        if (ReadSettings()) {
+            // The options name where the backups are kept: a damaged office met before the main
+            // window opens offers the restore from there, not from the folder beside the program.
+            ReadIniSettings();
             return;
+        }
         MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
                               "δεν είναι έγκυρη.\n"
                               "Η εκκίνηση του προγράμματος είναι αδύνατη."),
