@@ -105,15 +105,16 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
             std::rethrow_exception(failed);
         if (const QString text = report.Text(); !text.isEmpty())
             err << text << Qt::endl;
-        // What could not be written anew stays lost until someone looks: the scheduler that ran the
-        // command hears of it by its exit code.
-        if (!report.decayed.isEmpty() || !report.photos.isEmpty()) {
-            err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά ο έλεγχος βρήκε αλλοιωμένα αποθηκευμένα αντίγραφα "
-                                  "που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου %1).")
-                       .arg(BackupDecayedExit)
-                << Qt::endl;
-            return BackupDecayedExit;
-        }
+    }
+    // What could not be written anew stays lost until someone looks: the scheduler that ran the
+    // command hears of it by its exit code at every run while it remains, whoever marked it (this
+    // re-check, the pruning above, a restore's check, or an earlier run ended before it could tell).
+    if (DecayRemains(folder)) {
+        err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά ο έλεγχος βρήκε αλλοιωμένα αποθηκευμένα αντίγραφα "
+                              "που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου %1).")
+                   .arg(BackupDecayedExit)
+            << Qt::endl;
+        return BackupDecayedExit;
     }
     return 0;
 }

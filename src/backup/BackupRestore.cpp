@@ -31,26 +31,38 @@ namespace {
 const QString MainName = OwnFileName(OwnName::MainDatabase);
 const QString UserName = OwnFileName(OwnName::UserDatabase);
 
+BackupCounts countsOf(const BackupOffice& office)
+{
+    BackupCounts counts;
+    counts.estates = office.estates;
+    counts.requests = office.requests;
+    counts.clients = office.clients;
+    return counts;
+}
+
 QString noteFile()
 {
     return DataFolder() + OwnFileName(OwnName::RestoredNote);
 }
 
-// A backup brings back the identity it holds: the office it was taken of is the office restored
-// (a new installation made for it becomes it, after the other office's question). One of an
-// earlier version holds none: the place keeps the identity it had, or its first open would give it
-// a new one, and its stations and backups would no longer know it. False when it could not be
-// written.
-bool keepOfficeIdentity(const QString& mainCopy, const QString& identity)
+// A backup of this office brings back the identity it holds (an office made anew becomes again the
+// one it was, after its question). Another office's backup, restored here by name after its
+// question, brings its data and not its identity: this office stays itself, and neither office's
+// stations take the other's backups for their own. One of an earlier version holds none: the place
+// keeps the identity it had, or its first open would give it a new one, and its stations and
+// backups would no longer know it. False when it could not be written.
+bool keepOfficeIdentity(const QString& mainCopy, const QString& identity, bool anotherOffice)
 {
     if (identity.isEmpty())
         return true;
     try {
         auto db = Database::Open(mainCopy);
-        if (!OfficeIdentity(*db).isEmpty())
+        const QString held = OfficeIdentity(*db);
+        if (!held.isEmpty() && (held == identity || !anotherOffice))
             return true;
         // Brought up to date first, as its first open would.
-        ApplySchema(*db, DbFile::Main);
+        if (held.isEmpty())
+            ApplySchema(*db, DbFile::Main);
         SetOfficeIdentity(*db, identity);
         return true;
     } catch (const DatabaseError& e) {
@@ -89,7 +101,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
     // and what is there is kept aside in its folder instead, never in the backup folder.
     const QString folder = sources.databaseFolder;
-    const BackupOffice officeBefore = CurrentOffice(sources);
+    const BackupOffice officeBefore = CurrentOffice(sources, ListBackups(backupFolder));
     const bool appointments = RestoresAppointments(entry, sources);
     std::vector<CurrentFile> current{ExamineCurrent(inFolder(folder, MainName), DbFile::Main, DatabaseCheck::Tables),
                                      ExamineCurrent(inFolder(folder, UserName), DbFile::User, DatabaseCheck::Tables)};
@@ -149,7 +161,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     bool written = true;
     for (const auto& [path, role] : pair)
         written = written && ExtractBackupFile(entry, role, path);
-    if (!written || !keepOfficeIdentity(staged.main, officeBefore.identity)) {
+    if (!written || !keepOfficeIdentity(staged.main, officeBefore.identity, !OfOffice(entry.manifest, officeBefore))) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
         result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
@@ -265,29 +277,32 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
     // What tells the two apart: a station code the same on both sides tells nothing.
     const bool codes = held.stationCode != office.stationCode;
     const bool names = counts.office != office.name;
-    const auto named = [&](const QString& name, const QString& code, const QString& identity) {
+    const bool places = !held.place.isEmpty() && !office.place.isEmpty() && held.place != office.place;
+    const auto named = [&](const QString& name, const QString& code, const QString& identity, const QString& place,
+                           const QString& holds) {
         QString shown = name.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(name);
         if (codes && !code.isEmpty())
             shown += QStringLiteral(", κωδικός σταθμού %1").arg(code);
-        if (!codes && !names && !identity.isEmpty())
+        if (places)
+            shown += QStringLiteral(", στη θέση \"%1\"").arg(place);
+        if (!codes && !names && !places && !identity.isEmpty())
             shown += QStringLiteral(", ταυτότητα %1").arg(identity);
-        return shown;
+        return shown + QStringLiteral(": ") + holds;
     };
+    // Both counted, so that nobody takes a smaller office's data for his own unseen.
+    const QString here = office.estates < 0 ? QStringLiteral("τα αρχεία του δεν διαβάζονται") : CountedRecords(countsOf(office));
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι άλλου γραφείου (%2), όχι αυτού (%3).\n"
-                          "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
-                          "Να γίνει η επαναφορά;")
-        .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode, held.identity),
-             named(office.name, office.stationCode, office.identity));
+                          "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου, "
+                          "και το γραφείο κρατά τη δική του ταυτότητα. Να γίνει η επαναφορά;")
+        .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode, held.identity, held.place, CountedRecords(counts)),
+             named(office.name, office.stationCode, office.identity, office.place, here));
 }
 
 QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office)
 {
     if (counts.estates > 0 || counts.requests > 0 || counts.clients > 0 || !office.holdsRecords())
         return QString();
-    BackupCounts here;
-    here.estates = office.estates;
-    here.requests = office.requests;
-    here.clients = office.clients;
+    const BackupCounts here = countsOf(office);
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν έχει καμία εγγραφή (%2), ενώ το γραφείο έχει τώρα %3.\n"
                           "Αν γίνει η επαναφορά, το γραφείο θα μείνει χωρίς αυτές. Να γίνει η επαναφορά;")
         .arg(BackupTimeText(entry.manifest.time), CountedRecords(counts), CountedRecords(here));
@@ -309,6 +324,7 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
 {
     BackupOffice office;
     office.stationCode = sources.stationCode;
+    office.place = OfficePlace::Of(sources.databaseFolder)->Normal();
     office.keptAsideIn = KeptAsideFolders(sources);
     try {
         auto db = OfficePlace::Of(sources.databaseFolder)->OpenToRead(MainName);
@@ -320,13 +336,14 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
     } catch (const DatabaseError&) {
     }
     // What survives of the office when its main file does not tell it: what this station read there
-    // before, then the identity of this station's own newest backup that holds records.
+    // before, then the identity of the newest backup taken of this very place that holds records,
+    // whichever station took it. Never what this station backed up elsewhere: a station of another
+    // office sharing the folder would take that office for this one.
     RememberIdentity(sources.databaseFolder, office.identity);
     const QStringList remembered = RememberedIdentities(sources.databaseFolder);
     QString taken;
     for (const BackupEntry& e : entries)
-        if (!sources.stationCode.isEmpty() && e.manifest.stationCode == sources.stationCode && !e.manifest.identity.isEmpty()
-            && HoldsRecords(e.manifest)) {
+        if (e.manifest.place == office.place && !e.manifest.identity.isEmpty() && HoldsRecords(e.manifest)) {
             taken = e.manifest.identity;
             break;
         }
@@ -356,9 +373,11 @@ const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const
     }
     if (!office.identity.isEmpty() || !office.name.isEmpty())
         return nullptr;
-    // Nothing of the office known: the newest that says whose it is and holds records, whosever it is.
+    // Nothing of the office known: the newest that says whose it is and holds records, of a version
+    // that did not note the place it was taken of; never one taken of another place.
     for (const BackupEntry& e : entries)
-        if (HoldsRecords(e.manifest) && (!e.manifest.identity.isEmpty() || OfEarlierVersion(e.manifest)) && sound(e))
+        if (HoldsRecords(e.manifest) && e.manifest.place.isEmpty() && (!e.manifest.identity.isEmpty() || OfEarlierVersion(e.manifest))
+            && sound(e))
             return &e;
     return nullptr;
 }

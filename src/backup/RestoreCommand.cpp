@@ -183,6 +183,11 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     const std::optional<QString> name = input.line(QStringLiteral("Όνομα διαχειριστή: "), false);
     const std::optional<QString> password = name ? input.line(QStringLiteral("Κωδικός: "), true) : std::nullopt;
     if (!password || !IsBackupAdministrator(*entry, *name, *password)) {
+        if (const QString gone = BackupGoneText(*entry); !gone.isEmpty()) {
+            err << gone << QStringLiteral(" Το \"Orvalis --restore\" δείχνει τα αντίγραφα που μπορούν να επαναφερθούν.")
+                << Qt::endl;
+            return 2;
+        }
         err << QStringLiteral("Το όνομα ή ο κωδικός δεν είναι ενός διαχειριστή του αντιγράφου ασφαλείας: δεν έγινε επαναφορά.")
             << Qt::endl;
         return 3;
