@@ -45,24 +45,21 @@ QString noteFile()
     return DataFolder() + OwnFileName(OwnName::RestoredNote);
 }
 
-// A backup of this office brings back the identity it holds (an office made anew becomes again the
-// one it was, after its question). Another office's backup, restored here by name after its
-// question, brings its data and not its identity: this office stays itself, and neither office's
-// stations take the other's backups for their own. One of an earlier version holds none: the place
-// keeps the identity it had, or its first open would give it a new one, and its stations and
-// backups would no longer know it. False when it could not be written.
-bool keepOfficeIdentity(const QString& mainCopy, const QString& identity, bool anotherOffice)
+// A backup brings back the identity it holds: the office it was taken of is the office restored
+// (a new installation made for it becomes it, after the other office's question). One of an
+// earlier version holds none: the place keeps the identity it had, or its first open would give it
+// a new one, and its stations and backups would no longer know it. False when it could not be
+// written.
+bool keepOfficeIdentity(const QString& mainCopy, const QString& identity)
 {
     if (identity.isEmpty())
         return true;
     try {
         auto db = Database::Open(mainCopy);
-        const QString held = OfficeIdentity(*db);
-        if (!held.isEmpty() && (held == identity || !anotherOffice))
+        if (!OfficeIdentity(*db).isEmpty())
             return true;
         // Brought up to date first, as its first open would.
-        if (held.isEmpty())
-            ApplySchema(*db, DbFile::Main);
+        ApplySchema(*db, DbFile::Main);
         SetOfficeIdentity(*db, identity);
         return true;
     } catch (const DatabaseError& e) {
@@ -101,7 +98,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
     // and what is there is kept aside in its folder instead, never in the backup folder.
     const QString folder = sources.databaseFolder;
-    const BackupOffice officeBefore = CurrentOffice(sources, ListBackups(backupFolder));
+    const BackupOffice officeBefore = CurrentOffice(sources);
     const bool appointments = RestoresAppointments(entry, sources);
     std::vector<CurrentFile> current{ExamineCurrent(inFolder(folder, MainName), DbFile::Main, DatabaseCheck::Tables),
                                      ExamineCurrent(inFolder(folder, UserName), DbFile::User, DatabaseCheck::Tables)};
@@ -161,7 +158,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     bool written = true;
     for (const auto& [path, role] : pair)
         written = written && ExtractBackupFile(entry, role, path);
-    if (!written || !keepOfficeIdentity(staged.main, officeBefore.identity, !OfOffice(entry.manifest, officeBefore))) {
+    if (!written || !keepOfficeIdentity(staged.main, officeBefore.identity)) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
         result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
@@ -292,8 +289,8 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
     // Both counted, so that nobody takes a smaller office's data for his own unseen.
     const QString here = office.estates < 0 ? QStringLiteral("τα αρχεία του δεν διαβάζονται") : CountedRecords(countsOf(office));
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι άλλου γραφείου (%2), όχι αυτού (%3).\n"
-                          "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου, "
-                          "και το γραφείο κρατά τη δική του ταυτότητα. Να γίνει η επαναφορά;")
+                          "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
+                          "Να γίνει η επαναφορά;")
         .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode, held.identity, held.place, CountedRecords(counts)),
              named(office.name, office.stationCode, office.identity, office.place, here));
 }
