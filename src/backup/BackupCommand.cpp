@@ -1,5 +1,6 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
+#include "backup/BackupRestore.h"
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
@@ -68,6 +69,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << noted << QStringLiteral("\nΔεν πάρθηκε αντίγραφο ασφαλείας.") << Qt::endl;
         return 1;
     }
+    if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
+        err << finished << Qt::endl;
     giveIdentity(sources.databaseFolder);
     const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)

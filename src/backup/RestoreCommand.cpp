@@ -126,9 +126,12 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         }
     }
     const QString folder = CurrentBackupFolder();
+    const BackupSources sources = CurrentBackupSources();
+    // A restore cut short is finished, or told, before anything of the office is weighed.
+    if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
+        err << finished << Qt::endl;
     const std::vector<BackupEntry> entries = ListBackups(folder);
     const QDateTime now = Now();
-    const BackupSources sources = CurrentBackupSources();
     const BackupOffice office = CurrentOffice(sources, entries);
     if (word.isEmpty()) {
         // This office's first, then each other office's under a line that names it; a backup that

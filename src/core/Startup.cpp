@@ -64,6 +64,8 @@ void Main()
             readSettings();
         }
     }
+    // A restore cut short after its swap is finished before anything reads the files it replaced.
+    run(parts.finishCutRestore);
     run(parts.showSplash);
     // Later windows open their image pickers in the last folder used, which begins as the program
     // folder (the home folder for an installed program).

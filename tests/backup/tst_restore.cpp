@@ -92,6 +92,24 @@ int childMain(const QStringList& args)
             return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
         });
     }
+    if (mode == u"restore-killed"_s) {
+        // restore-killed FOLDER BACKUP STEP: the restore of BACKUP into the office in FOLDER, as this
+        // station (ST-1) runs it, ended as a crash ends it at STEP.
+        SetAppFolder(folder);
+        const QString path = args.value(4);
+        const std::optional<BackupManifest> manifest = backup::readManifest(path);
+        if (!manifest)
+            return 2;
+        const int at = args.value(5).toInt();
+        const RestoreResult r = RestoreBackup({path, QFileInfo(path).fileName(), *manifest},
+                                              {folder, folder + u"Apprem.MDB"_s, folder + u"PHOTOS"_s, u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s},
+                                              QFileInfo(path).path(), T0.addSecs(60), [at](RestoreStep s) {
+                                                  if (int(s) == at)
+                                                      ::_exit(9);
+                                              });
+        std::fprintf(stderr, "%s\n", qPrintable(r.text));
+        return 1;
+    }
     if (mode == u"backup"_s) {
         // backup FOLDER BACKUPS WAIT [HOLDMS]: a backup of another station, as "--backup" (WAIT 1) or
         // the schedule (WAIT 0) takes it; with HOLDMS, it pauses that long once the files are copied.
@@ -1218,6 +1236,78 @@ private slots:
         QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, list[1].path}, os, es, right), 0);
         QCOMPARE(clients(), 1);
         QCOMPARE(ListBackups(backups()).front().manifest.kind, u"before-restore"_s);
+        folder->openDatabases();
+    }
+
+    // A restore ended as a crash ends it after its swap: the next command finishes it from its journal,
+    // the photos brought back and counted and this station's appointments put in place; where the
+    // backup went since, it tells what the office holds and how to go on, at every command until then;
+    // another station finishes the photos and leaves the appointments to the station that ran it. No
+    // appointments' ".restoring" copy stays behind.
+    void cutAfterTheSwap_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<bool>("backupGone");
+        QTest::newRow("swapped") << int(RestoreStep::Swapped) << u"ST-1"_s << false;
+        QTest::newRow("appointments restored") << int(RestoreStep::AppointmentsRestored) << u"ST-1"_s << false;
+        QTest::newRow("photos restored") << int(RestoreStep::PhotosRestored) << u"ST-1"_s << false;
+        QTest::newRow("swapped, another station next") << int(RestoreStep::Swapped) << u"ST-7"_s << false;
+        QTest::newRow("swapped, the backup gone since") << int(RestoreStep::Swapped) << u"ST-1"_s << true;
+    }
+    void cutAfterTheSwap()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, station);
+        QFETCH(bool, backupGone);
+        const auto photo = [](int i) { return QByteArray(1000 * (i + 1), char('a' + i)); };
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        for (int i = 0; i < 3; ++i) {
+            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i)), photo(i));
+        }
+        const BackupEntry entry = takeOne();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QFile::remove(live(u"PHOTOS/p%1.jpg"_s.arg(i))));
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        Child killed;
+        killed.start({u"restore-killed"_s, folder->path(), entry.path, QString::number(step)});
+        QVERIFY(killed.process->waitForFinished(120000));
+        QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
+        QCOMPARE(clients(), 1);
+        if (backupGone)
+            QVERIFY(QDir(entry.path).removeRecursively());
+        settings().StationCode = station;
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const auto next = [&] {
+            Child c;
+            c.start({u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), u"--restore"_s});
+            c.process->waitForFinished(120000);
+            return QString::fromUtf8(c.process->readAllStandardError());
+        };
+        const QString journal = live(u"Orvalis.restore-journal"_s);
+        const QString told = next();
+        if (backupGone) {
+            QVERIFY2(told.contains(u"δεν διαβάζεται πια"_s) && told.contains(u"1 πελάτης"_s)
+                         && told.contains(u"Βάλτε το αντίγραφο ξανά στη θέση του"_s),
+                     qPrintable(told));
+            QVERIFY(QFileInfo::exists(journal));
+            QVERIFY2(next().contains(u"δεν διαβάζεται πια"_s), "told again");
+        } else {
+            QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 3 φωτογραφίες"_s), qPrintable(told));
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(FileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i))), photo(i));
+            const bool owed = station != u"ST-1"_s && step < int(RestoreStep::AppointmentsRestored);
+            QCOMPARE(told.contains(u"επαναφέρονται όταν ξεκινήσει εκεί το πρόγραμμα"_s), owed);
+            QCOMPARE(QFileInfo::exists(journal), owed);
+            if (!owed)
+                QVERIFY2(!next().contains(u"διακοπεί"_s), "told once");
+        }
+        QVERIFY(!QFileInfo::exists(live(u"Apprem.MDB.restoring"_s)));
         folder->openDatabases();
     }
 
