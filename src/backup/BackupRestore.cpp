@@ -279,14 +279,15 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         return result;
     }
     step(RestoreStep::Swapped);
-    const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
+    const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments, step) : QString();
     journal.appointments.clear();
     writeJournal(folder, journal);
     step(RestoreStep::AppointmentsRestored);
     int photos = 0, missing = 0;
     QStringList damaged;
     try {
-        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing, &damaged);
+        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing, &damaged,
+                        step);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
     }

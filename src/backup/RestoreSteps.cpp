@@ -154,11 +154,14 @@ bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sourc
     return !aside.isEmpty();
 }
 
-QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count)
+QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count,
+                            const std::function<void(RestoreStep)>& step)
 {
     const QString temp = sources.appointments + QStringLiteral(".restoring");
-    if (ExtractBackupFile(entry, QStringLiteral("appointments"), temp)
-        && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+    const bool written = ExtractBackupFile(entry, QStringLiteral("appointments"), temp);
+    if (written && step)
+        step(RestoreStep::AppointmentsWritten);
+    if (written && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
         return QStringLiteral(", %1 ραντεβού").arg(count);
     QFile::remove(temp);
     return QString();
@@ -220,7 +223,7 @@ QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& so
 }
 
 void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
-                     QStringList* damaged)
+                     QStringList* damaged, const std::function<void(RestoreStep)>& step)
 {
     if (photosFolder.isEmpty())
         return;
@@ -232,6 +235,8 @@ void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString
             switch (RestoreBackupPhoto(entry, name, photosFolder)) {
             case PhotoBack::Restored:
                 ++photos;
+                if (step)
+                    step(RestoreStep::PhotoRestored);
                 break;
             case PhotoBack::Missing:
                 ++missing;

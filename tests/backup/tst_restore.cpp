@@ -1250,8 +1250,12 @@ private slots:
         QTest::addColumn<QString>("station");
         QTest::addColumn<bool>("backupGone");
         QTest::newRow("swapped") << int(RestoreStep::Swapped) << u"ST-1"_s << false;
+        QTest::newRow("appointments written beside") << int(RestoreStep::AppointmentsWritten) << u"ST-1"_s << false;
         QTest::newRow("appointments restored") << int(RestoreStep::AppointmentsRestored) << u"ST-1"_s << false;
+        QTest::newRow("one photo restored") << int(RestoreStep::PhotoRestored) << u"ST-1"_s << false;
         QTest::newRow("photos restored") << int(RestoreStep::PhotosRestored) << u"ST-1"_s << false;
+        QTest::newRow("appointments written beside, another station next") << int(RestoreStep::AppointmentsWritten) << u"ST-7"_s
+                                                                          << false;
         QTest::newRow("swapped, another station next") << int(RestoreStep::Swapped) << u"ST-7"_s << false;
         QTest::newRow("swapped, the backup gone since") << int(RestoreStep::Swapped) << u"ST-1"_s << true;
     }
@@ -1266,7 +1270,10 @@ private slots:
             dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
             WriteFileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i)), photo(i));
         }
+        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
         const BackupEntry entry = takeOne();
+        QCOMPARE(entry.manifest.appointments, qint64(1));
+        dbAppointments->Execute(u"DELETE FROM appointments"_s);
         for (int i = 0; i < 3; ++i)
             QVERIFY(QFile::remove(live(u"PHOTOS/p%1.jpg"_s.arg(i))));
         dbMain->Execute(u"DELETE FROM clients"_s);
@@ -1277,6 +1284,8 @@ private slots:
         QVERIFY(killed.process->waitForFinished(120000));
         QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
         QCOMPARE(clients(), 1);
+        const int photosBefore = int(QDir(live(u"PHOTOS"_s)).entryList(QDir::Files).size());
+        QCOMPARE(photosBefore, step == int(RestoreStep::PhotoRestored) ? 1 : step == int(RestoreStep::PhotosRestored) ? 3 : 0);
         if (backupGone)
             QVERIFY(QDir(entry.path).removeRecursively());
         settings().StationCode = station;
@@ -1302,12 +1311,17 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(FileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i))), photo(i));
             const bool owed = station != u"ST-1"_s && step < int(RestoreStep::AppointmentsRestored);
+            // The station that ran it has its appointments back; the half-written copy beside them
+            // stays for that station alone to finish.
+            if (station == u"ST-1"_s)
+                QCOMPARE(Database::OpenReadOnly(live(u"Apprem.MDB"_s))->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);
             QCOMPARE(told.contains(u"επαναφέρονται όταν ξεκινήσει εκεί το πρόγραμμα"_s), owed);
             QCOMPARE(QFileInfo::exists(journal), owed);
             if (!owed)
                 QVERIFY2(!next().contains(u"διακοπεί"_s), "told once");
         }
-        QVERIFY(!QFileInfo::exists(live(u"Apprem.MDB.restoring"_s)));
+        QCOMPARE(QFileInfo::exists(live(u"Apprem.MDB.restoring"_s)),
+                 station != u"ST-1"_s && step == int(RestoreStep::AppointmentsWritten));
         folder->openDatabases();
     }
 
