@@ -883,7 +883,7 @@ private slots:
 
     // A backup of no records and no identity, or of an identity of its own, taken by this station
     // where no office was whole (a move's place), is never "latest" nor listed as this office's,
-    // whether the office is read or its main file is damaged and nothing of it is known; chosen by
+    // whether the office is read or its main file is damaged at a station that never knew it; chosen by
     // name over an office that has records, it is asked about with both counts, «όχι» unless said.
     void anEmptyBackupIsNeverTakenForTheOffice_data()
     {
