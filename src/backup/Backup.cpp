@@ -1,6 +1,7 @@
 #include "backup/Backup.h"
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupWriter.h"
+#include "backup/BackupCheck.h"
 #include "backup/BackupStore.h"
 #include "core/AboutDialog.h"
 #include "core/NewerOffice.h"
@@ -307,8 +308,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
             previous = &e;
             break;
         }
-        if (decayedMark(e.path).isEmpty() && linkedFolderFault(e).isEmpty()) {
-            markDecayed(e.path, fault);
+        if (markCutShort(e, fault)) {
             cut << QStringLiteral("Το αντίγραφο ασφαλείας της %1 (\"%2\") βρέθηκε αλλοιωμένο: %3. Δεν μετρά πια στα αντίγραφα που "
                                   "κρατιούνται και δεν μοιράζεται τίποτα με νεότερα.")
                        .arg(BackupTimeText(e.manifest.time), e.name, fault);
@@ -331,6 +331,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     work.manifest.time = options.now;
     work.manifest.station = sources.station;
     work.manifest.stationCode = sources.stationCode;
+    work.manifest.place = OfficePlace::Of(sources.databaseFolder)->Normal();
     work.manifest.user = ThisUser();
     work.manifest.version = ProgramVersion();
     work.manifest.kind = options.kind;
@@ -369,6 +370,7 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
     result.office.identity = work.manifest.identity;
     result.office.name = work.manifest.office;
     result.office.stationCode = sources.stationCode;
+    result.office.place = work.manifest.place;
     result.office.keptAsideIn = KeptAsideFolders(sources);
     return result;
 }

@@ -161,6 +161,14 @@ QString integrityFault(const QString& path, const QString& name)
     return faulty ? QStringLiteral("το \"%1\" είναι κατεστραμμένο").arg(name) : QString();
 }
 
+bool markCutShort(const BackupEntry& entry, const QString& fault)
+{
+    if (fault.isEmpty() || !decayedMark(entry.path).isEmpty() || !linkedFolderFault(entry).isEmpty())
+        return false;
+    markDecayed(entry.path, fault);
+    return true;
+}
+
 QString linkedFolderFault(const BackupEntry& entry)
 {
     // A link where a backup keeps a folder would hand a restore whatever it points at.

@@ -48,5 +48,9 @@ QString integrityFault(const QString& path, const QString& name);
 // Empty unless a folder of the backup (its photos, a packed file's frames, the shared photo copies it
 // names) is a link or no folder at all: then why, in Greek. Reads no file.
 QString linkedFolderFault(const BackupEntry& entry);
+// A backup the quick check refused for `fault` marked decayed at once where its file was cut short
+// or went since (not marked yet, no linked folder): it is never counted nor shared again. True when
+// it was marked now.
+bool markCutShort(const BackupEntry& entry, const QString& fault);
 
 } // namespace backup

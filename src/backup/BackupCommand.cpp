@@ -1,5 +1,6 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
+#include "backup/BackupRestore.h"
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
@@ -71,6 +72,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << noted << QStringLiteral("\nΔεν πάρθηκε αντίγραφο ασφαλείας.") << Qt::endl;
         return 1;
     }
+    if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
+        err << finished << Qt::endl;
     giveIdentity(sources.databaseFolder);
     const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)
@@ -108,15 +111,16 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
             std::rethrow_exception(failed);
         if (const QString text = report.Text(); !text.isEmpty())
             err << text << Qt::endl;
-        // What could not be written anew stays lost until someone looks: the scheduler that ran the
-        // command hears of it by its exit code.
-        if (!report.decayed.isEmpty() || !report.photos.isEmpty()) {
-            err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά ο έλεγχος βρήκε αλλοιωμένα αποθηκευμένα αντίγραφα "
-                                  "που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου %1).")
-                       .arg(BackupDecayedExit)
-                << Qt::endl;
-            return BackupDecayedExit;
-        }
+    }
+    // What could not be written anew stays lost until someone looks: the scheduler that ran the
+    // command hears of it by its exit code at every run while it remains, whoever marked it (this
+    // re-check, the pruning above, a restore's check, or an earlier run ended before it could tell).
+    if (DecayRemains(folder)) {
+        err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά ο έλεγχος βρήκε αλλοιωμένα αποθηκευμένα αντίγραφα "
+                              "που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου %1).")
+                   .arg(BackupDecayedExit)
+            << Qt::endl;
+        return BackupDecayedExit;
     }
     return 0;
 }

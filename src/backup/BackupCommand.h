@@ -7,8 +7,8 @@
 
 class QTextStream;
 
-// The exit code of a verified backup whose re-check of the stored backups found decayed ones it
-// could not write anew from a sound copy.
+// The exit code of a verified backup after which the backup folder still holds decayed backups
+// that could not be written anew from a sound copy, whichever run found them.
 constexpr int BackupDecayedExit = 3;
 // Needs an application object of any kind. Prints where the backup went and returns 0 only for a
 // verified backup after which nothing was found decayed beyond mending; otherwise prints the reason,

@@ -317,6 +317,9 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
             continue;
         }
         if (const QString fault = QuickBackupFault(e); !fault.isEmpty()) {
+            // Marked at once, as the next backup would mark it: the lists, "latest" and the command's
+            // exit code know it from now, not from the next day's re-check.
+            markCutShort(e, fault);
             report.damaged << e.name + QStringLiteral(" (") + fault + QLatin1Char(')');
             continue;
         }

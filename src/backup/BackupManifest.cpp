@@ -97,6 +97,7 @@ QByteArray toJson(const BackupManifest& m)
                        {QStringLiteral("stationCode"), m.stationCode},
                        {QStringLiteral("office"), m.office},
                        {QStringLiteral("officeIdentity"), m.identity},
+                       {QStringLiteral("place"), m.place},
                        {QStringLiteral("user"), m.user},
                        {QStringLiteral("version"), m.version},
                        {QStringLiteral("schema"), m.schema},
@@ -188,6 +189,7 @@ std::optional<BackupManifest> manifestOf(const QByteArray& bytes)
     m.stationCode = o.value(QStringLiteral("stationCode")).toString();
     m.office = o.value(QStringLiteral("office")).toString();
     m.identity = o.value(QStringLiteral("officeIdentity")).toString();
+    m.place = o.value(QStringLiteral("place")).toString();
     m.user = o.value(QStringLiteral("user")).toString();
     m.version = o.value(QStringLiteral("version")).toString();
     m.schema = o.value(QStringLiteral("schema")).toInt();
@@ -291,6 +293,8 @@ bool OfOffice(const BackupManifest& m, const BackupOffice& office)
         return m.identity == office.identity || (!office.former.isEmpty() && m.identity == office.former);
     if (m.identity.isEmpty() && !OfEarlierVersion(m))
         return false;
+    if (!m.place.isEmpty() && !office.place.isEmpty())
+        return m.place == office.place;
     const auto same = [](const QString& a, const QString& b) { return !a.isEmpty() && a == b; };
     return same(m.stationCode, office.stationCode) || same(m.office, office.name);
 }
@@ -327,7 +331,8 @@ QString OfficeKey(const BackupManifest& m)
 bool TellsOffice(const BackupManifest& m, const BackupOffice& office)
 {
     const auto both = [](const QString& a, const QString& b) { return !a.isEmpty() && !b.isEmpty(); };
-    return both(m.identity, office.identity) || both(m.stationCode, office.stationCode) || both(m.office, office.name);
+    return both(m.identity, office.identity) || both(m.place, office.place) || both(m.stationCode, office.stationCode)
+           || both(m.office, office.name);
 }
 
 QString TakenBy(const BackupManifest& m)

@@ -51,6 +51,7 @@ struct BackupManifest
     QString stationCode;   // the installation's code; empty in backups of earlier versions
     QString office;        // the office's name as its details gave it; empty when none was set
     QString identity;      // the office's identity; empty in backups of earlier versions
+    QString place;         // the office's place it was taken of (OfficePlace::Normal); empty in earlier ones
     QString user;          // the account that took it; empty in backups of earlier versions
     QString version;
     int schema = 0;
@@ -81,6 +82,9 @@ struct BackupOffice
     QString identity;
     QString name;
     QString stationCode;
+    // Where the office lives (OfficePlace::Normal): a backup taken of it there is its own where
+    // nothing else tells.
+    QString place;
     // Where the files kept aside before a restore lie: the database folder, the appointments'.
     QStringList keptAsideIn;
     // An office made anew where one was lost (no records, and an identity other than the one this
@@ -93,8 +97,8 @@ struct BackupOffice
 };
 
 // Whether the backup is of `office`: by the identity (or the one it had before it was made anew),
-// when both have one; else (a backup, or an office not yet opened, of an earlier version) by the
-// same station code or the same office name. Two empty names are never the same office, and a
+// when both have one; else by the place it was taken of, when both name one; else (a backup, or an
+// office not yet opened, of an earlier version) by the same station code or the same office name. Two empty names are never the same office, and a
 // backup of a version that gives every office an identity but carries none (taken where no office
 // was whole) is nobody's.
 bool OfOffice(const BackupManifest& m, const BackupOffice& office);
@@ -110,7 +114,7 @@ QString OfficeOf(const BackupManifest& m);
 // What tells one office's backups from another's: its identity, or for an earlier version's backup
 // its station code, or its office's name.
 QString OfficeKey(const BackupManifest& m);
-// Whether anything tells the two apart: an identity, a station code or a name on both sides.
+// Whether anything tells the two apart: an identity, a place, a station code or a name on both sides.
 bool TellsOffice(const BackupManifest& m, const BackupOffice& office);
 // The station and the account that took the backup, as the lists show them.
 QString TakenBy(const BackupManifest& m);

@@ -199,7 +199,7 @@ QString ProvenText(const BackupEntry& e)
     return QStringLiteral("Ελέγχθηκε ακέραιο στις %1").arg(BackupTimeText(proven));
 }
 
-QStringList MarkRefusedBackup(const BackupEntry& refused, const QString& fault, const std::vector<BackupEntry>& entries)
+RefusalMarks MarkRefusedBackup(const BackupEntry& refused, const QString& fault, const std::vector<BackupEntry>& entries)
 {
     StoredSeen seen;
     std::vector<StoredPiece> decayed;
@@ -245,11 +245,12 @@ QStringList MarkRefusedBackup(const BackupEntry& refused, const QString& fault, 
             markDecayed(e->path, first);
     }
     const QSet<QString> mended = mendPieces(all, {}, entries);
-    QStringList still;
+    RefusalMarks marks;
+    marks.decayed = true;
     for (const BackupEntry* e : holders)
         if (!decayedMark(e->path).isEmpty() && !unmarkIfWhole(*e, all, mended))
-            still << e->name;
-    return still;
+            marks.still << e->name;
+    return marks;
 }
 
 } // namespace backup

@@ -49,7 +49,14 @@ QString ProvenText(const BackupEntry& e);
 
 // A backup the restore's whole check refused: its stored databases read again, and, when pieces of
 // them decayed, it and every other backup of `entries` that names one of those very files marked at
-// once (each then mended where another sound copy is there). The backups marked and still so.
-QStringList MarkRefusedBackup(const BackupEntry& refused, const QString& fault, const std::vector<BackupEntry>& entries);
+// once (each then mended where another sound copy is there).
+struct RefusalMarks
+{
+    bool decayed = false;   // pieces of the refused backup's databases read back decayed
+    QStringList still;      // the backups marked and still so, by name
+    // Decayed, and written anew whole by the same marking: it may be restored now.
+    bool mended(const BackupEntry& refused) const { return decayed && !still.contains(refused.name); }
+};
+RefusalMarks MarkRefusedBackup(const BackupEntry& refused, const QString& fault, const std::vector<BackupEntry>& entries);
 
 } // namespace backup

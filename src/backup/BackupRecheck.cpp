@@ -294,6 +294,13 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
     return report;
 }
 
+bool DecayRemains(const QString& backupFolder)
+{
+    const std::vector<BackupEntry> entries = ListBackups(backupFolder);
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const BackupEntry& e) { return !decayedMark(e.path).isEmpty() || !decayedPhotos(e.path).isEmpty(); });
+}
+
 std::function<bool()> StopWhenABackupStarts(const QString& backupFolder)
 {
     // A station that takes the lock writes its name and the time into the lock file.

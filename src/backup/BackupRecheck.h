@@ -42,6 +42,11 @@ bool RecheckDue(const QString& backupFolder, const QDateTime& now);
 RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, const std::function<bool()>& stop = {},
                              const QString& photosFolder = {});
 
+// Whether a backup of the folder is still marked decayed, in its databases or in a photo: decay
+// that no run could write anew, whichever found it (a re-check, a pruning, a restore's check, or a
+// run ended before it could tell).
+bool DecayRemains(const QString& backupFolder);
+
 // Says to stop once a station starts a backup in the folder (the backups' lock is taken anew), read
 // without taking that lock, so that no backup is ever kept waiting by a re-check.
 std::function<bool()> StopWhenABackupStarts(const QString& backupFolder);

@@ -6,6 +6,7 @@
 #include "backup/BackupStore.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
+#include "core/DatabaseSwap.h"
 #include "core/Databases.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
@@ -19,7 +20,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <utility>
@@ -30,6 +36,78 @@ namespace {
 
 const QString MainName = OwnFileName(OwnName::MainDatabase);
 const QString UserName = OwnFileName(OwnName::UserDatabase);
+
+BackupCounts countsOf(const BackupOffice& office)
+{
+    BackupCounts counts;
+    counts.estates = office.estates;
+    counts.requests = office.requests;
+    counts.clients = office.clients;
+    return counts;
+}
+
+// What a restore still owes once its swap began, beside the office's files, so that whichever
+// program of the office comes next finishes it: written before the swap, taken away once the photos
+// are back.
+const QString JournalName = QStringLiteral("Orvalis.restore-journal");
+// A journal is a few lines; anything larger is none of ours.
+constexpr qint64 JournalLimit = 64 * 1024;
+
+struct RestoreJournal
+{
+    QString backup;          // the backup's folder
+    QDateTime time;          // its manifest's time, so that another backup of that name is not taken for it
+    QString stagedMain;      // the swap's copy of the main file: gone once the swap renamed it in place
+    QString stationCode;     // the station that ran it, whose appointments it brings back
+    QString appointments;    // that station's file, empty when none are brought back or they are back
+    QString photosFolder;
+    bool photosDone = false;
+};
+
+QString journalPath(const QString& folder)
+{
+    return inFolder(folder, JournalName);
+}
+
+bool writeJournal(const QString& folder, const RestoreJournal& j)
+{
+    const QJsonObject o{{QStringLiteral("backup"), j.backup},
+                        {QStringLiteral("time"), j.time.toString(Qt::ISODateWithMs)},
+                        {QStringLiteral("stagedMain"), j.stagedMain},
+                        {QStringLiteral("stationCode"), j.stationCode},
+                        {QStringLiteral("appointments"), j.appointments},
+                        {QStringLiteral("photosFolder"), j.photosFolder},
+                        {QStringLiteral("photosDone"), j.photosDone}};
+    QSaveFile file(journalPath(folder));
+    const QByteArray text = QJsonDocument(o).toJson();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+// Nothing when there is no journal; a journal that is no plain file of ours is told apart.
+std::optional<RestoreJournal> readJournal(const QString& folder, bool& foreign)
+{
+    foreign = false;
+    struct stat st;
+    const Kind kind = kindAt(journalPath(folder), &st);
+    if (kind == Kind::Missing)
+        return std::nullopt;
+    QFile file(journalPath(folder));
+    foreign = kind != Kind::File || st.st_size > JournalLimit || !file.open(QIODevice::ReadOnly);
+    if (foreign)
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(file.read(JournalLimit)).object();
+    RestoreJournal j{o.value(QStringLiteral("backup")).toString(),
+                     QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs),
+                     o.value(QStringLiteral("stagedMain")).toString(),
+                     o.value(QStringLiteral("stationCode")).toString(),
+                     o.value(QStringLiteral("appointments")).toString(),
+                     o.value(QStringLiteral("photosFolder")).toString(),
+                     o.value(QStringLiteral("photosDone")).toBool()};
+    foreign = j.backup.isEmpty() || !j.time.isValid() || j.stagedMain.isEmpty();
+    if (foreign)
+        return std::nullopt;
+    return j;
+}
 
 QString noteFile()
 {
@@ -181,27 +259,44 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         return result;
     }
     step(RestoreStep::CopiesWritten);
+    // Whatever cuts the restore short from here on, the next program of the office finishes it.
+    RestoreJournal journal{entry.path, entry.manifest.time, staged.main, sources.stationCode,
+                           appointments ? sources.appointments : QString(), sources.photosFolder};
+    if (!writeJournal(folder, journal)) {
+        for (const auto& [path, role] : pair)
+            QFile::remove(path);
+        result.text = QStringLiteral("Το ημερολόγιο της επαναφοράς δεν μπόρεσε να γραφτεί στον κατάλογο \"%1\", "
+                                     "και η επαναφορά δεν έγινε.")
+                          .arg(QDir::toNativeSeparators(folder));
+        return result;
+    }
     try {
         if (const QString refused = copy->Replace(staged); !refused.isEmpty()) {
+            QFile::remove(journalPath(folder));
             result.text = refused;
             return result;
         }
     } catch (const DatabaseError& e) {
-        // The marker stays when it was written: the next start finishes the swap.
+        // The marker and the journal stay when the marker was written: the next start finishes the
+        // swap, and then the rest.
         result.text = QStringLiteral("Η αντικατάσταση των αρχείων δεν ολοκληρώθηκε: %1").arg(e.message());
         return result;
     }
     step(RestoreStep::Swapped);
-    const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
+    const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments, step) : QString();
+    journal.appointments.clear();
+    writeJournal(folder, journal);
     step(RestoreStep::AppointmentsRestored);
     int photos = 0, missing = 0;
     QStringList damaged;
     try {
-        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing, &damaged);
+        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing, &damaged,
+                        step);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
     }
     step(RestoreStep::PhotosRestored);
+    QFile::remove(journalPath(folder));
     result.ok = true;
     result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3%4, %5.")
                       .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(restored), appointmentsText,
@@ -216,6 +311,98 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     for (const QString& aside : std::as_const(kept))
         result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
     return result;
+}
+
+QString FinishCutRestore(const BackupSources& sources)
+{
+    const QString folder = sources.databaseFolder;
+    if (OfficePlace::Of(folder)->CopiedAsRows())
+        return QString();
+    bool foreign = false;
+    std::optional<RestoreJournal> journal = readJournal(folder, foreign);
+    if (foreign)
+        return QStringLiteral("Στον κατάλογο του γραφείου βρίσκεται το αρχείο \"%1\", που δεν είναι ημερολόγιο επαναφοράς του "
+                              "προγράμματος: δεν έγινε τίποτα με αυτό. Αν μια επαναφορά διακόπηκε, ελέγξτε τα στοιχεία του "
+                              "γραφείου και κάντε ξανά την επαναφορά.")
+            .arg(QDir::toNativeSeparators(journalPath(folder)));
+    if (!journal)
+        return QString();
+    // A restore running now at another station is no restore cut short: it is waited for, as a
+    // start waits for it, and its journal read again.
+    const RestoreGate gate(folder, 10 * 60 * 1000);
+    if (!gate.held())
+        return QString();
+    journal = readJournal(folder, foreign);
+    if (!journal)
+        return QString();
+    // A swap begun and not finished is finished first, as a start does before it opens a file;
+    // a restore cut short before its swap began changed nothing of the office's files.
+    if (QFileInfo::exists(inFolder(folder, OwnFileName(OwnName::SwapMark)))) {
+        try {
+            if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty())
+                return refused;
+        } catch (const DatabaseError& e) {
+            return QStringLiteral("Μια επαναφορά διακόπηκε την ώρα που αντικαθιστούσε τα αρχεία του γραφείου, και η "
+                                  "αντικατάσταση δεν ολοκληρώνεται: %1")
+                .arg(e.message());
+        }
+    } else if (QFileInfo::exists(journal->stagedMain)) {
+        QFile::remove(journalPath(folder));
+        return QString();
+    }
+    const QString restoring = journal->appointments + QStringLiteral(".restoring");
+    const std::optional<BackupManifest> manifest = backup::readManifest(journal->backup);
+    const bool readable = manifest && manifest->time == journal->time;
+    const BackupEntry entry{journal->backup, QFileInfo(journal->backup).fileName(), readable ? *manifest : BackupManifest()};
+    // The appointments are the station's that ran it, in its own data folder: only it brings them back.
+    const bool ours = journal->stationCode == sources.stationCode && journal->appointments == sources.appointments;
+    if (!readable || !QuickBackupFault(entry).isEmpty()) {
+        // What can not be finished is told at every start until the backup is back or another
+        // restore is done; a half-written appointments' copy is nobody's.
+        if (!journal->appointments.isEmpty() && ours)
+            QFile::remove(restoring);
+        const BackupOffice office = CurrentOffice(sources);
+        return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού αντικατέστησε τα αρχεία του "
+                              "γραφείου, και το αντίγραφο δεν διαβάζεται πια στον κατάλογο \"%2\". Το γραφείο έχει τώρα τα "
+                              "στοιχεία του αντιγράφου (%3), αλλά %4 του δεν επαναφέρθηκαν όλα. Βάλτε το αντίγραφο ξανά στη "
+                              "θέση του και ξεκινήστε ξανά το πρόγραμμα για να ολοκληρωθεί η επαναφορά, ή επαναφέρετε άλλο "
+                              "αντίγραφο ασφαλείας.")
+            .arg(BackupTimeText(journal->time), QDir::toNativeSeparators(QFileInfo(journal->backup).path()),
+                 office.estates < 0 ? QStringLiteral("τα αρχεία του δεν διαβάζονται") : CountedRecords(countsOf(office)),
+                 journal->appointments.isEmpty() ? QStringLiteral("οι φωτογραφίες")
+                                                 : QStringLiteral("οι φωτογραφίες και τα ραντεβού"));
+    }
+    QString appointmentsText;
+    if (!journal->appointments.isEmpty() && ours) {
+        appointmentsText = PutBackAppointments(entry, sources, entry.manifest.appointments);
+        journal->appointments.clear();
+    }
+    int photos = 0, missing = 0;
+    QStringList damaged;
+    if (!journal->photosDone) {
+        try {
+            RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), journal->photosFolder, photos, missing, &damaged);
+        } catch (const DatabaseError& e) {
+            return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού αντικατέστησε τα αρχεία του "
+                                  "γραφείου, και οι φωτογραφίες του δεν επαναφέρονται τώρα: %2")
+                .arg(BackupTimeText(journal->time), e.message());
+        }
+        journal->photosDone = true;
+    }
+    if (journal->appointments.isEmpty())
+        QFile::remove(journalPath(folder));
+    else if (!writeJournal(folder, *journal))
+        return QString();
+    QString text = QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 είχε διακοπεί αφού αντικατέστησε τα αρχεία "
+                                  "του γραφείου, και ολοκληρώθηκε τώρα: %2%3.")
+                       .arg(BackupTimeText(journal->time), Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
+                            appointmentsText);
+    text += MissingPhotosText(missing, damaged);
+    if (!journal->appointments.isEmpty())
+        text += QStringLiteral("\nΤα ραντεβού του σταθμού που έκανε την επαναφορά (κωδικός %1) επαναφέρονται όταν ξεκινήσει "
+                               "εκεί το πρόγραμμα.")
+                    .arg(journal->stationCode);
+    return text;
 }
 
 bool IsBackupAdministrator(const BackupEntry& entry, const QString& name, const QString& password)
@@ -269,29 +456,32 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
     // What tells the two apart: a station code the same on both sides tells nothing.
     const bool codes = held.stationCode != office.stationCode;
     const bool names = counts.office != office.name;
-    const auto named = [&](const QString& name, const QString& code, const QString& identity) {
+    const bool places = !held.place.isEmpty() && !office.place.isEmpty() && held.place != office.place;
+    const auto named = [&](const QString& name, const QString& code, const QString& identity, const QString& place,
+                           const QString& holds) {
         QString shown = name.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(name);
         if (codes && !code.isEmpty())
             shown += QStringLiteral(", κωδικός σταθμού %1").arg(code);
-        if (!codes && !names && !identity.isEmpty())
+        if (places)
+            shown += QStringLiteral(", στη θέση \"%1\"").arg(place);
+        if (!codes && !names && !places && !identity.isEmpty())
             shown += QStringLiteral(", ταυτότητα %1").arg(identity);
-        return shown;
+        return shown + QStringLiteral(": ") + holds;
     };
+    // Both counted, so that nobody takes a smaller office's data for his own unseen.
+    const QString here = office.estates < 0 ? QStringLiteral("τα αρχεία του δεν διαβάζονται") : CountedRecords(countsOf(office));
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι άλλου γραφείου (%2), όχι αυτού (%3).\n"
                           "Αν γίνει η επαναφορά, τα στοιχεία αυτού του γραφείου θα αντικατασταθούν από τα στοιχεία εκείνου. "
                           "Να γίνει η επαναφορά;")
-        .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode, held.identity),
-             named(office.name, office.stationCode, office.identity));
+        .arg(BackupTimeText(entry.manifest.time), named(counts.office, held.stationCode, held.identity, held.place, CountedRecords(counts)),
+             named(office.name, office.stationCode, office.identity, office.place, here));
 }
 
 QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office)
 {
     if (counts.estates > 0 || counts.requests > 0 || counts.clients > 0 || !office.holdsRecords())
         return QString();
-    BackupCounts here;
-    here.estates = office.estates;
-    here.requests = office.requests;
-    here.clients = office.clients;
+    const BackupCounts here = countsOf(office);
     return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν έχει καμία εγγραφή (%2), ενώ το γραφείο έχει τώρα %3.\n"
                           "Αν γίνει η επαναφορά, το γραφείο θα μείνει χωρίς αυτές. Να γίνει η επαναφορά;")
         .arg(BackupTimeText(entry.manifest.time), CountedRecords(counts), CountedRecords(here));
@@ -313,6 +503,7 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
 {
     BackupOffice office;
     office.stationCode = sources.stationCode;
+    office.place = OfficePlace::Of(sources.databaseFolder)->Normal();
     office.keptAsideIn = KeptAsideFolders(sources);
     try {
         auto db = OfficePlace::Of(sources.databaseFolder)->OpenToRead(MainName);
@@ -324,13 +515,14 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
     } catch (const DatabaseError&) {
     }
     // What survives of the office when its main file does not tell it: what this station read there
-    // before, then the identity of this station's own newest backup that holds records.
+    // before, then the identity of the newest backup taken of this very place that holds records,
+    // whichever station took it. Never what this station backed up elsewhere: a station of another
+    // office sharing the folder would take that office for this one.
     RememberIdentity(sources.databaseFolder, office.identity);
     const QStringList remembered = RememberedIdentities(sources.databaseFolder);
     QString taken;
     for (const BackupEntry& e : entries)
-        if (!sources.stationCode.isEmpty() && e.manifest.stationCode == sources.stationCode && !e.manifest.identity.isEmpty()
-            && HoldsRecords(e.manifest)) {
+        if (e.manifest.place == office.place && !e.manifest.identity.isEmpty() && HoldsRecords(e.manifest)) {
             taken = e.manifest.identity;
             break;
         }
@@ -360,9 +552,11 @@ const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const
     }
     if (!office.identity.isEmpty() || !office.name.isEmpty())
         return nullptr;
-    // Nothing of the office known: the newest that says whose it is and holds records, whosever it is.
+    // Nothing of the office known: the newest that says whose it is and holds records, of a version
+    // that did not note the place it was taken of; never one taken of another place.
     for (const BackupEntry& e : entries)
-        if (HoldsRecords(e.manifest) && (!e.manifest.identity.isEmpty() || OfEarlierVersion(e.manifest)) && sound(e))
+        if (HoldsRecords(e.manifest) && e.manifest.place.isEmpty() && (!e.manifest.identity.isEmpty() || OfEarlierVersion(e.manifest))
+            && sound(e))
             return &e;
     return nullptr;
 }

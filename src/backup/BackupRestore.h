@@ -60,6 +60,12 @@ std::vector<BackupEntry> InListOrder(const std::vector<BackupEntry>& entries, co
 QString CheckedText(const BackupEntry& entry, const QString& fault);
 // What a restore's messages say of a backup: its time and the counts of its check.
 QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
+// A restore of a folder's office cut short once its swap had begun (a crash, a kill): what it still
+// owed, brought to an end from its journal beside the office's files (the swap, the appointments by
+// the station that ran it, the photos, counted), or, where its backup can no longer be read, what the
+// office now holds and how to go on. Empty when no restore was cut short; else in Greek. Before the
+// office's databases are opened: the start, "--backup" and "--restore" run it first.
+QString FinishCutRestore(const BackupSources& sources);
 // The next start tells what the restore brought back: the text waits in the data folder.
 void NoteRestore(const QString& text);
 // Shows the note once, if a restore left one.

@@ -133,9 +133,12 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         return 1;
     }
     const QString folder = CurrentBackupFolder();
+    const BackupSources sources = CurrentBackupSources();
+    // A restore cut short is finished, or told, before anything of the office is weighed.
+    if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
+        err << finished << Qt::endl;
     const std::vector<BackupEntry> entries = ListBackups(folder);
     const QDateTime now = Now();
-    const BackupSources sources = CurrentBackupSources();
     const BackupOffice office = CurrentOffice(sources, entries);
     if (word.isEmpty()) {
         // This office's first, then each other office's under a line that names it; a backup that
@@ -190,6 +193,11 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     const std::optional<QString> name = input.line(QStringLiteral("Όνομα διαχειριστή: "), false);
     const std::optional<QString> password = name ? input.line(QStringLiteral("Κωδικός: "), true) : std::nullopt;
     if (!password || !IsBackupAdministrator(*entry, *name, *password)) {
+        if (const QString gone = BackupGoneText(*entry); !gone.isEmpty()) {
+            err << gone << QStringLiteral(" Το \"Orvalis --restore\" δείχνει τα αντίγραφα που μπορούν να επαναφερθούν.")
+                << Qt::endl;
+            return 2;
+        }
         err << QStringLiteral("Το όνομα ή ο κωδικός δεν είναι ενός διαχειριστή του αντιγράφου ασφαλείας: δεν έγινε επαναφορά.")
             << Qt::endl;
         return 3;

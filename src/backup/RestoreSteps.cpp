@@ -154,14 +154,39 @@ bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sourc
     return !aside.isEmpty();
 }
 
-QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count)
+QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count,
+                            const std::function<void(RestoreStep)>& step)
 {
     const QString temp = sources.appointments + QStringLiteral(".restoring");
-    if (ExtractBackupFile(entry, QStringLiteral("appointments"), temp)
-        && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
+    const bool written = ExtractBackupFile(entry, QStringLiteral("appointments"), temp);
+    if (written && step)
+        step(RestoreStep::AppointmentsWritten);
+    if (written && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
         return QStringLiteral(", %1 ραντεβού").arg(count);
     QFile::remove(temp);
     return QString();
+}
+
+QString BackupGoneText(const BackupEntry& entry)
+{
+    const std::optional<BackupManifest> now = backup::readManifest(entry.path);
+    if (now && now->time == entry.manifest.time)
+        return QString();
+    return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν βρίσκεται πια στον κατάλογο \"%2\": διαγράφηκε ή μετακινήθηκε "
+                          "όσο περίμενε η επαναφορά, και η επαναφορά δεν έγινε.")
+        .arg(BackupTimeText(entry.manifest.time), QDir::toNativeSeparators(QFileInfo(entry.path).path()));
+}
+
+QString MarkRefused(const BackupEntry& entry, const QString& fault)
+{
+    if (!backup::MarkRefusedBackup(entry, fault, ListBackups(QFileInfo(entry.path).path())).mended(entry))
+        return QString();
+    // Refused all the same: what was checked is not what is there now, and the administrator chooses
+    // again knowing it, rather than an older backup that loses the days between.
+    return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2), και δεν έγινε επαναφορά. Τα αλλοιωμένα "
+                          "κομμάτια του γράφτηκαν όμως ξανά ακέραια από άλλο αντίγραφο ασφαλείας που τα είχε, και διαβάστηκε "
+                          "ξανά ολόκληρο: μπορεί τώρα να επαναφερθεί. Ζητήστε ξανά την επαναφορά του.")
+        .arg(BackupTimeText(entry.manifest.time), fault);
 }
 
 QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& counts)
@@ -169,7 +194,8 @@ QString CheckForRestore(const BackupEntry& entry, std::optional<BackupCounts>& c
     if (const QString fault = CheckBackupDatabases(entry); !fault.isEmpty()) {
         // Refused by the whole check, it is marked at once with every backup that shares the decayed
         // file, as the restore window marks it: no list or "latest" offers it as sound again.
-        backup::MarkRefusedBackup(entry, fault, ListBackups(QFileInfo(entry.path).path()));
+        if (const QString mended = MarkRefused(entry, fault); !mended.isEmpty())
+            return mended;
         return QStringLiteral("Το αντίγραφο ασφαλείας της %1 δεν πέρασε τον έλεγχο (%2) και δεν επαναφέρθηκε.")
             .arg(BackupTimeText(entry.manifest.time), fault);
     }
@@ -197,7 +223,7 @@ QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& so
 }
 
 void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
-                     QStringList* damaged)
+                     QStringList* damaged, const std::function<void(RestoreStep)>& step)
 {
     if (photosFolder.isEmpty())
         return;
@@ -209,6 +235,8 @@ void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString
             switch (RestoreBackupPhoto(entry, name, photosFolder)) {
             case PhotoBack::Restored:
                 ++photos;
+                if (step)
+                    step(RestoreStep::PhotoRestored);
                 break;
             case PhotoBack::Missing:
                 ++missing;

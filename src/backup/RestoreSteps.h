@@ -16,9 +16,22 @@
 class Database;
 class RestoreLock;
 
-// The points a restore passes, in order; tests start a program at each, or end the restore there.
+// The points a restore passes, in order; tests start a program, or end the restore, at each.
 // Into a server, CopiesWritten is passed with the rows written and not yet committed.
-enum class RestoreStep { Locked, Checked, CurrentKept, CopiesWritten, Swapped, AppointmentsRestored, PhotosRestored, Count };
+// AppointmentsWritten: the backup's appointments written beside the station's file, not yet in its
+// place; PhotoRestored: after each photo brought back.
+enum class RestoreStep {
+    Locked,
+    Checked,
+    CurrentKept,
+    CopiesWritten,
+    Swapped,
+    AppointmentsWritten,
+    AppointmentsRestored,
+    PhotoRestored,
+    PhotosRestored,
+    Count
+};
 
 struct RestoreResult
 {
@@ -61,7 +74,18 @@ QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sourc
 bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sources, bool& sound, QString& aside);
 // The backup's appointments put in place of the station's file: the restore's words for them
 // (", 3 ραντεβού"), or empty when they could not be written and the file stayed as it was.
-QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count);
+QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count,
+                            const std::function<void(RestoreStep)>& step = {});
+
+// Empty while the backup is still in its folder as its manifest named it; else that it went (the
+// keeping rules of another station removed it while the restore waited for its administrator), in
+// Greek, so that the refusal is not told as a wrong password.
+QString BackupGoneText(const BackupEntry& entry);
+
+// A backup the whole check refused for `fault`, marked at once with every backup that shares its
+// decayed file (MarkRefusedBackup): where that marking wrote its decayed pieces anew and it reads
+// whole again, what to tell instead of the refusal, in Greek; else empty.
+QString MarkRefused(const BackupEntry& entry, const QString& fault);
 
 // The backup checked whole and what it holds counted from its files: empty when it may be
 // restored, else why not, in Greek.
@@ -80,7 +104,7 @@ QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& so
 // `photosFolder` (none when it is empty); counted as brought back or missing from the backup, and
 // those found decayed named in `damaged` (counted as missing without it).
 void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
-                     QStringList* damaged = nullptr);
+                     QStringList* damaged = nullptr, const std::function<void(RestoreStep)>& step = {});
 
 // A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
 // `to`, flushed: every restore reads a backup's databases through here. False when the backup

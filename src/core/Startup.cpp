@@ -56,8 +56,12 @@ void Main()
     if (InstalledProgram() && !QFileInfo::exists(SettingsFilePath()) && !FirstStartDialog::Ask())
         AppExit(0);
     const auto readSettings = [] {
-        if (ReadSettings())
+        if (ReadSettings()) {
+            // The options name where the backups are kept: a damaged office met before the main
+            // window opens offers the restore from there, not from the folder beside the program.
+            ReadIniSettings();
             return;
+        }
         MsgBox(QStringLiteral("Ένα από τα αρχεία του προγράμματος δεν βρέθηκε, ή η μορφή του αρχείου\n"
                               "δεν είναι έγκυρη.\n"
                               "Η εκκίνηση του προγράμματος είναι αδύνατη."),
@@ -75,6 +79,8 @@ void Main()
             readSettings();
         }
     }
+    // A restore cut short after its swap is finished before anything reads the files it replaced.
+    run(parts.finishCutRestore);
     run(parts.showSplash);
     // Later windows open their image pickers in the last folder used, which begins as the program
     // folder (the home folder for an installed program).

@@ -21,6 +21,8 @@ struct StartupHooks
     std::function<void()> loadScopes;
     // Once the main window shows, in a run of the program only: the station's backups.
     std::function<void()> startBackups;
+    // Before the office's files are opened: a restore cut short finished, or told.
+    std::function<void()> finishCutRestore;
     // Opens the restore window (the main window owns it): offered at start and by the backups where
     // a damaged or missing office file leaves a restore as the way out.
     std::function<void()> offerRestore;

@@ -23,6 +23,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "mainwindow/RestoreDialog.h"
+#include "platform/desktop/MsgBox.h"
 #include "widgets/SaveWait.h"
 
 #include <QPointer>
@@ -54,6 +55,10 @@ void InstallMainWindow()
         BackupSchedule::shared().Start();
     };
     parts.offerRestore = [] { RestoreDialog::ShowRestore(nullptr); };
+    parts.finishCutRestore = [] {
+        if (const QString told = FinishCutRestore(CurrentBackupSources()); !told.isEmpty())
+            MsgBox(told, MsgIcon::Warning);
+    };
     parts.showSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();

@@ -73,6 +73,10 @@ bool provesBackupAdministrator(QWidget* parent, const BackupEntry& entry)
         return false;
     if (IsBackupAdministrator(entry, name->text(), password->text()))
         return true;
+    if (const QString gone = BackupGoneText(entry); !gone.isEmpty()) {
+        MsgBox(gone, MsgIcon::Warning);
+        return false;
+    }
     MsgBox(u"Το όνομα ή ο κωδικός δεν είναι ενός διαχειριστή του αντιγράφου ασφαλείας: η επαναφορά δεν έγινε."_s, MsgIcon::Warning);
     return false;
 }
@@ -297,8 +301,10 @@ void RestoreDialog::cmdRestore_Click()
         fault = CheckBackupDatabases(entry);
     }
     if (!fault.isEmpty()) {
-        backup::MarkRefusedBackup(entry, fault, ListBackups(CurrentBackupFolder()));
-        MsgBox(u"Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο (%1) και δεν μπορεί να επαναφερθεί."_s.arg(fault), MsgIcon::Warning);
+        if (const QString mended = MarkRefused(entry, fault); !mended.isEmpty())
+            MsgBox(mended, MsgIcon::Information);
+        else
+            MsgBox(u"Το αντίγραφο ασφαλείας δεν πέρασε τον έλεγχο (%1) και δεν μπορεί να επαναφερθεί."_s.arg(fault), MsgIcon::Warning);
         LoadBackups();
         return;
     }

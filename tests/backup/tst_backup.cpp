@@ -552,8 +552,9 @@ private slots:
 
     // "Orvalis --backup" alone, once a simulated day for a week, as an office's timer runs it with
     // no station's schedule: each run re-checks the folder after its backup, once a day. A decayed
-    // database of an older backup is found and marked by it, and the run exits with 3; a photo's
-    // stored copy decayed is mended from the office's file, every backup whole again.
+    // database of an older backup is found and marked by it, and from then on every run exits with 3
+    // while it remains; a photo's stored copy decayed is mended from the office's file, every other
+    // backup whole again.
     void commandRechecksWhereBackupsAreTaken()
     {
         QVERIFY(SaveSettings());
@@ -570,8 +571,8 @@ private slots:
             SetClock([t = start.addDays(day)] { return t; });
             dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"w%1"_s.arg(day)});
             err.clear();
-            // The day it finds a copy it can not mend, the timer's unit hears of it by the exit code.
-            QCOMPARE(RunBackupCommand(o, e), day == 3 ? BackupDecayedExit : 0);
+            // From the day it finds a copy it can not mend, the timer's unit hears of it by the exit code.
+            QCOMPARE(RunBackupCommand(o, e), day >= 3 ? BackupDecayedExit : 0);
             QVERIFY(!RecheckDue(folder, start.addDays(day).addSecs(3600)));
             const std::vector<BackupEntry> list = ListBackups(folder);
             if (day == 2) {
@@ -595,6 +596,39 @@ private slots:
             QCOMPARE(CheckBackup(list[i]), QString());
         QCOMPARE(backup::decayedPhotos(list.back().path), QStringList());
         QCOMPARE(FileBytes(list.back().path + u"/PHOTOS/p0.jpg"_s), QByteArray(1000, 'a'));
+    }
+
+    // A stored file of an older backup cut short, met only by the keeping rules on a day the re-check
+    // already ran: the backup is marked at once, and "--backup" exits with 3 and says why.
+    void commandExitsThreeWhenOnlyThePruningFindsDecay()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const QString folder = CurrentBackupFolder();
+        const QDateTime day(QDate(2024, 5, 6), QTime(13, 0, 0));
+        auto restoreClock = qScopeGuard([] { SetClock({}); });
+        SetRecheckPriorityKept(true);
+        auto restorePriority = qScopeGuard([] { SetRecheckPriorityKept(false); });
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        for (int hour = 0; hour < 2; ++hour) {
+            SetClock([t = day.addSecs(3600 * hour)] { return t; });
+            dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"h%1"_s.arg(hour)});
+            QCOMPARE(RunBackupCommand(o, e), 0);
+        }
+        const std::vector<BackupEntry> list = ListBackups(folder);
+        QCOMPARE(list.size(), size_t(2));
+        QFile(storedFile(list.back(), u"main"_s)).resize(100);
+        SetClock([t = day.addSecs(7200)] { return t; });
+        QVERIFY(!RecheckDue(folder, day.addSecs(7200)));
+        err.clear();
+        QCOMPARE(RunBackupCommand(o, e), BackupDecayedExit);
+        e.flush();
+        QVERIFY(!backup::decayedMark(list.back().path).isEmpty());
+        QVERIFY2(err.contains(list.back().name)
+                     && err.contains(u"Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά ο έλεγχος βρήκε αλλοιωμένα αποθηκευμένα αντίγραφα "
+                                     "που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου 3)."_s),
+                 qPrintable(err));
     }
 
     void sharedCopiesWhereLinksFail();

@@ -1,5 +1,6 @@
 #include "backup/Backup.h"
 #include "backup/BackupRestore.h"
+#include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
@@ -71,16 +72,43 @@ int childMain(const QStringList& args)
         std::getchar();   // until the test closes the pipe or ends the process
         return 0;
     }
-    if (mode == u"command"_s) {
+    if (mode == u"command"_s || mode == u"killed-at-mark"_s) {
         // command FOLDER LOG ARGUMENTS…: "Orvalis --backup" or "--restore" of the program in FOLDER, as
-        // main runs them at a terminal.
+        // main runs them at a terminal. killed-at-mark FOLDER LOG ARGUMENTS… BACKUP: the same, ended as
+        // a crash ends it the moment BACKUP is marked decayed, before anything is told.
+        static QString marked;
+        if (mode == u"killed-at-mark"_s) {
+            marked = args.last();
+            backup::SetMendStepHook([] {
+                if (!backup::decayedMark(marked).isEmpty())
+                    ::_exit(9);
+            });
+        }
         SetAppFolder(folder);
         SetAppExeName(u"Orvalis"_s);
         SetRecheckPriorityKept(true);
-        const QStringList arguments = QStringList{u"Orvalis"_s} + args.mid(5);
+        const QStringList arguments = QStringList{u"Orvalis"_s} + args.mid(5, mode == u"command"_s ? -1 : args.size() - 6);
         return RunAtTerminal(args.value(4), [&](QTextStream& out, QTextStream& err) {
             return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
         });
+    }
+    if (mode == u"restore-killed"_s) {
+        // restore-killed FOLDER BACKUP STEP: the restore of BACKUP into the office in FOLDER, as this
+        // station (ST-1) runs it, ended as a crash ends it at STEP.
+        SetAppFolder(folder);
+        const QString path = args.value(4);
+        const std::optional<BackupManifest> manifest = backup::readManifest(path);
+        if (!manifest)
+            return 2;
+        const int at = args.value(5).toInt();
+        const RestoreResult r = RestoreBackup({path, QFileInfo(path).fileName(), *manifest},
+                                              {folder, folder + u"Apprem.MDB"_s, folder + u"PHOTOS"_s, u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s},
+                                              QFileInfo(path).path(), T0.addSecs(60), [at](RestoreStep s) {
+                                                  if (int(s) == at)
+                                                      ::_exit(9);
+                                              });
+        std::fprintf(stderr, "%s\n", qPrintable(r.text));
+        return 1;
     }
     if (mode == u"backup"_s) {
         // backup FOLDER BACKUPS WAIT [HOLDMS]: a backup of another station, as "--backup" (WAIT 1) or
@@ -531,6 +559,41 @@ private slots:
             folder->openDatabases();
     }
 
+    // "--backup" ended, as a crash ends it, the moment its re-check marked a backup whose stored main
+    // file decayed with no sound copy anywhere (another office's, in the same folder, which this
+    // office's backup never mends): the next "--backup", whose re-check is not due again, still exits
+    // with 3 and says why, and so does every later one while the decay remains.
+    void aMarkLeftByAKilledRunStillExitsThree()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        BackupOptions o;
+        o.now = T0;
+        QVERIFY(TakeBackup({other.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-9"_s, u"ST-9"_s}, backups(), o).ok);
+        const BackupEntry decayed = ListBackups(backups()).front();
+        QCOMPARE(DecayStoredMain(decayed), nlink_t(1));
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const QString log = folder->file(u"logs/Orvalis.log"_s);
+        Child killed;
+        killed.start({u"killed-at-mark"_s, folder->path(), log, u"--backup"_s, decayed.path});
+        QVERIFY(killed.process->waitForFinished(120000));
+        QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
+        QVERIFY(!backup::decayedMark(decayed.path).isEmpty());
+        for (int run = 0; run < 2; ++run) {
+            Child next;
+            next.start({u"command"_s, folder->path(), log, u"--backup"_s});
+            QVERIFY(next.process->waitForFinished(120000));
+            const QString said = QString::fromUtf8(next.process->readAllStandardError());
+            QVERIFY2(next.process->exitCode() == BackupDecayedExit, qPrintable(said));
+            QVERIFY2(said.contains(u"που δεν μπόρεσαν να γραφτούν ξανά ακέραια (κωδικός εξόδου 3)."_s), qPrintable(said));
+        }
+        folder->openDatabases();
+    }
+
     // A connection left open across a restore (a program that never announced itself) is told
     // its files were replaced the moment it begins to write, and writes nothing into the old ones.
     void swappedUnderAnOpenConnection()
@@ -841,7 +904,7 @@ private slots:
 
     // A backup of no records and no identity, or of an identity of its own, taken by this station
     // where no office was whole (a move's place), is never "latest" nor listed as this office's,
-    // whether the office is read or its main file is damaged and nothing of it is known; chosen by
+    // whether the office is read or its main file is damaged at a station that never knew it; chosen by
     // name over an office that has records, it is asked about with both counts, «όχι» unless said.
     void anEmptyBackupIsNeverTakenForTheOffice_data()
     {
@@ -885,8 +948,9 @@ private slots:
         BackupSources stranger = sources();
         stranger.stationCode = u"ST-7"_s;
         QVERIFY(QFile::remove(live(u"Orvalis.offices"_s)));
+        // The backups taken of this very place tell the office, whichever station took them.
         const BackupOffice unknown = CurrentOffice(stranger, all);
-        QCOMPARE(unknown.identity, QString());
+        QCOMPARE(unknown.identity, own.manifest.identity);
         QCOMPARE(NewestOfOffice(all, T0.addDays(1), unknown)->path, own.path);
         WriteFileBytes(live(u"Orvalis.MDB"_s), whole);
 
@@ -904,17 +968,25 @@ private slots:
     }
 
     // The office's main file zeroed where it begins, or emptied, with another office's newer backup
-    // in the same folder: a second station that knew the office lists its backups as its own and
-    // restores its newest by "latest", in processes of their own, with no other office's question.
+    // in the same folder: a second station lists the office's backups as its own and restores its
+    // newest by "latest", in processes of their own, with no other office's question, and the office
+    // keeps its identity; whether the station knew the office, never opened it (a computer replaced),
+    // or backs up the other office itself, its own backups there the newest.
     void aDamagedOfficeKnowsItsOwnBackups_data()
     {
         QTest::addColumn<bool>("emptied");
-        QTest::newRow("its first 4 KB zeroed") << false;
-        QTest::newRow("emptied") << true;
+        QTest::addColumn<bool>("knew");
+        QTest::addColumn<QString>("otherStation");
+        QTest::newRow("its first 4 KB zeroed") << false << true << u"ST-9"_s;
+        QTest::newRow("emptied") << true << true << u"ST-9"_s;
+        QTest::newRow("a new station") << true << false << u"ST-9"_s;
+        QTest::newRow("the other office's station") << false << false << u"ST-2"_s;
     }
     void aDamagedOfficeKnowsItsOwnBackups()
     {
         QFETCH(bool, emptied);
+        QFETCH(bool, knew);
+        QFETCH(QString, otherStation);
         QVERIFY(SaveSettings());
         takeOne();
         dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
@@ -930,9 +1002,11 @@ private slots:
             db->Execute(u"INSERT INTO clients (cl_uid) VALUES ('b1')"_s);
         }
         o.now = T0.addSecs(7200);
-        QVERIFY(TakeBackup({other.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-9"_s, u"ST-9"_s}, backups(), o).ok);
+        QVERIFY(TakeBackup({other.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-9"_s, otherStation}, backups(), o).ok);
         const std::vector<BackupEntry> all = ListBackups(backups());
         QCOMPARE(all.size(), size_t(3));
+        const QString identity = all[1].manifest.identity;
+        QVERIFY(!identity.isEmpty() && identity != all[0].manifest.identity);
 
         // The second station's own settings, with a code of its own, in a folder of its own.
         QTemporaryDir station;
@@ -951,8 +1025,8 @@ private slots:
             c.process->waitForFinished(120000);
             return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
         };
-        // The station opened the office before.
-        QCOMPARE(command({}, {}).first, 0);
+        if (knew)
+            QCOMPARE(command({}, {}).first, 0);
 
         folder->closeDatabases();
         dbAppointments.reset();
@@ -968,6 +1042,7 @@ private slots:
         const auto [code, said] = command({u"latest"_s}, "admin\nσωστός\n");
         QVERIFY2(code == 0 && !said.contains(u"άλλου γραφείου"_s) && said.contains(u"2 πελάτες"_s), qPrintable(said));
         QCOMPARE(clients(), 2);
+        QCOMPARE(OfficeIdentity(*Database::OpenReadOnly(live(u"Orvalis.MDB"_s))), identity);
         folder->openDatabases();
     }
 
@@ -1182,6 +1257,123 @@ private slots:
         QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, list[1].path}, os, es, right), 0);
         QCOMPARE(clients(), 1);
         QCOMPARE(ListBackups(backups()).front().manifest.kind, u"before-restore"_s);
+        folder->openDatabases();
+    }
+
+    // A restore ended as a crash ends it after its swap: the next command finishes it from its journal,
+    // the photos brought back and counted and this station's appointments put in place; where the
+    // backup went since, it tells what the office holds and how to go on, at every command until then;
+    // another station finishes the photos and leaves the appointments to the station that ran it. No
+    // appointments' ".restoring" copy stays behind.
+    void cutAfterTheSwap_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<bool>("backupGone");
+        QTest::newRow("swapped") << int(RestoreStep::Swapped) << u"ST-1"_s << false;
+        QTest::newRow("appointments written beside") << int(RestoreStep::AppointmentsWritten) << u"ST-1"_s << false;
+        QTest::newRow("appointments restored") << int(RestoreStep::AppointmentsRestored) << u"ST-1"_s << false;
+        QTest::newRow("one photo restored") << int(RestoreStep::PhotoRestored) << u"ST-1"_s << false;
+        QTest::newRow("photos restored") << int(RestoreStep::PhotosRestored) << u"ST-1"_s << false;
+        QTest::newRow("appointments written beside, another station next") << int(RestoreStep::AppointmentsWritten) << u"ST-7"_s
+                                                                          << false;
+        QTest::newRow("swapped, another station next") << int(RestoreStep::Swapped) << u"ST-7"_s << false;
+        QTest::newRow("swapped, the backup gone since") << int(RestoreStep::Swapped) << u"ST-1"_s << true;
+    }
+    void cutAfterTheSwap()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, station);
+        QFETCH(bool, backupGone);
+        const auto photo = [](int i) { return QByteArray(1000 * (i + 1), char('a' + i)); };
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        for (int i = 0; i < 3; ++i) {
+            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i)), photo(i));
+        }
+        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
+        const BackupEntry entry = takeOne();
+        QCOMPARE(entry.manifest.appointments, qint64(1));
+        dbAppointments->Execute(u"DELETE FROM appointments"_s);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QFile::remove(live(u"PHOTOS/p%1.jpg"_s.arg(i))));
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        Child killed;
+        killed.start({u"restore-killed"_s, folder->path(), entry.path, QString::number(step)});
+        QVERIFY(killed.process->waitForFinished(120000));
+        QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
+        QCOMPARE(clients(), 1);
+        const int photosBefore = int(QDir(live(u"PHOTOS"_s)).entryList(QDir::Files).size());
+        QCOMPARE(photosBefore, step == int(RestoreStep::PhotoRestored) ? 1 : step == int(RestoreStep::PhotosRestored) ? 3 : 0);
+        if (backupGone)
+            QVERIFY(QDir(entry.path).removeRecursively());
+        settings().StationCode = station;
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const auto next = [&] {
+            Child c;
+            c.start({u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), u"--restore"_s});
+            c.process->waitForFinished(120000);
+            return QString::fromUtf8(c.process->readAllStandardError());
+        };
+        const QString journal = live(u"Orvalis.restore-journal"_s);
+        const QString told = next();
+        if (backupGone) {
+            QVERIFY2(told.contains(u"δεν διαβάζεται πια"_s) && told.contains(u"1 πελάτης"_s)
+                         && told.contains(u"Βάλτε το αντίγραφο ξανά στη θέση του"_s),
+                     qPrintable(told));
+            QVERIFY(QFileInfo::exists(journal));
+            QVERIFY2(next().contains(u"δεν διαβάζεται πια"_s), "told again");
+        } else {
+            QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 3 φωτογραφίες"_s), qPrintable(told));
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(FileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i))), photo(i));
+            const bool owed = station != u"ST-1"_s && step < int(RestoreStep::AppointmentsRestored);
+            // The station that ran it has its appointments back; the half-written copy beside them
+            // stays for that station alone to finish.
+            if (station == u"ST-1"_s)
+                QCOMPARE(Database::OpenReadOnly(live(u"Apprem.MDB"_s))->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);
+            QCOMPARE(told.contains(u"επαναφέρονται όταν ξεκινήσει εκεί το πρόγραμμα"_s), owed);
+            QCOMPARE(QFileInfo::exists(journal), owed);
+            if (!owed)
+                QVERIFY2(!next().contains(u"διακοπεί"_s), "told once");
+        }
+        QCOMPARE(QFileInfo::exists(live(u"Apprem.MDB.restoring"_s)),
+                 station != u"ST-1"_s && step == int(RestoreStep::AppointmentsWritten));
+        folder->openDatabases();
+    }
+
+    // "--restore NAME" waiting at its login while another station's keeping rules remove NAME: told
+    // that the backup went, not that the password is wrong, and nothing restored.
+    void aBackupRemovedWhileTheLoginWaits()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const BackupEntry entry = takeOne();
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        struct PrunedMeanwhile : ScriptedInput
+        {
+            QString backup;
+            std::optional<QString> line(const QString& prompt, bool secret) override
+            {
+                if (secret)
+                    QDir(backup).removeRecursively();
+                return ScriptedInput::line(prompt, secret);
+            }
+        } input;
+        input.backup = entry.path;
+        input.lines = {u"admin"_s, u"σωστός"_s};
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, entry.name}, os, es, input), 2);
+        es.flush();
+        QVERIFY2(err.contains(u"δεν βρίσκεται πια στον κατάλογο"_s) && !err.contains(u"κωδικός"_s), qPrintable(err));
+        QCOMPARE(clients(), 0);
         folder->openDatabases();
     }
 

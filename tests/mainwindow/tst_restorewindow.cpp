@@ -9,7 +9,10 @@
 #include "platform/desktop/AppServices.h"
 #include "platform/engines/ProgramPresence.h"
 #include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/StartupHooks.h"
 #include "core/User.h"
+#include "mainwindow/InstallMainWindow.h"
 #include "mainwindow/OptionsDialog.h"
 #include "mainwindow/RestoreDialog.h"
 #include "platform/desktop/AppServices.h"
@@ -510,6 +513,94 @@ private slots:
         rows->setCurrentItem(rows->topLevelItem(1));
         QCOMPARE(checked->text(), u"Έλεγχος: "_s + rows->topLevelItem(1)->text(8));
         SCREEN_LOOK(&dialog, u"restore-window-shared-decay"_s);
+    }
+
+    // The newest backup decayed since its proof, where another week's backup keeps its own sound copy
+    // of the same bytes: the click its check refuses mends it and says so, and the next click goes on
+    // to restore it, so that nobody takes an older backup and loses the days between.
+    void aRefusalThatMendedSaysSo()
+    {
+        // Unchanged since 11:00 but of the next week: it keeps a copy of its own of the same bytes.
+        BackupOptions o;
+        o.now = QDateTime(QDate(2024, 3, 12), QTime(9, 0));
+        QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
+        const std::vector<BackupEntry> list = ListBackups(CurrentBackupFolder());
+        QCOMPARE(DecayStoredMain(list[0]), nlink_t(1));
+        SetClock([] { return QDateTime(QDate(2024, 3, 12), QTime(10, 0)); });
+        const auto clock = qScopeGuard([] { SetClock({}); });
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        auto* restore = dialog.findChild<QPushButton*>(u"cmdRestore"_s);
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(0));
+        messages->expect(MsgResult::Ok);
+        restore->click();
+        QCOMPARE(messages->count(), 1);
+        const QString told = messages->lastText();
+        QVERIFY2(told.contains(u"δεν πέρασε τον έλεγχο"_s) && told.contains(u"μπορεί τώρα να επαναφερθεί"_s)
+                     && !told.contains(u"δεν μπορεί να επαναφερθεί"_s),
+                 qPrintable(told));
+        QCOMPARE(int(messages->shown().last().icon), int(MsgIcon::Information));
+        QCOMPARE(CheckBackupDatabases(list[0]), QString());
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(0));
+        QVERIFY2(!rows->topLevelItem(0)->text(8).startsWith(u"Δεν περνά"_s), qPrintable(rows->topLevelItem(0)->text(8)));
+        messages->expect(MsgResult::No);
+        restore->click();
+        QCOMPARE(messages->count(), 2);
+        QVERIFY2(messages->lastText().contains(u"Να γίνει η επαναφορά;"_s), qPrintable(messages->lastText()));
+    }
+
+    // A damaged office met at the start offers the restore before the main window has read the
+    // options: the window lists the backups where the options keep them (a disk of their own) and
+    // chooses the newest sound one there, never an older one left in the folder beside the office.
+    void aDamagedStartListsTheOptionsFolder()
+    {
+        QTemporaryDir disk;
+        const QString elsewhere = disk.filePath(u"Αντίγραφα"_s);
+        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c-december')"_s);
+        BackupOptions o;
+        o.now = QDateTime(QDate(2024, 12, 1), QTime(9, 0));
+        QVERIFY(TakeBackup(CurrentBackupSources(), elsewhere, o).ok);
+        settings().BackupFolder = elsewhere;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        settings().BackupFolder.clear();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        {
+            QFile main(folder->file(u"Orvalis.MDB"_s));
+            QVERIFY(main.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            main.write(QByteArray(8192, '\x7f'));
+        }
+        // The start's own wiring of the restore; nothing else of the main window.
+        const StartupHooks before = StartupHooks::Get();
+        const auto hooks = qScopeGuard([&before] {
+            StartupHooks::Get() = before;
+            settings().DBUnavailable = false;
+        });
+        InstallMainWindow();
+        StartupHooks& parts = StartupHooks::Get();
+        for (std::function<void()>* step : {&parts.showSplash, &parts.closeSplash, &parts.showMainWindow, &parts.initLanguages,
+                                            &parts.loadLocations, &parts.loadTypes, &parts.loadScopes})
+            *step = nullptr;
+        QString shownFolder, chosen;
+        int rows = -1;
+        DialogDriver driver;
+        driver.then<RestoreDialog>([&](RestoreDialog* d) {
+            shownFolder = d->findChild<QLabel*>(u"lblFolder"_s)->text();
+            auto* list = d->findChild<QTreeWidget*>(u"lstBackups"_s);
+            rows = list->topLevelItemCount();
+            chosen = list->currentItem() ? list->currentItem()->text(0) : QString();
+            d->reject();
+        });
+        messages->expect(MsgResult::Yes);
+        Main();
+        QVERIFY(settings().DBUnavailable);
+        QCOMPARE(driver.pending(), 0);
+        QVERIFY2(messages->lastText().endsWith(u"Να ανοίξει τώρα η επαναφορά από αντίγραφο ασφαλείας;"_s), qPrintable(messages->lastText()));
+        QVERIFY2(shownFolder.contains(u"\"%1\""_s.arg(elsewhere)), qPrintable(shownFolder));
+        QCOMPARE(rows, 1);
+        QCOMPARE(chosen, u"01/12/2024 09:00:00"_s);
     }
 
     void refusedWithoutTheRight()
