@@ -344,41 +344,42 @@ private slots:
     // setup step and at a station's start, each named with its kind and owner.
     void theUpgradeStopsForWhatItCanNotMakeAgain_data()
     {
-        QTest::addColumn<QString>("made");
+        QTest::addColumn<QStringList>("made");   // each a statement of its own
         QTest::addColumn<QStringList>("told");
-        QTest::newRow("materialized view") << u"CREATE MATERIALIZED VIEW main.his_totals AS SELECT cl_notes FROM main.clients"_s
+        QTest::newRow("materialized view") << QStringList{u"CREATE MATERIALIZED VIEW main.his_totals AS SELECT cl_notes FROM main.clients"_s}
                                            << QStringList{u"«main.his_totals» (υλοποιημένη προβολή, κάτοχος «orvalis»)"_s};
-        QTest::newRow("rule") << u"CREATE TABLE main.his_log (n text); "
-                                 "CREATE RULE his_copy AS ON INSERT TO main.his_log DO ALSO SELECT cl_notes FROM main.clients"_s
+        QTest::newRow("rule") << QStringList{u"CREATE TABLE main.his_log (n text)"_s,
+                                              u"CREATE RULE his_copy AS ON INSERT TO main.his_log DO ALSO SELECT cl_notes FROM main.clients"_s}
                               << QStringList{u"«main.his_copy» (κανόνας του πίνακα «main.his_log»"_s};
         QTest::newRow("BEGIN ATOMIC function")
-            << u"CREATE FUNCTION main.his_count() RETURNS bigint LANGUAGE sql BEGIN ATOMIC "
-               "SELECT count(*) FROM main.clients WHERE cl_notes = 'x'; END"_s
+            << QStringList{u"CREATE FUNCTION main.his_count() RETURNS bigint LANGUAGE sql BEGIN ATOMIC "
+                           "SELECT count(*) FROM main.clients WHERE cl_notes = 'x'; END"_s}
             << QStringList{u"«main.his_count()» (συνάρτηση, κάτοχος «orvalis»)"_s};
-        QTest::newRow("generated column") << u"ALTER TABLE main.clients ADD COLUMN his_upper text GENERATED ALWAYS AS (upper(cl_notes)) STORED"_s
+        QTest::newRow("generated column") << QStringList{u"ALTER TABLE main.clients ADD COLUMN his_upper text GENERATED ALWAYS AS (upper(cl_notes)) STORED"_s}
                                           << QStringList{u"«main.clients.his_upper» (υπολογιζόμενη στήλη του πίνακα «main.clients»"_s};
-        QTest::newRow("policy") << u"CREATE POLICY his_rows ON main.clients USING (cl_notes IS NULL)"_s
+        QTest::newRow("policy") << QStringList{u"CREATE POLICY his_rows ON main.clients USING (cl_notes IS NULL)"_s}
                                 << QStringList{u"«main.his_rows» (πολιτική γραμμών του πίνακα «main.clients»"_s};
         QTest::newRow("materialized view on client_names")
-            << u"CREATE MATERIALIZED VIEW main.his_names AS SELECT cl_name FROM main.client_names"_s
+            << QStringList{u"CREATE MATERIALIZED VIEW main.his_names AS SELECT cl_name FROM main.client_names"_s}
             << QStringList{u"«main.his_names» (υλοποιημένη προβολή"_s};
-        QTest::newRow("in the user's schema") << u"CREATE MATERIALIZED VIEW \"user\".his_team AS SELECT co_uid FROM \"user\".coworkers"_s
+        QTest::newRow("in the user's schema") << QStringList{u"CREATE MATERIALIZED VIEW \"user\".his_team AS SELECT co_uid FROM \"user\".coworkers"_s}
                                               << QStringList{u"«\"user\".his_team» (υλοποιημένη προβολή"_s};
         QTest::newRow("all at once")
-            << u"CREATE MATERIALIZED VIEW main.his_totals AS SELECT cl_notes FROM main.clients; "
-               "CREATE POLICY his_rows ON main.clients USING (cl_notes IS NULL)"_s
+            << QStringList{u"CREATE MATERIALIZED VIEW main.his_totals AS SELECT cl_notes FROM main.clients"_s,
+                           u"CREATE POLICY his_rows ON main.clients USING (cl_notes IS NULL)"_s}
             << QStringList{u"«main.his_totals»"_s, u"«main.his_rows»"_s};
     }
     void theUpgradeStopsForWhatItCanNotMakeAgain()
     {
-        QFETCH(QString, made);
+        QFETCH(QStringList, made);
         QFETCH(QStringList, told);
         const QString address = earlierOffice();
         QStringList before;
         {
             auto main = Database::Open(address);
             main->Execute(HisObjects);
-            main->Execute(u"DO $a$ BEGIN %1; END $a$"_s.arg(made));
+            for (const QString& statement : std::as_const(made))
+                main->Execute(statement);
             before = hisObjects(*main);
         }
         const auto unchanged = [&address, &before] {

@@ -364,8 +364,17 @@ QString partsOf(const std::vector<const OwnText*>& parts)
 // An office made before its text columns were declared "C" has them in the database's own
 // collation. Every schema of the office is looked at first, so that a step refused in the second
 // leaves the first unchanged too.
-void ServerDialect::OrderTextAsFiles(Database& db, const OwnText& own, const std::vector<OwnText>& alsoChecked) const
+void ServerDialect::OrderTextAsFiles(Database& db, const OwnText& declared, const std::vector<OwnText>& alsoDeclared) const
 {
+    // The counters' table is the program's own as well, made by this dialect rather than declared.
+    const auto withCounters = [](OwnText part) {
+        part.columns.emplace_back(QStringLiteral("orvalis_counters"), QStringLiteral("name"));
+        return part;
+    };
+    const OwnText own = withCounters(declared);
+    std::vector<OwnText> alsoChecked;
+    for (const OwnText& other : alsoDeclared)
+        alsoChecked.push_back(withCounters(other));
     std::vector<const OwnText*> office{&own};
     for (const OwnText& other : alsoChecked)
         office.push_back(&other);
