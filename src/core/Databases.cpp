@@ -8,6 +8,7 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
+#include "platform/basics/ProgramVersion.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
@@ -373,6 +374,34 @@ void CloseDatabases()
     dbMain.reset();
 }
 
+namespace {
+
+void tellOfficeStep(Database& main, int from)
+{
+    const QString line = QStringLiteral("Orvalis %1: ο σταθμός %2 ενημέρωσε τη βάση του γραφείου από την έκδοση βάσης %3 στην %4.")
+                             .arg(ProgramVersion(), ThisStation())
+                             .arg(from)
+                             .arg(SchemaVersion);
+    bool logged = false;
+    try {
+        logged = main.Dialect().WriteToLog(main, line);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "the schema step not logged: %s\n", qPrintable(e.message()));
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    MsgBox(QStringLiteral("Αυτός ο σταθμός ενημέρωσε τη βάση του γραφείου στον διακομιστή «%1» για τη νέα έκδοση του "
+                          "προγράμματος (από την έκδοση βάσης %2 στην %3).%4\n"
+                          "Οι ανοιχτοί σταθμοί με την ίδια έκδοση συνεχίζουν κανονικά. Κάθε σταθμός με παλαιότερη έκδοση "
+                          "πρέπει να αναβαθμιστεί στη νέα έκδοση για να ανοίξει ξανά το γραφείο.")
+               .arg(OfficePlace::Of(DatabaseFolder())->Shown())
+               .arg(from)
+               .arg(SchemaVersion)
+               .arg(logged ? QStringLiteral(" Η ενημέρωση γράφτηκε στο αρχείο καταγραφής του διακομιστή.") : QString()),
+           MsgIcon::Information);
+}
+
+} // namespace
+
 void UpgradeDatabase()
 {
     Database& db = *dbMain;
@@ -428,8 +457,10 @@ void UpgradeDatabase()
                        {rs->Fields(1), rs->Fields(0)});
     }
     tr.Commit();
-    ApplySchema(*dbMain, DbFile::Main);
+    const int from = ApplySchema(*dbMain, DbFile::Main);
     ApplySchema(*dbUser, DbFile::User);
+    if (from > 0 && dbMain->IsServer())
+        tellOfficeStep(*dbMain, from);
 }
 
 QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& params)

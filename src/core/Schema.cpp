@@ -217,7 +217,7 @@ QString MisusedSchemaName(Database& db, DbFile file)
     return QString();
 }
 
-void ApplySchema(Database& db, DbFile file, bool force)
+int ApplySchema(Database& db, DbFile file, bool force)
 {
     // A file at the current version that lacks nothing needs nothing: the open stays a read, and
     // takes no write lock (a read-only share opens too).
@@ -225,7 +225,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
         return version >= SchemaVersion && MissingSchemaObjects(db, file).isEmpty();
     };
     if (!force && upToDate(schemaVersionOf(db)))
-        return;
+        return 0;
     const SchemaBuilder& s = DeclaredSchema();
     const SchemaDialect& dialect = db.Dialect();
     Transaction tr(db);
@@ -234,7 +234,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
     const int from = schemaVersionOf(db);
     if (!force && upToDate(from)) {
         tr.Commit();
-        return;
+        return 0;
     }
     // A newer program's objects and steps are not this one's to make again.
     if (from > SchemaVersion)
@@ -296,7 +296,13 @@ void ApplySchema(Database& db, DbFile file, bool force)
         if (step.file == file && from < step.version)
             step.run(db);
     db.SetSchemaVersion(qMax(from, SchemaVersion));
+    const bool stepped = from > 0 && from < SchemaVersion;
+    // Running stations hear of it rather than meet it: this version's reload what they hold, an
+    // older one is told that its program must be upgraded.
+    if (stepped && file == DbFile::Main)
+        WriteChangeNotice(db, ObjectKind::Schema, SchemaVersion, ChangeAction::Changed);
     tr.Commit();
+    return stepped ? from : 0;
 }
 
 namespace {

@@ -121,8 +121,10 @@ QString MisusedSchemaName(Database& db, DbFile file);
 // that two stations starting at once run the one-time steps once.
 // A file already at the current version only gets the indexes, triggers and views it lacks, and is
 // not written at all when it lacks none, unless force is set (a table was dropped on purpose and
-// must be made again).
-void ApplySchema(Database& db, DbFile file, bool force = false);
+// must be made again). A main file brought up from an earlier version tells the running stations
+// in the same transaction (a change notice of ObjectKind::Schema naming the version). Returns the
+// version an office's file was brought up from (1 and up), else 0: up to date already, or made new.
+int ApplySchema(Database& db, DbFile file, bool force = false);
 
 // A schema step: rewrites every date text of the columns that carries a month's name ("13 Dec 2026",
 // as stations outside a Greek locale once stored it) into the stored form "dd/MM/yyyy". Other texts,
