@@ -194,9 +194,16 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 3;
     }
-    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), EmptyBackupQuestion(*entry, *counts, office)}) {
-        if (!question.isEmpty() && !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
-            err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
+    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), EmptyBackupQuestion(*entry, *counts, office),
+                                    OlderSchemaQuestion(*entry, *counts, office)}) {
+        if (question.isEmpty())
+            continue;
+        const std::optional<QString> answer = input.line(question + QStringLiteral(" (ναι/όχι) "), false);
+        if (!saysYes(answer)) {
+            err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.");
+            if (!answer)
+                err << QStringLiteral(" Για να γίνει, δώστε ξανά την εντολή σε τερματικό και απαντήστε «ναι».");
+            err << Qt::endl;
             return 1;
         }
     }
