@@ -4,6 +4,7 @@
 // The setup step creates new files from it; every open adds whatever an older file lacks.
 
 #include "platform/engines/SchemaDialect.h"
+#include "platform/engines/SchemaVersion.h"
 
 #include <QString>
 #include <QStringList>
@@ -87,10 +88,9 @@ private:
     std::vector<StepDecl> m_steps;
 };
 
-// Raised when the schema changes: a file with a lower user_version is brought up to date. A
-// version that adds a table or column names it in SchemaAdditions() too, or every file of the
-// version before is refused as lacking it.
-constexpr int SchemaVersion = 7;
+// SchemaVersion (platform/engines/SchemaVersion.h) is raised when the schema changes: a file with a
+// lower user_version is brought up to date. A version that adds a table or column names it in
+// SchemaAdditions() too, or every file of the version before is refused as lacking it.
 
 const SchemaBuilder& DeclaredSchema();
 
