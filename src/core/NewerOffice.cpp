@@ -6,7 +6,6 @@
 #include "platform/files/OwnFiles.h"
 
 #include <QFileInfo>
-#include <cstdio>
 
 namespace {
 QString newer(Database& db)
@@ -33,8 +32,8 @@ QString NewerOfficeRefusal(const QString& place)
             if (QFileInfo(office->DatabasePath(name)).isFile())
                 if (QString refusal = newer(*office->OpenToRead(name)); !refusal.isEmpty())
                     return refusal;
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "the office's version unread: %s\n", qPrintable(e.message()));
+    } catch (const DatabaseError&) {
+        // Unread is not newer: whoever goes on reads the office and tells what it meets, once.
     }
     return QString();
 }
