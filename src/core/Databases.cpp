@@ -8,7 +8,6 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
-#include "platform/basics/ProgramVersion.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
@@ -378,17 +377,7 @@ namespace {
 
 void tellOfficeStep(Database& main, int from)
 {
-    const QString line = QStringLiteral("Orvalis %1: ο σταθμός %2 ενημέρωσε τη βάση του γραφείου από την έκδοση βάσης %3 στην %4.")
-                             .arg(ProgramVersion(), ThisStation())
-                             .arg(from)
-                             .arg(SchemaVersion);
-    bool logged = false;
-    try {
-        logged = main.Dialect().WriteToLog(main, line);
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "the schema step not logged: %s\n", qPrintable(e.message()));
-    }
-    std::fprintf(stderr, "%s\n", qPrintable(line));
+    const bool logged = LogSchemaStep(main, from);
     MsgBox(QStringLiteral("Αυτός ο σταθμός ενημέρωσε τη βάση του γραφείου στον διακομιστή «%1» για τη νέα έκδοση του "
                           "προγράμματος (από την έκδοση βάσης %2 στην %3).%4\n"
                           "Οι ανοιχτοί σταθμοί με την ίδια έκδοση συνεχίζουν κανονικά. Κάθε σταθμός με παλαιότερη έκδοση "

@@ -3,10 +3,13 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/StatementText.h"
 #include "platform/basics/Dates.h"
+#include "platform/basics/ProgramVersion.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <cstdio>
 
 void SchemaBuilder::table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed)
 {
@@ -361,11 +364,30 @@ void CreateServerDatabase(const QString& address)
 {
     // Both schemas whole or none: a setup or a move cut on the way leaves no office half made,
     // which a station could only take for a damaged one.
-    Database::CreateServerSchemas(address, {QStringLiteral("main"), QStringLiteral("user")}, [&address](Database& main) {
-        ApplySchema(main, DbFile::Main);
+    int from = 0;
+    Database::CreateServerSchemas(address, {QStringLiteral("main"), QStringLiteral("user")}, [&address, &from](Database& main) {
+        from = ApplySchema(main, DbFile::Main);
         auto user = main.Attach(address, QStringLiteral("user"));
         ApplySchema(*user, DbFile::User);
     });
+    // Only now: a step taken back with the schemas is no step of the office's.
+    if (from > 0)
+        LogSchemaStep(*Database::Open(address), from);
+}
+
+bool LogSchemaStep(Database& main, int from)
+{
+    const QString line = QStringLiteral("Orvalis %1: ο σταθμός %2 ενημέρωσε τη βάση του γραφείου από την έκδοση βάσης %3 στην %4.")
+                             .arg(ProgramVersion(), ThisStation())
+                             .arg(from)
+                             .arg(SchemaVersion);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    try {
+        return main.Dialect().WriteToLog(main, line);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "the schema step not logged: %s\n", qPrintable(e.message()));
+        return false;
+    }
 }
 
 void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns)

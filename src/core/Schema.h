@@ -143,8 +143,13 @@ void DropVersionTriggers(Database& db, DbFile file);
 // Creates a new database file with the whole schema (the setup step).
 void CreateDatabaseFile(const QString& path, DbFile file);
 // The same on an office server: the schemas "main" and "user" of the address's database, with the
-// whole schema, made where they are missing.
+// whole schema, made where they are missing; an office there of an earlier version is brought up to
+// date, and the step written to the server's log (LogSchemaStep).
 void CreateServerDatabase(const QString& address);
+// Writes to the log the office's database keeps (a server's; the files keep none) that this station's
+// program brought the office from schema `from` to this one, once the step is committed. Whether it
+// was written: a log that refuses is told on the error output, never stops the program.
+bool LogSchemaStep(Database& main, int from);
 
 // Each subsystem's declarations; DeclaredSchema() calls them in order.
 void DeclareCoreSchema(SchemaBuilder& s);

@@ -205,6 +205,11 @@ class tst_OfficeServer : public QObject
         }
         return ServerCluster::Shared().copyOf(earlier);
     }
+    // The schema steps the server's log tells of.
+    static int stepsLogged()
+    {
+        return QString::fromUtf8(ServerCluster::Shared().serverLog()).count(u"ενημέρωσε τη βάση του γραφείου"_s);
+    }
     // A password with the characters the password file escapes, and Greek.
     const QString password = QStringLiteral("κλειδί:με\\σύμβολα");
 
@@ -324,8 +329,10 @@ private slots:
             QCOMPARE(before.size(), 7);
         }
         QTemporaryDir station;
+        const int logged = stepsLogged();
         const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, address});
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QCOMPARE(stepsLogged(), logged + 1);
 
         auto main = Database::Open(address);
         QCOMPARE(hisObjects(*main), before);
@@ -430,10 +437,7 @@ private slots:
     void theFirstStationsStepIsLoggedAndToldOnce()
     {
         const QString address = earlierOffice();
-        const auto logged = [] {
-            return QString::fromUtf8(ServerCluster::Shared().serverLog()).count(u"ενημέρωσε τη βάση του γραφείου"_s);
-        };
-        const int loggedBefore = logged();
+        const int logged = stepsLogged();
         const auto start = [&address](const QString& station) {
             TestFolder folder;
             folder.closeDatabases();
@@ -455,7 +459,7 @@ private slots:
         QCOMPARE(first.size(), 1);
         QVERIFY2(first.first().contains(u"από την έκδοση βάσης %1 στην %2"_s.arg(SchemaVersion - 1).arg(SchemaVersion)), qPrintable(first.first()));
         QVERIFY2(first.first().contains(u"αρχείο καταγραφής του διακομιστή"_s), qPrintable(first.first()));
-        QCOMPARE(logged(), loggedBefore + 1);
+        QCOMPARE(stepsLogged(), logged + 1);
         {
             auto main = Database::Open(address);
             QCOMPARE(main->SchemaVersion(), SchemaVersion);
@@ -466,7 +470,7 @@ private slots:
             const QStringList again = start(station);
             QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
         }
-        QCOMPARE(logged(), loggedBefore + 1);
+        QCOMPARE(stepsLogged(), logged + 1);
         ServerCluster::Shared().drop(address);
     }
 
