@@ -6,6 +6,7 @@
 #include "backup/BackupSchedule.h"
 #include "backup/BackupStore.h"
 #include "core/Databases.h"
+#include "core/OfficeCopy.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
@@ -128,8 +129,6 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(bool, restored);
         TestFolder folder;
-        if (!folder.serverAddress().isEmpty())
-            QSKIP("A server's rows are upgraded as they are read into a backup: only an older program takes one of an older schema");
         QVERIFY(SaveSettings());
         QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), folder.file(u"Orvalis"_s)));
         dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
@@ -137,9 +136,20 @@ private slots:
         dbMain->SetSchemaVersion(SchemaVersion - 1);
         dbUser->SetSchemaVersion(SchemaVersion - 1);
         folder.closeDatabases();
+        BackupSources sources = CurrentBackupSources();
+        // This program brings a server's rows up to date as it reads them into a backup: the older
+        // program's backup is its rows in files of that program's schema.
+        QTemporaryDir olderProgramsCopy;
+        if (!folder.serverAddress().isEmpty()) {
+            const QString main = olderProgramsCopy.filePath(u"Orvalis.MDB"_s), user = olderProgramsCopy.filePath(u"User.MDB"_s);
+            QCOMPARE(OfficeCopy::Of(sources.databaseFolder)->ToFiles(main, user), QString());
+            Database::Open(main)->SetSchemaVersion(SchemaVersion - 1);
+            Database::Open(user)->SetSchemaVersion(SchemaVersion - 1);
+            sources.databaseFolder = olderProgramsCopy.path();
+        }
         BackupOptions options;
         options.now = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
-        const BackupResult taken = TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), options);
+        const BackupResult taken = TakeBackup(sources, CurrentBackupFolder(), options);
         QVERIFY2(taken.ok, qPrintable(taken.error));
         // The upgraded program's first start, then a day's work.
         folder.openDatabases();
