@@ -48,6 +48,17 @@ QString officeState(const TestFolder& folder)
     return state;
 }
 
+// The station's program beside its settings (and, for a server's office, its backups), the
+// administrator's password "σωστός" and one client, 'Πριν'.
+bool stationWithAClient(const TestFolder& folder)
+{
+    if (!SaveSettings() || !QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), folder.file(u"Orvalis"_s)))
+        return false;
+    dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
+    dbMain->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Πριν')"_s);
+    return true;
+}
+
 } // namespace
 
 class tst_NewerOffice : public QObject
@@ -76,11 +87,7 @@ private slots:
         QFETCH(bool, userFile);
         QFETCH(QByteArray, input);
         TestFolder folder;
-        QVERIFY(SaveSettings());
-        // The station's program: its settings and, for a server's office, its backups beside it.
-        QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), folder.file(u"Orvalis"_s)));
-        dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
-        dbMain->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Πριν')"_s);
+        QVERIFY(stationWithAClient(folder));
         folder.closeDatabases();
         BackupOptions options;
         options.now = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
@@ -129,10 +136,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(bool, restored);
         TestFolder folder;
-        QVERIFY(SaveSettings());
-        QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), folder.file(u"Orvalis"_s)));
-        dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
-        dbMain->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Πριν')"_s);
+        QVERIFY(stationWithAClient(folder));
         dbMain->SetSchemaVersion(SchemaVersion - 1);
         dbUser->SetSchemaVersion(SchemaVersion - 1);
         folder.closeDatabases();
