@@ -23,9 +23,9 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/${ORVALIS_APP_ID}.metainfo.xml
 # The release's revision makes it a Debian revision of the version, whose changelog Debian names so.
 # Its entries (packaging/changes) name the schema version the release brings an office to, as the
 # program declares it.
-file(STRINGS ${CMAKE_SOURCE_DIR}/src/core/Schema.h ORVALIS_SCHEMA_LINE REGEX "^constexpr int SchemaVersion = [0-9]+;")
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/platform/engines/SchemaVersion.h ORVALIS_SCHEMA_LINE REGEX "^constexpr int SchemaVersion = [0-9]+;")
 string(REGEX MATCH "[0-9]+" ORVALIS_SCHEMA_VERSION "${ORVALIS_SCHEMA_LINE}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changes ${CMAKE_SOURCE_DIR}/src/core/Schema.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changes ${CMAKE_SOURCE_DIR}/src/platform/engines/SchemaVersion.h)
 file(READ ${CMAKE_SOURCE_DIR}/packaging/changes ORVALIS_CHANGES)
 string(CONFIGURE "${ORVALIS_CHANGES}" ORVALIS_CHANGES @ONLY)
 file(WRITE ${ORVALIS_PACKAGE_FILES}/changelog.Debian

@@ -93,6 +93,7 @@ struct BackupOffice
     QString former;
     // What its main file holds; -1 where it can not be read.
     qint64 estates = -1, requests = -1, clients = -1;
+    int schema = -1;   // its main file's schema version
     bool holdsRecords() const { return estates > 0 || requests > 0 || clients > 0; }
 };
 

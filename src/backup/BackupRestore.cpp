@@ -487,6 +487,19 @@ QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts
         .arg(BackupTimeText(entry.manifest.time), CountedRecords(counts), CountedRecords(here));
 }
 
+QString OlderSchemaQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office)
+{
+    if (office.schema <= counts.schema)
+        return QString();
+    return QStringLiteral("Το αντίγραφο ασφαλείας της %1 είναι από παλαιότερη έκδοση του προγράμματος (έκδοση βάσης %2), "
+                          "ενώ το γραφείο είναι τώρα στην έκδοση βάσης %3.\n"
+                          "Αν γίνει η επαναφορά, τα στοιχεία του γραφείου θα αντικατασταθούν από τα στοιχεία του αντιγράφου, "
+                          "που θα ενημερωθούν για την έκδοση βάσης %3. Να γίνει η επαναφορά;")
+        .arg(BackupTimeText(entry.manifest.time))
+        .arg(counts.schema)
+        .arg(office.schema);
+}
+
 QString NoOfficeHereQuestion(const BackupSources& sources)
 {
     // A server is found out by connecting to it, and counts as holding the office.
@@ -512,6 +525,7 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
         office.estates = db->Scalar(QStringLiteral("SELECT count(*) FROM estates")).toLongLong();
         office.requests = db->Scalar(QStringLiteral("SELECT count(*) FROM requests")).toLongLong();
         office.clients = db->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toLongLong();
+        office.schema = db->SchemaVersion();
     } catch (const DatabaseError&) {
     }
     // What survives of the office when its main file does not tell it: what this station read there

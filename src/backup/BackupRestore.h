@@ -36,6 +36,9 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 // Empty unless the backup (`counts`, of its check) holds no estate, request or client while the office
 // holds some; else the question naming both counts.
 QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office);
+// Empty unless the backup (`counts`, of its check) is of an earlier schema than the office's; else the
+// question naming both versions. Its answer is "no" unless the user says otherwise.
+QString OlderSchemaQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office);
 // This office as its current main file and this station tell it. Where the main file does not tell
 // the identity (damaged, emptied, gone), what survives does: the identity this station last read
 // at the place (RememberedIdentities), else that of this station's newest backup among `entries`

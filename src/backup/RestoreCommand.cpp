@@ -202,7 +202,8 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 3;
     }
-    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), EmptyBackupQuestion(*entry, *counts, office)}) {
+    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), EmptyBackupQuestion(*entry, *counts, office),
+                                    OlderSchemaQuestion(*entry, *counts, office)}) {
         if (!question.isEmpty() && !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
             err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             // A scheduler or a script has nobody to type at the question: it is answered on the input.

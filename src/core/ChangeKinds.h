@@ -18,6 +18,7 @@ enum class ObjectKind : qint32 {
     History = 15,
     EstateAdvert = 16,    // the id is the estate's
     Image = 17,
+    Schema = 18,          // the id is the schema version a station's program brought the office to
 };
 
 enum class ChangeAction : qint32 {

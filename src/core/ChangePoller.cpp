@@ -4,6 +4,8 @@
 #include "core/DbEvents.h"
 #include "core/Databases.h"
 #include "platform/desktop/AppServices.h"
+#include "platform/desktop/MsgBox.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/ServerListener.h"
 #include "platform/desktop/WindowRegistry.h"
 
@@ -311,6 +313,16 @@ void ChangePoller::DispatchRemoteChange(ObjectKind Kind, qint32 ID, ChangeAction
     case ObjectKind::Estate: m_events->RaiseEstateEvent(ID, Action); return;
     case ObjectKind::Request: m_events->RaiseRequestEvent(ID, Action); return;
     case ObjectKind::Coworker: m_events->RaiseCoworkerEvent(ID, Action); return;
+    case ObjectKind::Schema:
+        // Another station's program changed the office's schema under this one's lists: a step of
+        // this version is read anew, one of a newer version is told, once a run.
+        if (ID <= SchemaVersion) {
+            m_events->RaiseReloadAllEvent();
+        } else if (!m_toldNewer) {
+            m_toldNewer = true;
+            MsgBox(NewerOfficeText(ID, SchemaVersion), MsgIcon::Warning);
+        }
+        return;
     case ObjectKind::Scope:
     case ObjectKind::Type:
     case ObjectKind::Location: {

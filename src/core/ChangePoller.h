@@ -5,6 +5,8 @@
 // seldom, for a notice its listening connection may have missed. Each station keeps its
 // own mark (the highest seq handled), so every notice reaches every other station; a station that
 // finds notices missing (it slept, or they expired unread) has every cache and list reload instead.
+// A schema step another station's program ran is such a notice too: every cache and list reloads,
+// or, where that program is newer, this station is told its own must be upgraded.
 
 #include "core/ChangeKinds.h"
 #include <QDateTime>
@@ -90,6 +92,7 @@ private:
     qint64 m_mark = 0;
     bool m_polling = false;
     bool m_reloadDue = false;
+    bool m_toldNewer = false;   // a newer program's schema step is told once a run
     int m_reloadTries = 0;
     std::vector<Notice> m_retry;   // notices whose handler failed, tried again at the next ticks
     struct Sample

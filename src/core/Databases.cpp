@@ -386,6 +386,24 @@ void CloseDatabases()
     dbMain.reset();
 }
 
+namespace {
+
+void tellOfficeStep(Database& main, int from)
+{
+    const bool logged = LogSchemaStep(main, from);
+    MsgBox(QStringLiteral("Αυτός ο σταθμός ενημέρωσε τη βάση του γραφείου στον διακομιστή «%1» για τη νέα έκδοση του "
+                          "προγράμματος (από την έκδοση βάσης %2 στην %3).%4\n"
+                          "Οι ανοιχτοί σταθμοί με την ίδια έκδοση συνεχίζουν κανονικά. Κάθε σταθμός με παλαιότερη έκδοση "
+                          "πρέπει να αναβαθμιστεί στη νέα έκδοση για να ανοίξει ξανά το γραφείο.")
+               .arg(OfficePlace::Of(DatabaseFolder())->Shown())
+               .arg(from)
+               .arg(SchemaVersion)
+               .arg(logged ? QStringLiteral(" Η ενημέρωση γράφτηκε στο αρχείο καταγραφής του διακομιστή.") : QString()),
+           MsgIcon::Information);
+}
+
+} // namespace
+
 void UpgradeDatabase()
 {
     Database& db = *dbMain;
@@ -441,8 +459,10 @@ void UpgradeDatabase()
                        {rs->Fields(1), rs->Fields(0)});
     }
     tr.Commit();
-    ApplySchema(*dbMain, DbFile::Main);
+    const int from = ApplySchema(*dbMain, DbFile::Main);
     ApplySchema(*dbUser, DbFile::User);
+    if (from > 0 && dbMain->IsServer())
+        tellOfficeStep(*dbMain, from);
 }
 
 QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& params)

@@ -39,7 +39,10 @@ bool IsDatabaseFolderWritable();
 // Start-up tells the user once when the database folder does not allow writing.
 void ReportReadOnlyDatabaseFolder();
 void CloseDatabases();
-void UpgradeDatabase();            // may end the program (a restart is needed after step 3)
+// May end the program (a restart is needed after step 3). A server's office it brings up from an
+// earlier schema is written to the server's log, and this station says so: no other station nor
+// later start finds the step to run again, so none says it twice.
+void UpgradeDatabase();
 
 QVariant GetFirstValue(Database& db, const QString& sql, const QVariantList& params = {});
 // Kinds: client, estate, request, partner agent, disposition, type, location, history entry. A

@@ -83,12 +83,9 @@ QString OfficeServerFault(const QString& address)
             return unfinished;
         const auto user = main->Attach(address, QStringLiteral("user"));
         for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
+            // An office of an earlier version is taken: the start of this station brings it up to
+            // date, as it does for every station of this version that opens it first.
             const int version = db->SchemaVersion();
-            if (version > 0 && version < SchemaVersion)
-                return QStringLiteral("Η βάση του γραφείου στον διακομιστή είναι από παλαιότερη έκδοση του προγράμματος και "
-                                      "πρέπει πρώτα να αναβαθμιστεί. Ζητήστε από τον διαχειριστή να εκτελέσει την εντολή "
-                                      "«OrvalisSetup --office %1».")
-                    .arg(shown);
             if (version > SchemaVersion)
                 return NewerOfficeText(version, SchemaVersion);
             if (const QString fault = ProgramDatabaseFault(*db, file); !fault.isEmpty()) {

@@ -22,10 +22,10 @@ QString OfficeFolderFault(const QString& folder);
 // permission bits, which neither a read-only share nor a server's own rules show. Empty for a
 // server's address: the server answers for its own writes.
 QString OfficeFolderWriteFault(const QString& folder);
-// Empty when the address reaches an office server whose database holds this program's office at
-// the schema this program writes; else the reason, in Greek: the server not reached, the login
-// refused, no such database or no office in it, a schema of an older program (its upgrade is the
-// setup step's, "OrvalisSetup --office", run once for the office) or of a newer one.
+// Empty when the address reaches an office server whose database holds this program's office, at
+// the schema this program writes or an earlier one (which the station's start brings up to date);
+// else the reason, in Greek: the server not reached, the login refused, no such database or no
+// office in it, a schema of a newer program.
 QString OfficeServerFault(const QString& address);
 // Why the setup step makes or upgrades nothing at `place`: a move's note lies there (a move into
 // it not complete, or the office moved away from it), or, on a server, the program's schemas are

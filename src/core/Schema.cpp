@@ -3,10 +3,13 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/StatementText.h"
 #include "platform/basics/Dates.h"
+#include "platform/basics/ProgramVersion.h"
+#include "platform/engines/ProgramPresence.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <cstdio>
 
 void SchemaBuilder::table(DbFile file, const QString& name, std::vector<ColumnDecl> columns, QStringList indexed)
 {
@@ -217,7 +220,7 @@ QString MisusedSchemaName(Database& db, DbFile file)
     return QString();
 }
 
-void ApplySchema(Database& db, DbFile file, bool force)
+int ApplySchema(Database& db, DbFile file, bool force)
 {
     // A file at the current version that lacks nothing needs nothing: the open stays a read, and
     // takes no write lock (a read-only share opens too).
@@ -225,7 +228,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
         return version >= SchemaVersion && MissingSchemaObjects(db, file).isEmpty();
     };
     if (!force && upToDate(schemaVersionOf(db)))
-        return;
+        return 0;
     const SchemaBuilder& s = DeclaredSchema();
     const SchemaDialect& dialect = db.Dialect();
     Transaction tr(db);
@@ -234,7 +237,7 @@ void ApplySchema(Database& db, DbFile file, bool force)
     const int from = schemaVersionOf(db);
     if (!force && upToDate(from)) {
         tr.Commit();
-        return;
+        return 0;
     }
     // A newer program's objects and steps are not this one's to make again.
     if (from > SchemaVersion)
@@ -296,7 +299,13 @@ void ApplySchema(Database& db, DbFile file, bool force)
         if (step.file == file && from < step.version)
             step.run(db);
     db.SetSchemaVersion(qMax(from, SchemaVersion));
+    const bool stepped = from > 0 && from < SchemaVersion;
+    // Running stations hear of it rather than meet it: this version's reload what they hold, an
+    // older one is told that its program must be upgraded.
+    if (stepped && file == DbFile::Main)
+        WriteChangeNotice(db, ObjectKind::Schema, SchemaVersion, ChangeAction::Changed);
     tr.Commit();
+    return stepped ? from : 0;
 }
 
 namespace {
@@ -355,11 +364,30 @@ void CreateServerDatabase(const QString& address)
 {
     // Both schemas whole or none: a setup or a move cut on the way leaves no office half made,
     // which a station could only take for a damaged one.
-    Database::CreateServerSchemas(address, {QStringLiteral("main"), QStringLiteral("user")}, [&address](Database& main) {
-        ApplySchema(main, DbFile::Main);
+    int from = 0;
+    Database::CreateServerSchemas(address, {QStringLiteral("main"), QStringLiteral("user")}, [&address, &from](Database& main) {
+        from = ApplySchema(main, DbFile::Main);
         auto user = main.Attach(address, QStringLiteral("user"));
         ApplySchema(*user, DbFile::User);
     });
+    // Only now: a step taken back with the schemas is no step of the office's.
+    if (from > 0)
+        LogSchemaStep(*Database::Open(address), from);
+}
+
+bool LogSchemaStep(Database& main, int from)
+{
+    const QString line = QStringLiteral("Orvalis %1: ο σταθμός %2 ενημέρωσε τη βάση του γραφείου από την έκδοση βάσης %3 στην %4.")
+                             .arg(ProgramVersion(), ThisStation())
+                             .arg(from)
+                             .arg(SchemaVersion);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    try {
+        return main.Dialect().WriteToLog(main, line);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "the schema step not logged: %s\n", qPrintable(e.message()));
+        return false;
+    }
 }
 
 void RewriteMonthNameDates(Database& db, const QString& table, const QStringList& columns)

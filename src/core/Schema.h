@@ -4,6 +4,7 @@
 // The setup step creates new files from it; every open adds whatever an older file lacks.
 
 #include "platform/engines/SchemaDialect.h"
+#include "platform/engines/SchemaVersion.h"
 
 #include <QString>
 #include <QStringList>
@@ -87,10 +88,9 @@ private:
     std::vector<StepDecl> m_steps;
 };
 
-// Raised when the schema changes: a file with a lower user_version is brought up to date. A
-// version that adds a table or column names it in SchemaAdditions() too, or every file of the
-// version before is refused as lacking it.
-constexpr int SchemaVersion = 7;
+// SchemaVersion (platform/engines/SchemaVersion.h) is raised when the schema changes: a file with a
+// lower user_version is brought up to date. A version that adds a table or column names it in
+// SchemaAdditions() too, or every file of the version before is refused as lacking it.
 
 const SchemaBuilder& DeclaredSchema();
 
@@ -121,8 +121,10 @@ QString MisusedSchemaName(Database& db, DbFile file);
 // that two stations starting at once run the one-time steps once.
 // A file already at the current version only gets the indexes, triggers and views it lacks, and is
 // not written at all when it lacks none, unless force is set (a table was dropped on purpose and
-// must be made again).
-void ApplySchema(Database& db, DbFile file, bool force = false);
+// must be made again). A main file brought up from an earlier version tells the running stations
+// in the same transaction (a change notice of ObjectKind::Schema naming the version). Returns the
+// version an office's file was brought up from (1 and up), else 0: up to date already, or made new.
+int ApplySchema(Database& db, DbFile file, bool force = false);
 
 // A schema step: rewrites every date text of the columns that carries a month's name ("13 Dec 2026",
 // as stations outside a Greek locale once stored it) into the stored form "dd/MM/yyyy". Other texts,
@@ -141,8 +143,13 @@ void DropVersionTriggers(Database& db, DbFile file);
 // Creates a new database file with the whole schema (the setup step).
 void CreateDatabaseFile(const QString& path, DbFile file);
 // The same on an office server: the schemas "main" and "user" of the address's database, with the
-// whole schema, made where they are missing.
+// whole schema, made where they are missing; an office there of an earlier version is brought up to
+// date, and the step written to the server's log (LogSchemaStep).
 void CreateServerDatabase(const QString& address);
+// Writes to the log the office's database keeps (a server's; the files keep none) that this station's
+// program brought the office from schema `from` to this one, once the step is committed. Whether it
+// was written: a log that refuses is told on the error output, never stops the program.
+bool LogSchemaStep(Database& main, int from);
 
 // Each subsystem's declarations; DeclaredSchema() calls them in order.
 void DeclareCoreSchema(SchemaBuilder& s);

@@ -311,7 +311,8 @@ void RestoreDialog::cmdRestore_Click()
     backup::noteProvenWhole(entry.path, Now());
     const BackupCounts& counts = *m_counts[size_t(row)];
     const BackupOffice here = CurrentOffice(sources, ListBackups(CurrentBackupFolder()));
-    for (const QString& question : {OtherOfficeQuestion(entry, counts, here), EmptyBackupQuestion(entry, counts, here)})
+    for (const QString& question :
+         {OtherOfficeQuestion(entry, counts, here), EmptyBackupQuestion(entry, counts, here), OlderSchemaQuestion(entry, counts, here)})
         if (!question.isEmpty() && MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
     if (const QString here = NoOfficeHereQuestion(sources);

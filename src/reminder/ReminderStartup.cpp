@@ -2,6 +2,8 @@
 #include "platform/files/OwnFiles.h"
 #include "reminder/MainWindow.h"
 #include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/SchemaVersion.h"
 #include "platform/desktop/MsgBox.h"
 #include "platform/files/ProgramFolders.h"
 #include "platform/network/ProgramLink.h"
@@ -61,7 +63,13 @@ std::unique_ptr<Database> OpenAppointments(const QString& programFolder)
         });
         if (!presence || !presence->held())
             return nullptr;   // the user gave up waiting, or was told why the program can not announce itself
-        return Database::Open(path);
+        auto db = Database::Open(path);
+        // Brought further by a newer Orvalis of this computer: Brinomel is to be upgraded with it.
+        if (const int version = db->SchemaVersion(); version > SchemaVersion) {
+            MsgBox(NewerOfficeText(version, SchemaVersion), MsgIcon::Critical);
+            return nullptr;
+        }
+        return db;
     } catch (const DatabaseError&) {
         MsgBox(QStringLiteral("Το πρόγραμμα δεν μπόρεσε να ανοίξει το αρχείο ") + local
                    + QStringLiteral(".\nΗ εφαρμογή θα τερματιστεί."),

@@ -8,12 +8,14 @@
 #include "catalogues/LocationCatalogue.h"
 #include "catalogues/ScopeCatalogue.h"
 #include "core/SystemHelpers.h"
+#include "core/Schema.h"
 #include "core/Settings.h"
 #include "parties/Client.h"
 #include "parties/ClientList.h"
 #include "parties/CoworkerList.h"
 #include "parties/PartyFixture.h"
 #include "platform/desktop/AppServices.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "support/OtherStation.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
@@ -487,6 +489,48 @@ private slots:
         start(d);
         d.poller->CheckForUpdates();   // nothing to read, nothing raised
         QVERIFY(d.poller->IsPolling());
+    }
+
+    // Another station's program brings the office up from the version before, changing a column a
+    // running station's list reads: that station hears of it and reads its list anew, with no read
+    // refused. A newer program's step is told once, as the office a newer version brought further.
+    void aSchemaStepIsToldToTheRunningStations()
+    {
+        a.poller.reset();
+        ChangePoller station([] { return dbMain.get(); }, QStringLiteral("station-a"), &DBEvents);
+        PartyRecorder rec;
+        QTreeView view;
+        ClientList clients;
+        clients.Initialize(&view);
+        clients.Load(0);
+        const int listed = clients.model()->rowCount();
+        QSignalSpy reloads(&DBEvents, &DbEvents::ReloadAll);
+        Database& other = b.db();
+        {
+            Transaction tr(other);
+            DropVersionTriggers(other, DbFile::Main);
+            other.Execute(other.IsServer() ? QStringLiteral("ALTER TABLE clients ALTER COLUMN cl_city TYPE varchar(200)")
+                                           : QStringLiteral("ALTER TABLE clients ADD COLUMN cl_more TEXT"));
+            other.Execute(QStringLiteral("INSERT INTO clients (cl_uid, user_id, cl_lastname, cl_firstname) VALUES (?, 1, 'Νέος', 'Πελάτης')"),
+                          {NewUID()});
+            other.SetSchemaVersion(SchemaVersion - 1);
+            tr.Commit();
+        }
+        QCOMPARE(ApplySchema(other, DbFile::Main), SchemaVersion - 1);
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        station.CheckForUpdates();
+        QCOMPARE(reloads.count(), 1);
+        QCOMPARE(clients.model()->rowCount(), listed + 1);
+        QVERIFY2(msgs.count() == 0, qPrintable(msgs.texts().join(u'\n')));
+
+        for (int i = 0; i < 2; ++i)
+            write(b, ObjectKind::Schema, SchemaVersion + 1, ChangeAction::Changed);
+        station.CheckForUpdates();
+        write(b, ObjectKind::Schema, SchemaVersion + 1, ChangeAction::Changed);
+        station.CheckForUpdates();
+        QCOMPARE(msgs.texts(), QStringList{NewerOfficeText(SchemaVersion + 1, SchemaVersion)});
+        QCOMPARE(reloads.count(), 1);
     }
 
     void missedNoticesReloadEveryCacheAndList()

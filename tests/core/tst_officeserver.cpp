@@ -1,6 +1,7 @@
 // An office on a database server under bad conditions: each refusal and each fault told in Greek,
 // and nothing reported stored that the server did not commit. Every fault is made to happen on the
 // test's own cluster: a restart, a file-size limit, a proxy that stops carrying the traffic.
+#include "core/ChangeKinds.h"
 #include "core/Databases.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeSetup.h"
@@ -205,6 +206,11 @@ class tst_OfficeServer : public QObject
         }
         return ServerCluster::Shared().copyOf(earlier);
     }
+    // The schema steps the server's log tells of.
+    static int stepsLogged()
+    {
+        return QString::fromUtf8(ServerCluster::Shared().serverLog()).count(u"ενημέρωσε τη βάση του γραφείου"_s);
+    }
     // A password with the characters the password file escapes, and Greek.
     const QString password = QStringLiteral("κλειδί:με\\σύμβολα");
 
@@ -243,7 +249,8 @@ private slots:
 
         const QString older = cluster.officeDatabase();
         Database::Open(older)->SetSchemaVersion(SchemaVersion - 1);
-        QTest::newRow("an older schema") << older << u"OrvalisSetup --office"_s;
+        // Taken: the first start of the station brings it up to date.
+        QTest::newRow("an older schema") << older << QString();
         const QString newer = cluster.officeDatabase();
         Database::Open(newer)->SetSchemaVersion(SchemaVersion + 1);
         QTest::newRow("a newer schema") << newer << u"νεότερη έκδοση"_s;
@@ -289,7 +296,7 @@ private slots:
         }
         makeEarlier(address);
         QVERIFY(collations(*Database::Open(address)).filter(u" C"_s).isEmpty());
-        QVERIFY(OfficeServerFault(address).contains(u"OrvalisSetup --office"_s));
+        QCOMPARE(OfficeServerFault(address), QString());
 
         QTemporaryDir station;
         CreateMissingDatabases(address, station.path());   // what OrvalisSetup --office runs
@@ -323,8 +330,10 @@ private slots:
             QCOMPARE(before.size(), 7);
         }
         QTemporaryDir station;
+        const int logged = stepsLogged();
         const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, address});
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QCOMPARE(stepsLogged(), logged + 1);
 
         auto main = Database::Open(address);
         QCOMPARE(hisObjects(*main), before);
@@ -421,6 +430,49 @@ private slots:
             named(messages.lastText());
         }
         unchanged();
+        ServerCluster::Shared().drop(address);
+    }
+
+    // The first station of this version that opens an office an earlier one left brings it up to
+    // date, writes it to the server's log and says so; its next start and the other stations find
+    // it done and say nothing. The stations working meanwhile hear of it through a change notice.
+    void theFirstStationsStepIsLoggedAndToldOnce()
+    {
+        const QString address = earlierOffice();
+        const int logged = stepsLogged();
+        const auto start = [&address](const QString& station) {
+            TestFolder folder;
+            folder.closeDatabases();
+            dbAppointments.reset();
+            settings().DBFolder = address;
+            settings().StationCode = station;
+            if (!SaveSettings())
+                return QStringList{u"no settings"_s};
+            ScriptedMessages messages;
+            messages.answerAllWith(MsgResult::Ok);
+            Main();
+            if (!dbMain || settings().DBUnavailable)
+                return QStringList{u"no office"_s} + messages.texts();
+            const QStringList texts = messages.texts();
+            CloseDatabases();
+            return texts;
+        };
+        const QStringList first = start(u"00000000-0000-0000-0000-000000000001"_s);
+        QCOMPARE(first.size(), 1);
+        QVERIFY2(first.first().contains(u"από την έκδοση βάσης %1 στην %2"_s.arg(SchemaVersion - 1).arg(SchemaVersion)), qPrintable(first.first()));
+        QVERIFY2(first.first().contains(u"αρχείο καταγραφής του διακομιστή"_s), qPrintable(first.first()));
+        QCOMPARE(stepsLogged(), logged + 1);
+        {
+            auto main = Database::Open(address);
+            QCOMPARE(main->SchemaVersion(), SchemaVersion);
+            QCOMPARE(main->Scalar(u"SELECT count(*) FROM dbupdates WHERE obj_name = ? AND obj_id = ?"_s,
+                                  {qint32(ObjectKind::Schema), SchemaVersion}).toInt(), 1);
+        }
+        for (const QString& station : {u"00000000-0000-0000-0000-000000000001"_s, u"00000000-0000-0000-0000-000000000002"_s}) {
+            const QStringList again = start(station);
+            QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
+        }
+        QCOMPARE(stepsLogged(), logged + 1);
         ServerCluster::Shared().drop(address);
     }
 

@@ -6,6 +6,7 @@
 #include "backup/BackupSchedule.h"
 #include "backup/BackupStore.h"
 #include "core/Databases.h"
+#include "core/OfficeCopy.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/StartupHooks.h"
@@ -47,6 +48,17 @@ QString officeState(const TestFolder& folder)
     return state;
 }
 
+// The station's program beside its settings (and, for a server's office, its backups), the
+// administrator's password "σωστός" and one client, 'Πριν'.
+bool stationWithAClient(const TestFolder& folder)
+{
+    if (!SaveSettings() || !QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), folder.file(u"Orvalis"_s)))
+        return false;
+    dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
+    dbMain->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Πριν')"_s);
+    return true;
+}
+
 } // namespace
 
 class tst_NewerOffice : public QObject
@@ -75,11 +87,7 @@ private slots:
         QFETCH(bool, userFile);
         QFETCH(QByteArray, input);
         TestFolder folder;
-        QVERIFY(SaveSettings());
-        // The station's program: its settings and, for a server's office, its backups beside it.
-        QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/Orvalis"), folder.file(u"Orvalis"_s)));
-        dbMain->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
-        dbMain->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Πριν')"_s);
+        QVERIFY(stationWithAClient(folder));
         folder.closeDatabases();
         BackupOptions options;
         options.now = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
@@ -110,6 +118,73 @@ private slots:
         QCOMPARE(ListBackups(backups).size(), size_t(1));
         QVERIFY(!QFile::exists(exported));
         QCOMPARE(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // A backup taken before the office's upgrade, restored over it by an administrator at a terminal:
+    // asked with both versions, «όχι» or no answer leaves the office as it is, «ναι» restores the
+    // backup and brings it up to date.
+    void anOlderBackupIsRestoredOnlyOnYes_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("no") << "όχι\n"_ba << false;
+        QTest::newRow("no answer") << QByteArray() << false;
+        QTest::newRow("yes") << "ναι\n"_ba << true;
+    }
+    void anOlderBackupIsRestoredOnlyOnYes()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, restored);
+        TestFolder folder;
+        QVERIFY(stationWithAClient(folder));
+        dbMain->SetSchemaVersion(SchemaVersion - 1);
+        dbUser->SetSchemaVersion(SchemaVersion - 1);
+        folder.closeDatabases();
+        BackupSources sources = CurrentBackupSources();
+        // This program brings a server's rows up to date as it reads them into a backup: the older
+        // program's backup is its rows in files of that program's schema.
+        QTemporaryDir olderProgramsCopy;
+        if (!folder.serverAddress().isEmpty()) {
+            const QString main = olderProgramsCopy.filePath(u"Orvalis.MDB"_s), user = olderProgramsCopy.filePath(u"User.MDB"_s);
+            QCOMPARE(OfficeCopy::Of(sources.databaseFolder)->ToFiles(main, user), QString());
+            Database::Open(main)->SetSchemaVersion(SchemaVersion - 1);
+            Database::Open(user)->SetSchemaVersion(SchemaVersion - 1);
+            sources.databaseFolder = olderProgramsCopy.path();
+        }
+        BackupOptions options;
+        options.now = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+        const BackupResult taken = TakeBackup(sources, CurrentBackupFolder(), options);
+        QVERIFY2(taken.ok, qPrintable(taken.error));
+        // The upgraded program's first start, then a day's work.
+        folder.openDatabases();
+        QCOMPARE(ApplySchema(*dbMain, DbFile::Main), SchemaVersion - 1);
+        ApplySchema(*dbUser, DbFile::User);
+        dbMain->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Μετά')"_s);
+        folder.closeDatabases();
+        const QString before = officeState(folder);
+
+        const ProgramRun run = RunProgram(folder.file(u"Orvalis"_s), {u"--restore"_s, u"latest"_s}, {},
+                                          QProcessEnvironment::systemEnvironment(), "Διαχειριστής\nσωστός\n"_ba + answer);
+        const QString said = u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err);
+        if (!restored) {
+            QVERIFY2(run.exitCode == 1, qPrintable(said));
+            QVERIFY2(run.err.contains(u"(έκδοση βάσης %1), ενώ το γραφείο είναι τώρα στην έκδοση βάσης %2"_s
+                                          .arg(SchemaVersion - 1)
+                                          .arg(SchemaVersion)),
+                     qPrintable(said));
+            QCOMPARE(officeState(folder), before);
+            if (answer.isEmpty())
+                QVERIFY2(run.err.contains(u"σε τερματικό και απαντήστε «ναι»"_s), qPrintable(said));
+            return;
+        }
+        QVERIFY2(run.exitCode == 0, qPrintable(said));
+        QVERIFY2(officeState(folder).startsWith(u"Πριν "_s), qPrintable(officeState(folder)));
+        // The next start brings it up to date.
+        folder.openDatabases();
+        ApplySchema(*dbMain, DbFile::Main);
+        ApplySchema(*dbUser, DbFile::User);
+        QCOMPARE(dbMain->SchemaVersion(), SchemaVersion);
+        QCOMPARE(dbUser->SchemaVersion(), SchemaVersion);
     }
 
     // The start tells it as the commands do, ends the program with a failure and offers no restore.

@@ -241,6 +241,32 @@ private slots:
         QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 2);
     }
 
+    // A backup taken before the office's upgrade is asked about with both versions, and «Όχι», the
+    // default, keeps the office as it is.
+    void anOlderBackupIsAskedAboutWithBothVersions()
+    {
+        dbMain->SetSchemaVersion(SchemaVersion - 1);
+        BackupOptions o;
+        o.now = QDateTime(QDate(2024, 3, 4), QTime(12, 0));
+        QVERIFY(TakeBackup(CurrentBackupSources(), CurrentBackupFolder(), o).ok);
+        dbMain->SetSchemaVersion(SchemaVersion);
+        dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('after')"_s);
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        QCOMPARE(rows->currentItem()->text(0), u"04/03/2024 12:00:00"_s);
+        messages->answerNextByKey(ScriptedMessages::BoxKey::Enter);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QCOMPARE(messages->count(), 1);
+        QVERIFY2(messages->lastText().contains(u"(έκδοση βάσης %1), ενώ το γραφείο είναι τώρα στην έκδοση βάσης %2"_s
+                                                   .arg(SchemaVersion - 1)
+                                                   .arg(SchemaVersion)),
+                 qPrintable(messages->lastText()));
+        QVERIFY(dbMain);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 3);
+        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(3));
+    }
+
     // Each row names the station and the account that took it; the files restores kept aside
     // follow the backups with their time and their names, and are not restored from here.
     void takenByAndKeptAside()

@@ -92,7 +92,7 @@ grep -q "<release version=\"$release\" " "$scratch/root"/usr/share/metainfo/gr.o
   || fail "the changelog does not name the release $release"
 # The release's own entries: the schema version it brings an office to, as the program declares it,
 # and what every station of the office must do.
-schema=$(sed -n 's/^constexpr int SchemaVersion = \([0-9]*\);.*/\1/p' "$source_dir/src/core/Schema.h")
+schema=$(sed -n 's/^constexpr int SchemaVersion = \([0-9]*\);.*/\1/p' "$source_dir/src/platform/engines/SchemaVersion.h")
 changes=$(zcat "$scratch/root"/usr/share/doc/orvalis/changelog.Debian.gz | tr -s ' \n' '  ')
 [[ "$changes" == *"schema version $schema by the first station"* && "$changes" == *"Upgrade every station of an office"* ]] \
   || fail "the changelog does not name the release's schema version $schema and what each station must do: $changes"

@@ -3,6 +3,9 @@
 #include "reminder/AppointmentStore.h"
 #include "reminder/ReminderStartup.h"
 #include "platform/network/ProgramLink.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/SchemaVersion.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
@@ -347,6 +350,24 @@ private slots:
         QVERIFY(own);
         QCOMPARE(own->Path(), program + u"/Apprem.MDB"_s);
         QCOMPARE(msgs.count(), 1);
+    }
+
+    // An appointments file a newer Orvalis of this computer brought further is told as newer, and
+    // the program ends (Main's 1) with the file as it was.
+    void aNewerAppointmentsFileIsToldAndNotRead()
+    {
+        QTemporaryDir program;
+        ReminderFixture f;
+        const QString file = program.filePath(u"Apprem.MDB"_s);
+        QVERIFY(QFile::copy(f.folder.file(u"Apprem.MDB"_s), file));
+        Database::Open(file)->SetSchemaVersion(SchemaVersion + 1);
+        const QByteArray before = FileBytes(file);
+        ScriptedMessages msgs;
+        msgs.expect(MsgResult::Ok);
+        QVERIFY(!reminder::OpenAppointments(program.path()));
+        QCOMPARE(msgs.texts(), QStringList{NewerOfficeText(SchemaVersion + 1, SchemaVersion)});
+        QCOMPARE(msgs.shown().at(0).icon, MsgIcon::Critical);
+        QCOMPARE(FileBytes(file), before);
     }
 };
 

@@ -339,6 +339,11 @@ QString ServerCluster::socketFolder() const
     return d->dir.path();
 }
 
+QByteArray ServerCluster::serverLog() const
+{
+    return d->logged();
+}
+
 void ServerCluster::setPasswordRole(const QString& role, const QString& password)
 {
     QString quoted = password;

@@ -6,6 +6,7 @@
 // ORVALIS_TEST_SERVER=1 in the environment runs the program's record tests against it: TestFolder
 // then makes each fixture's office a fresh database on the cluster instead of files.
 
+#include <QByteArray>
 #include <QString>
 
 class Database;
@@ -41,6 +42,8 @@ public:
     void restart(qint64 fileSizeLimit = 0);
     // The folder of the server's socket: a test's proxy connects there.
     QString socketFolder() const;
+    // What the server wrote to its log so far.
+    QByteArray serverLog() const;
     // A role that logs in with a password only (a superuser of the cluster), or its new password.
     void setPasswordRole(const QString& role, const QString& password);
 

@@ -114,6 +114,9 @@ public:
     // made again as it was, or the step raises ObjectsInTheWay for it before it changes anything,
     // in any of those schemas.
     virtual void OrderTextAsFiles(Database& db, const OwnText& own, const std::vector<OwnText>& alsoChecked) const;
+    // A line in the log the office's database keeps for its administrator, whatever station wrote
+    // it: a server's own log. The files keep none, and write nothing (false).
+    virtual bool WriteToLog(Database&, const QString&) const { return false; }
 
 protected:
     static QString quoted(const QString& id);

@@ -454,6 +454,15 @@ std::vector<SchemaObjectName> ServerDialect::ObjectsBeside(const QString& table,
     return objects;
 }
 
+bool ServerDialect::WriteToLog(Database& db, const QString& line) const
+{
+    // Any role may raise a LOG line, which the server writes to its log and sends no client. A
+    // block takes no parameter: the line comes through a setting of the session.
+    db.Scalar(QStringLiteral("SELECT pg_catalog.set_config('orvalis.log_line', ?, false)"), {line});
+    db.Execute(QStringLiteral("DO $f$ BEGIN RAISE LOG '%', pg_catalog.current_setting('orvalis.log_line'); END $f$"));
+    return true;
+}
+
 std::vector<SchemaObjectName> ServerDialect::NoticeObjects(const QString& table) const
 {
     return {{QStringLiteral("trigger"), noticeTrigger(table)}};
