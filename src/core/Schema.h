@@ -90,7 +90,7 @@ private:
 // Raised when the schema changes: a file with a lower user_version is brought up to date. A
 // version that adds a table or column names it in SchemaAdditions() too, or every file of the
 // version before is refused as lacking it.
-constexpr int SchemaVersion = 7;
+constexpr int SchemaVersion = 8;
 
 const SchemaBuilder& DeclaredSchema();
 
