@@ -117,23 +117,42 @@ QString noteFile()
 // A backup brings back the identity it holds: the office it was taken of is the office restored
 // (a new installation made for it becomes it, after the other office's question). One of an
 // earlier version holds none: the place keeps the identity it had, or its first open would give it
-// a new one, and its stations and backups would no longer know it. False when it could not be
+// a new one, and its stations and backups would no longer know it. One of a version that kept no
+// copy of it beside the main file gets the copy, as its first open would give it, so a damage of the
+// main file right after the restore still leaves the office known. False when it could not be
 // written.
-bool keepOfficeIdentity(const QString& mainCopy, const QString& identity)
+bool keepOfficeIdentity(const OfficeCopy::Staged& staged, const QString& identity)
 {
-    if (identity.isEmpty())
-        return true;
     try {
-        auto db = Database::Open(mainCopy);
-        if (!OfficeIdentity(*db).isEmpty())
+        DatabasePair pair(staged.main, staged.user);
+        const bool given = !identity.isEmpty() && OfficeIdentity(*pair.main).isEmpty();
+        if (!given && pair.user->SchemaVersion() >= IdentityCopyVersion)
             return true;
         // Brought up to date first, as its first open would.
-        ApplySchema(*db, DbFile::Main);
-        SetOfficeIdentity(*db, identity);
+        ApplySchema(*pair.main, DbFile::Main);
+        if (given)
+            SetOfficeIdentity(*pair.main, identity);
+        ApplySchema(*pair.user, DbFile::User);
+        KeepIdentityCopy(*pair.main, *pair.user);
         return true;
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "office's identity not kept: %s\n", qPrintable(e.message()));
         return false;
+    }
+}
+
+// The identity's copy the office's user database keeps; empty where it can not be read.
+QString identityCopy(const QString& databaseFolder)
+{
+    const auto place = OfficePlace::Of(databaseFolder);
+    try {
+        auto db = place->OpenToRead(UserName);
+        // A server's connection opens at its main schema, which may be the damaged part.
+        if (place->ReachedByConnecting())
+            return IdentityCopy(*db->Attach(place->DatabasePath(UserName), QStringLiteral("user")));
+        return IdentityCopy(*db);
+    } catch (const DatabaseError&) {
+        return QString();
     }
 }
 } // namespace
@@ -231,7 +250,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     bool written = true;
     for (const auto& [path, role] : pair)
         written = written && ExtractBackupFile(entry, role, path);
-    if (!written || !keepOfficeIdentity(staged.main, officeBefore.identity)) {
+    if (!written || !keepOfficeIdentity(staged, officeBefore.identity)) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
         dropKept();
@@ -528,11 +547,15 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
         office.schema = db->SchemaVersion();
     } catch (const DatabaseError&) {
     }
-    // What survives of the office when its main file does not tell it: what this station read there
-    // before, then the identity of the newest backup taken of this very place that holds records,
+    // What survives of the office when its main file does not tell it: the copy beside it, then what
+    // this station read there before, then the identity of the newest backup taken of this very place that holds records,
     // whichever station took it. Never what this station backed up elsewhere: a station of another
     // office sharing the folder would take that office for this one.
+    // Remembered as the main file told it only.
     RememberIdentity(sources.databaseFolder, office.identity);
+    const bool told = !office.identity.isEmpty();
+    if (!told)
+        office.identity = identityCopy(sources.databaseFolder);
     const QStringList remembered = RememberedIdentities(sources.databaseFolder);
     QString taken;
     for (const BackupEntry& e : entries)
@@ -542,7 +565,7 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
         }
     if (office.identity.isEmpty()) {
         office.identity = remembered.isEmpty() ? taken : remembered.front();
-    } else if (office.estates == 0 && office.requests == 0 && office.clients == 0) {
+    } else if (told && office.estates == 0 && office.requests == 0 && office.clients == 0) {
         // Whole but empty, under an identity of its own: made anew where another office was.
         for (const QString& earlier : remembered + QStringList{taken})
             if (!earlier.isEmpty() && earlier != office.identity) {

@@ -47,6 +47,10 @@ void DeclareCoreSchema(SchemaBuilder& s)
     // OrvalisSetup --office, run before it).
     for (const DbFile file : {DbFile::Main, DbFile::User, DbFile::Appointments})
         s.step(file, 7, [file](Database& db) { OrderOwnTextAsFiles(db, file); });
+    // The identity's copy beside the main file, in the file every station shares with it (on a
+    // server, the "user" schema): read where the main file can not be.
+    s.table(DbFile::User, u"office_identity"_s, {{u"office_uid"_s, SqlText}});
+    s.step(DbFile::User, IdentityCopyVersion, CopyOfficeIdentity);
 
     // The design's four columns first. seq numbers the notices, so every station reads each one and
     // notices when it missed some; src_run names the program run that wrote it.

@@ -1,4 +1,5 @@
 #include "core/Databases.h"
+#include "core/OfficeIdentity.h"
 #include "platform/files/OwnFiles.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
@@ -461,6 +462,8 @@ void UpgradeDatabase()
     tr.Commit();
     const int from = ApplySchema(*dbMain, DbFile::Main);
     ApplySchema(*dbUser, DbFile::User);
+    // A user file made alone (a new office's, or one made again) learns the identity here.
+    KeepIdentityCopy(*dbMain, *dbUser);
     if (from > 0 && dbMain->IsServer())
         tellOfficeStep(*dbMain, from);
 }

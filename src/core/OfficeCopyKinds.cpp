@@ -240,8 +240,10 @@ public:
             SetOfficeIdentity(*openMain, identity);
         if (fault.isEmpty())
             fault = CopyDatabaseRows(*fromUser, *openUser, DbFile::User, {}, leftOut);
-        if (fault.isEmpty())
+        if (fault.isEmpty()) {
+            KeepIdentityCopy(*openMain, *openUser);
             tr.Commit();
+        }
         return fault;
     }
 

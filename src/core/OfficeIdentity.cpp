@@ -14,6 +14,7 @@
 
 namespace {
 const QString Column = QStringLiteral("office_uid");
+const QString CopyTable = QStringLiteral("office_identity");
 
 // Enough for every office a station ever served; a file beyond it is none of ours.
 constexpr qint64 KnownLimit = 1 << 20;
@@ -31,6 +32,16 @@ QJsonObject readKnown()
     if (!file.open(QIODevice::ReadOnly) || file.size() > KnownLimit)
         return {};
     return QJsonDocument::fromJson(file.read(KnownLimit)).object();
+}
+
+void writeCopy(Database& user, const QString& identity)
+{
+    if (identity.isEmpty() || IdentityCopy(user) == identity)
+        return;
+    Transaction tr(user);
+    user.Execute(QStringLiteral("DELETE FROM %1").arg(user.Qualified(CopyTable)));
+    user.Execute(QStringLiteral("INSERT INTO %1 (office_uid) VALUES (?)").arg(user.Qualified(CopyTable)), {identity});
+    tr.Commit();
 }
 
 QString placeKey(const QString& place)
@@ -58,6 +69,24 @@ void GiveOfficeIdentity(Database& main)
     main.Execute(QStringLiteral("UPDATE %1 SET office_uid = ? WHERE info_id = 1 AND (office_uid IS NULL OR office_uid = '')")
                      .arg(main.Qualified(QStringLiteral("info"))),
                  {NewUID()});
+}
+
+QString IdentityCopy(Database& user)
+{
+    return user.Scalar(QStringLiteral("SELECT office_uid FROM %1").arg(user.Qualified(CopyTable))).toString();
+}
+
+void KeepIdentityCopy(Database& main, Database& user)
+{
+    writeCopy(user, OfficeIdentity(main));
+}
+
+void CopyOfficeIdentity(Database& user)
+{
+    // Alone, the user's database is the connection's main one, and no office's main file is there.
+    if (user.Schema() == QLatin1String("main"))
+        return;
+    writeCopy(user, user.Scalar(QStringLiteral("SELECT office_uid FROM main.info WHERE info_id = 1")).toString());
 }
 
 QStringList RememberedIdentities(const QString& place)

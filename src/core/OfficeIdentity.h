@@ -20,6 +20,18 @@ void GiveOfficeIdentity(Database& main);
 // none of its own.
 constexpr int IdentitySchemaVersion = 6;
 
+// The copy of the identity the user's database keeps (schema version IdentityCopyVersion on): what
+// still tells the office where its main file is damaged, emptied or gone. Empty when it holds none.
+constexpr int IdentityCopyVersion = 8;
+QString IdentityCopy(Database& user);
+// Makes the user's copy the main file's identity, written only where it differs; nothing where the
+// main file has none. Inside the caller's transaction, if any.
+void KeepIdentityCopy(Database& main, Database& user);
+// The schema step: a user's database opened beside its office's main one (an open of the office, a
+// server's two schemas, a copy's target) takes the main one's identity; one made alone gets it at
+// the office's first open (KeepIdentityCopy).
+void CopyOfficeIdentity(Database& user);
+
 // The identities this station read at the office's place (a folder or a server's address), newest
 // first, kept in its data folder: the station still knows its office where the main file is
 // damaged or emptied, and knows what the office was where the server's database was made anew.

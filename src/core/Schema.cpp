@@ -1,4 +1,5 @@
 #include "core/Schema.h"
+#include "core/OfficeIdentity.h"
 #include "core/DbEvents.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/StatementText.h"
@@ -84,6 +85,7 @@ const std::vector<SchemaAddition>& SchemaAdditions()
             {DbFile::Appointments, QStringLiteral("appointments"), RowVersionColumn, 5},
             {DbFile::Main, QStringLiteral("web_posted"), QString(), 5},
             {DbFile::Main, QStringLiteral("info"), QStringLiteral("office_uid"), 6},
+            {DbFile::User, QStringLiteral("office_identity"), QString(), IdentityCopyVersion},
         };
         for (const char* table : {"clients", "estates", "requests", "est_history"})
             a.push_back({DbFile::Main, QString::fromLatin1(table), RowVersionColumn, 4});

@@ -8,6 +8,7 @@
 #include "ScriptedInput.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
+#include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -992,22 +993,28 @@ private slots:
     // in the same folder: a second station lists the office's backups as its own and restores its
     // newest by "latest", in processes of their own, with no other office's question, and the office
     // keeps its identity; whether the station knew the office, never opened it (a computer replaced),
-    // or backs up the other office itself, its own backups there the newest.
+    // or backs up the other office itself, its own backups there the newest. A new station that
+    // reaches the share by another path than the backups name knows the office by the copy of its
+    // identity in User.MDB alone.
     void aDamagedOfficeKnowsItsOwnBackups_data()
     {
         QTest::addColumn<bool>("emptied");
         QTest::addColumn<bool>("knew");
         QTest::addColumn<QString>("otherStation");
-        QTest::newRow("its first 4 KB zeroed") << false << true << u"ST-9"_s;
-        QTest::newRow("emptied") << true << true << u"ST-9"_s;
-        QTest::newRow("a new station") << true << false << u"ST-9"_s;
-        QTest::newRow("the other office's station") << false << false << u"ST-2"_s;
+        QTest::addColumn<bool>("otherPath");
+        QTest::newRow("its first 4 KB zeroed") << false << true << u"ST-9"_s << false;
+        QTest::newRow("emptied") << true << true << u"ST-9"_s << false;
+        QTest::newRow("a new station") << true << false << u"ST-9"_s << false;
+        QTest::newRow("the other office's station") << false << false << u"ST-2"_s << false;
+        QTest::newRow("a new station, the share by another path") << false << false << u"ST-9"_s << true;
+        QTest::newRow("the other office's station, by another path") << true << false << u"ST-2"_s << true;
     }
     void aDamagedOfficeKnowsItsOwnBackups()
     {
         QFETCH(bool, emptied);
         QFETCH(bool, knew);
         QFETCH(QString, otherStation);
+        QFETCH(bool, otherPath);
         QVERIFY(SaveSettings());
         takeOne();
         dbMain->Execute(u"INSERT INTO clients (cl_uid) VALUES ('c2')"_s);
@@ -1034,9 +1041,15 @@ private slots:
         const QString second = station.path() + u'/';
         SetAppFolder(second);
         settings().StationCode = u"ST-2"_s;
+        const QString shared = settings().DBFolder;
+        if (otherPath) {
+            QVERIFY(QFile::link(folder->path(), second + u"share"_s));
+            settings().DBFolder = second + u"share/"_s;
+        }
         QVERIFY(SaveSettings());
         QVERIFY(SaveIniSettings(false));
         settings().StationCode.clear();
+        settings().DBFolder = shared;
         SetAppFolder(folder->path());
         const auto command = [&](const QStringList& arguments, const QByteArray& input) {
             Child c;
@@ -1064,7 +1077,30 @@ private slots:
         QVERIFY2(code == 0 && !said.contains(u"άλλου γραφείου"_s) && said.contains(u"2 πελάτες"_s), qPrintable(said));
         QCOMPARE(clients(), 2);
         QCOMPARE(OfficeIdentity(*Database::OpenReadOnly(live(u"Orvalis.MDB"_s))), identity);
+        QCOMPARE(IdentityCopy(*Database::OpenReadOnly(live(u"User.MDB"_s))), identity);
         folder->openDatabases();
+    }
+
+    // An office of the version before the copy: the schema step gives its User.MDB the main file's
+    // identity as it opens beside it; a user file made alone gets it at the office's first start.
+    void theUpgradeCopiesTheIdentityBesideTheMainFile()
+    {
+        const QString identity = OfficeIdentity(*dbMain);
+        QVERIFY(!identity.isEmpty());
+        dbUser->Execute(u"DROP TABLE office_identity"_s);
+        dbUser->SetSchemaVersion(IdentityCopyVersion - 1);
+        folder->closeDatabases();
+        {
+            DatabasePair pair(live(u"Orvalis.MDB"_s), live(u"User.MDB"_s));
+            ApplySchema(*pair.user, DbFile::User);
+            QCOMPARE(IdentityCopy(*pair.user), identity);
+        }
+        QFile::remove(live(u"User.MDB"_s));
+        CreateDatabaseFile(live(u"User.MDB"_s), DbFile::User);
+        QCOMPARE(IdentityCopy(*Database::OpenReadOnly(live(u"User.MDB"_s))), QString());
+        folder->openDatabases();
+        UpgradeDatabase();
+        QCOMPARE(IdentityCopy(*dbUser), identity);
     }
 
     // What restores over damaged files kept aside in the database folder is listed with the time it

@@ -410,6 +410,46 @@ private slots:
     // step's made in their place, empty, under a new identity): the station that backed it up lists
     // those backups as the office's, and "latest" takes the newest after the one question whether
     // the office is theirs, never calling the same station code another office's.
+    // The main schema's office details emptied: a station that never knew the office reads its
+    // identity from the "user" schema's copy, and "latest" restores the office's own newest backup,
+    // which brings the identity back to the main schema.
+    void aDamagedServerOfficeIsKnownByItsIdentityCopy()
+    {
+        TestFolder folder;
+        const QString server = officeBackedUpByItsCommand(folder, 3);
+        const QString identity = OfficeIdentity(*OfficePair(server).main);
+        QVERIFY(!identity.isEmpty());
+        QCOMPARE(IdentityCopy(*OfficePair(server).user), identity);
+        OfficePair(server).main->Execute(u"DELETE FROM info"_s);
+        QFile::remove(folder.path() + u"Orvalis.offices"_s);
+        QCOMPARE(CurrentOffice(sources(folder, server)).identity, identity);
+        Command latest(folder.path(), {u"--restore"_s, u"latest"_s}, false);
+        latest.process.write("διαχειριστής\nσωστός\n");
+        latest.process.closeWriteChannel();
+        QVERIFY2(latest.finish() == 0 && !latest.text().contains(u"άλλου γραφείου"_s) && latest.text().contains(u"3 πελάτες"_s),
+                 qPrintable(latest.text()));
+        OfficePair o(server);
+        QCOMPARE(OfficeIdentity(*o.main), identity);
+        QCOMPARE(IdentityCopy(*o.user), identity);
+    }
+
+    // An office server of the version before the copy: the schema step gives the "user" schema the
+    // main one's identity.
+    void theUpgradeCopiesTheIdentityIntoTheUserSchema()
+    {
+        const QString server = ServerCluster::Shared().officeDatabase();
+        {
+            OfficePair o(server);
+            SetOfficeIdentity(*o.main, NewUID());
+            o.user->Execute(u"DROP TABLE %1"_s.arg(o.user->Qualified(u"office_identity"_s)));
+            o.user->SetSchemaVersion(IdentityCopyVersion - 1);
+        }
+        OfficePair o(server);
+        ApplySchema(*o.user, DbFile::User);
+        QCOMPARE(IdentityCopy(*o.user), OfficeIdentity(*o.main));
+        ServerCluster::Shared().drop(server);
+    }
+
     void anOfficeMadeAnewKnowsItsBackups()
     {
         TestFolder folder;

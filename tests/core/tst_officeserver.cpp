@@ -92,6 +92,9 @@ QString toldFor(Fn fn)
     return QString();
 }
 
+// The schema version offices had before their text columns were ordered as the files order them.
+constexpr int BeforeTextOrder = 6;
+
 // An office as an earlier version left it: its text columns without a collation of their own, its
 // views and triggers made over them, its views' texts in the collation of what their functions were given.
 void makeEarlier(const QString& address)
@@ -114,7 +117,7 @@ void makeEarlier(const QString& address)
         END LOOP; END $f$)sql"_s);
     for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
         ApplySchema(*db, file, true);
-        db->SetSchemaVersion(SchemaVersion - 1);
+        db->SetSchemaVersion(BeforeTextOrder);
     }
     main->Execute(uR"sql(DO $f$ DECLARE r record; BEGIN
         FOR r IN SELECT format('%I.%I', n.nspname, c.relname) AS v,
@@ -394,8 +397,8 @@ private slots:
         const auto unchanged = [&address, &before] {
             auto main = Database::Open(address);
             auto user = main->Attach(address, u"user"_s);
-            QCOMPARE(main->SchemaVersion(), SchemaVersion - 1);
-            QCOMPARE(user->SchemaVersion(), SchemaVersion - 1);
+            QCOMPARE(main->SchemaVersion(), BeforeTextOrder);
+            QCOMPARE(user->SchemaVersion(), BeforeTextOrder);
             QCOMPARE(collationOf(*main, u"clients"_s, u"cl_notes"_s), u"\"default\""_s);
             QCOMPARE(hisObjects(*main), before);
         };
@@ -459,7 +462,7 @@ private slots:
         };
         const QStringList first = start(u"00000000-0000-0000-0000-000000000001"_s);
         QCOMPARE(first.size(), 1);
-        QVERIFY2(first.first().contains(u"από την έκδοση βάσης %1 στην %2"_s.arg(SchemaVersion - 1).arg(SchemaVersion)), qPrintable(first.first()));
+        QVERIFY2(first.first().contains(u"από την έκδοση βάσης %1 στην %2"_s.arg(BeforeTextOrder).arg(SchemaVersion)), qPrintable(first.first()));
         QVERIFY2(first.first().contains(u"αρχείο καταγραφής του διακομιστή"_s), qPrintable(first.first()));
         QCOMPARE(stepsLogged(), logged + 1);
         {

@@ -62,7 +62,7 @@ private slots:
         QTest::newRow("user") << DbFile::User
             << QStringList{u"coworkers"_s, u"calendar"_s, u"templates"_s, u"notice_templates"_s,
                            u"removed_items"_s, u"sync_workgroups"_s, u"sync_stations"_s, u"sync_post"_s,
-                           u"sync_get"_s, u"sync_log"_s, u"sync_removed"_s}
+                           u"sync_get"_s, u"sync_log"_s, u"sync_removed"_s, u"office_identity"_s}
             << QStringList{};
         QTest::newRow("appointments") << DbFile::Appointments << QStringList{u"appointments"_s} << QStringList{};
     }

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/Schema.h"
 #include "core/Databases.h"
+#include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
 #include "core/Settings.h"
 #include "core/SystemHelpers.h"
@@ -37,6 +38,9 @@ TestFolder::TestFolder(bool createDatabases)
         if (m_address.isEmpty()) {
             CopyFreshDatabase(file(QStringLiteral("Orvalis.MDB")), DbFile::Main);
             CopyFreshDatabase(file(QStringLiteral("User.MDB")), DbFile::User);
+            // The copy beside the main file that the office's first start would give it.
+            DatabasePair pair(file(QStringLiteral("Orvalis.MDB")), file(QStringLiteral("User.MDB")));
+            KeepIdentityCopy(*pair.main, *pair.user);
         }
         CopyFreshDatabase(file(QStringLiteral("Apprem.MDB")), DbFile::Appointments);
         openDatabases();
