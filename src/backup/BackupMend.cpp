@@ -16,21 +16,6 @@
 namespace backup {
 
 namespace {
-void (*mendStepHook)() = nullptr;
-} // namespace
-
-void mendStep()
-{
-    if (mendStepHook)
-        mendStepHook();
-}
-
-void SetMendStepHook(void (*hook)())
-{
-    mendStepHook = hook;
-}
-
-namespace {
 
 // Every stored piece the manifests name, by what may stand in for it.
 std::map<QString, QStringList> piecesByKey(const std::vector<BackupEntry>& entries)

@@ -5,6 +5,7 @@
 // mended by either as soon as a sound copy is there.
 
 #include "backup/BackupStore.h"
+#include "backup/MendStep.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -28,12 +29,6 @@ bool unmarkIfWhole(const BackupEntry& e, const std::vector<StoredPiece>& decayed
 // What a mend cut short left in the backups' folders (its fresh copy and its link), removed: no
 // backup names them.
 void removeMendLeftovers(const std::vector<BackupEntry>& entries);
-
-// Each step of a re-check's or a mend's writing; a test that ends the process at a step, as a crash
-// would, names what runs there (SetMendStepHook, as the exchange's tests set its read-ahead). Nothing
-// outside a test sets it.
-void mendStep();
-void SetMendStepHook(void (*hook)());
 
 // When the backup's stored databases were last read whole against their hashes: when it was taken
 // (its manifest is written only once its check passed), or since, by a re-check, the keeping rules'

@@ -1,6 +1,6 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupFiles.h"
-#include "backup/BackupMend.h"
+#include "backup/MendStep.h"
 #include "platform/engines/DatabaseErrorText.h"
 
 #include <QDir>

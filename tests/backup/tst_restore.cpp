@@ -882,6 +882,27 @@ private slots:
         folder->openDatabases();
     }
 
+    // The office's own backup that holds no records (taken while its records were gone) is never
+    // "latest" while the office holds records: the newest one with records is.
+    void theOfficesOwnEmptyBackupIsNotItsLatest()
+    {
+        const BackupEntry own = takeOne();
+        QTemporaryDir emptied;
+        CreateDatabaseFile(emptied.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(emptied.filePath(u"User.MDB"_s), DbFile::User);
+        SetOfficeIdentity(*Database::Open(emptied.filePath(u"Orvalis.MDB"_s)), OfficeIdentity(*dbMain));
+        BackupOptions o;
+        o.now = T0.addSecs(60);
+        const BackupResult made = TakeBackup({emptied.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}, backups(), o);
+        QVERIFY2(made.ok, qPrintable(made.error));
+        const std::vector<BackupEntry> all = ListBackups(backups());
+        QCOMPARE(all.front().path, made.path);
+        const BackupOffice here = CurrentOffice(sources(), all);
+        QVERIFY(here.holdsRecords());
+        QVERIFY(OfOffice(all.front(), all, here));
+        QCOMPARE(NewestOfOffice(all, T0.addDays(1), here)->path, own.path);
+    }
+
     // The office's main file zeroed where it begins, or emptied, with another office's newer backup
     // in the same folder: a second station that knew the office lists its backups as its own and
     // restores its newest by "latest", in processes of their own, with no other office's question.

@@ -69,8 +69,12 @@ private slots:
         dbMain->Execute(insert, {QStringLiteral("RU"), QStringLiteral("Ρώσικα"), 3});
         dbMain->Execute(insert, {QStringLiteral("IT"), QStringLiteral("ιταλικά"), 1});
         dbMain->Execute(insert, {QStringLiteral("UK"), QStringLiteral("Αγγλικά"), 0});
+        // Two of one name go by their codes, as the files order texts (by code point: "UC" before
+        // "Ub"), whatever the locale an office server was made with.
+        dbMain->Execute(insert, {QStringLiteral("Ub"), QStringLiteral("Ουκρανικά"), 0});
+        dbMain->Execute(insert, {QStringLiteral("UC"), QStringLiteral("Ουκρανικά"), 0});
         LangList().InitLanguages();
-        QCOMPARE(LangList().Codes(), (QStringList{"GR", "UK", "IT", "RU"}));
+        QCOMPARE(LangList().Codes(), (QStringList{"GR", "UK", "IT", "UC", "Ub", "RU"}));
 
         // A row without a font class ends the reading there; the earlier rows stay.
         dbMain->Execute(insert, {QStringLiteral("FR"), QStringLiteral("Γαλλικά"), QVariant()});

@@ -169,6 +169,37 @@ class tst_OfficeMove : public QObject
         return ServerCluster::Shared().copyOf(movedOnce);
     }
 
+    // The test's own connection to a database of the cluster, for what no station does.
+    struct Admin
+    {
+        std::unique_ptr<PGconn, decltype(&PQfinish)> conn;
+        explicit Admin(const QString& address) : conn(PQconnectdb(address.toUtf8().constData()), &PQfinish) {}
+        // The first value the statement gives, else the server's message.
+        QByteArray operator()(const QByteArray& sql) const
+        {
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(conn.get(), sql.constData()), &PQclear);
+            return QByteArray(PQntuples(res.get()) > 0 ? PQgetvalue(res.get(), 0, 0) : PQresultErrorMessage(res.get()));
+        }
+    };
+
+    // Starts a move of the office into `to` in a process of its own, and kills it once it waits on
+    // an advisory lock the test's connection holds; that lock is then let go.
+    void killMoveWhileItWaits(const QString& to, const Admin& run)
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {u"--move"_s, office(), to, u"never"_s});
+        bool waiting = false;
+        for (QDeadlineTimer t(60000); !waiting && !t.hasExpired() && child.state() != QProcess::NotRunning;) {
+            QTest::qWait(20);
+            waiting = run("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted") != "0";
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        run("SELECT pg_advisory_unlock_all()");
+        QVERIFY(waiting);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -528,6 +559,32 @@ private slots:
         expectSame(*from.main, *moved.main);
     }
 
+    // A move into a server killed between the schema it makes there and its mark leaves neither:
+    // the two are one transaction. An empty schema with no mark would be no office and tell of no
+    // move; the place is as it was, and the move run again finishes.
+    void aMoveKilledBeforeItsMarkLeavesNoSchema()
+    {
+        const QString to = ServerCluster::Shared().emptyDatabase();
+        const Admin run(to);
+        QCOMPARE(PQstatus(run.conn.get()), CONNECTION_OK);
+        // The mark's table, the first the move makes, waits for a lock held here before it is made.
+        run("CREATE FUNCTION public.wait_here() RETURNS event_trigger LANGUAGE plpgsql AS "
+            "$f$ BEGIN PERFORM pg_advisory_lock(7); PERFORM pg_advisory_unlock(7); END $f$");
+        run("CREATE EVENT TRIGGER wait_here ON ddl_command_start WHEN TAG IN ('CREATE TABLE') EXECUTE FUNCTION public.wait_here()");
+        run("SELECT pg_advisory_lock(7)");
+        killMoveWhileItWaits(to, run);
+        run("DROP EVENT TRIGGER wait_here");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(run("SELECT count(*) FROM pg_namespace WHERE nspname IN ('main', 'user')"), QByteArray("0"));
+        QCOMPARE(UnfinishedMoveFrom(to), QString());
+
+        const MoveResult again = MoveOffice(office(), to);
+        QVERIFY2(again.ok, qPrintable(again.text));
+        OfficePair from(office()), moved(to);
+        expectSame(*from.main, *moved.main);
+    }
+
     // A move into a server cut before its tables were whole leaves no office nor anything a station
     // takes for a damaged file: killed between its mark and its tables, the place says the move's
     // words; an empty schema with no mark (what a move of an earlier version left when killed between
@@ -547,13 +604,8 @@ private slots:
         QFETCH(QString, told);
         QFETCH(QString, setupTold);
         const QString to = ServerCluster::Shared().emptyDatabase();
-        using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
-        const Connection admin(PQconnectdb(to.toUtf8().constData()), &PQfinish);
-        QCOMPARE(PQstatus(admin.get()), CONNECTION_OK);
-        const auto run = [&admin](const QByteArray& sql) {
-            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(admin.get(), sql.constData()), &PQclear);
-            return QByteArray(PQntuples(res.get()) > 0 ? PQgetvalue(res.get(), 0, 0) : PQresultErrorMessage(res.get()));
-        };
+        const Admin run(to);
+        QCOMPARE(PQstatus(run.conn.get()), CONNECTION_OK);
         if (killed) {
             // The user schema's writer lock, held here, stops the move inside the transaction that
             // makes the tables, after the one that wrote its mark; there it is killed.
@@ -561,18 +613,9 @@ private slots:
             for (const char b : QByteArray("user"))
                 key = (key ^ quint8(b)) * 16777619u;
             run("SELECT pg_advisory_lock(1330795073, " + QByteArray::number(qint32(key)) + ")");
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {u"--move"_s, office(), to, u"never"_s});
-            bool waiting = false;
-            for (QDeadlineTimer t(60000); !waiting && !t.hasExpired() && child.state() != QProcess::NotRunning;) {
-                QTest::qWait(20);
-                waiting = run("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted") != "0";
-            }
-            QVERIFY(waiting);
-            child.kill();
-            QVERIFY(child.waitForFinished());
-            run("SELECT pg_advisory_unlock_all()");
+            killMoveWhileItWaits(to, run);
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(UnfinishedMoveFrom(to), office());
         } else {
             run("CREATE SCHEMA main");

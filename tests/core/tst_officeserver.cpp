@@ -399,17 +399,16 @@ private slots:
     // stations of their own processes save other rows: the server ends the silent station's
     // transaction after the bound its session set, so the others wait no longer than that and none
     // of their saves fails; the silent station's save is told as failed and nothing of it stored.
-    // The bound here is the test's own, set as an address sets it, and the stall a few of it long.
+    // The bound is the one the program gives every session of its own, and the stall 3 s longer.
     void aStationThatStopsAnsweringHoldsNobodyUp_data()
     {
-        QTest::addColumn<int>("stallMs");   // negative: never carried again
-        QTest::newRow("stalled, then carried again") << 4000;
-        QTest::newRow("gone for good") << -1;
+        QTest::addColumn<bool>("carried");   // false: never carried again
+        QTest::newRow("stalled, then carried again") << true;
+        QTest::newRow("gone for good") << false;
     }
     void aStationThatStopsAnsweringHoldsNobodyUp()
     {
-        QFETCH(int, stallMs);
-        constexpr int bound = 1000;
+        QFETCH(bool, carried);
         {
             const auto db = Database::Open(office);
             db->Execute(u"CREATE TABLE IF NOT EXISTS main.stall_saves (id bigint PRIMARY KEY, n bigint)"_s);
@@ -430,10 +429,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stored(1) > 0 && stored(2) > 0, 30000);
 
         WireProxy proxy(ServerCluster::Shared().socketFolder());
-        const QString address = u"postgresql://orvalis@127.0.0.1:%1%2"_s.arg(proxy.port()).arg(QUrl(office).path())
-            + u"?options=-c%20idle_in_transaction_session_timeout%3D"_s + QString::number(bound);
+        const QString address = u"postgresql://orvalis@127.0.0.1:%1%2"_s.arg(proxy.port()).arg(QUrl(office).path());
         const auto station = Database::Open(address, 2000);
-        QCOMPARE(station->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt(), bound);
+        const int bound = station->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        QVERIFY2(bound > 0, "the station's session sets no bound on a silent transaction");
+        const int stallMs = carried ? bound + 3000 : -1;
         // Gone for good, the station itself gives up on its own deadline.
         Database::SetServerReplyMargin(stallMs < 0 ? 1000 : 20000);
         const auto margin = qScopeGuard([] { Database::SetServerReplyMargin(20000); });
@@ -462,11 +462,11 @@ private slots:
             longest = std::max(longest, figure(out, "longest"));
             waited = std::max(waited, figure(out, "waited"));
         }
-        // The others did wait for the silent station's lock, and for no longer than its bound
-        // (give or take a round trip on a busy machine); their saves took that and their own
-        // round trips.
-        QVERIFY2(waited >= bound / 2 && waited <= bound + 400, qPrintable(QString::number(waited)));
-        QVERIFY2(longest <= bound + 800, qPrintable(QString::number(longest)));
+        // The others did wait for the silent station's lock, and for no longer than its bound; their
+        // saves took that and their own round trips. Held to the stall's end, they would have waited
+        // 3 s more: a second of it is left to a busy machine's round trips.
+        QVERIFY2(waited >= bound / 2 && waited <= bound + 1000, qPrintable(QString::number(waited)));
+        QVERIFY2(longest <= bound + 1500, qPrintable(QString::number(longest)));
     }
 };
 

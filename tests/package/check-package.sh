@@ -238,6 +238,17 @@ else
   fail "Orvalis --restore latest: $(cat "$scratch/restore.log")"
 fi
 
+# An export never writes over what the package ships: a name linked to its label template is refused
+# by the program's own guard, as root too, whom the read-only root does not stop.
+mkdir "$scratch/links"
+ln -s "$root/usr/share/orvalis/Templates/LABELS.TPL" "$scratch/links/labels.csv"
+status=0
+said=$(cd "$scratch/cwd" && env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "$root/usr/bin/Orvalis" \
+         --export "$scratch/links/labels.csv" --force 2>&1) || status=$?
+[ "$status" -ne 0 ] && [[ "$said" == *"$root/usr/share/orvalis/Templates"*"του προγράμματος"* ]] \
+  || fail "an export onto the package's Templates ($status): $said"
+pass "an export onto the package's Templates is refused"
+
 # Brinomel finds the user's appointment database and stays running.
 start Brinomel
 sleep 3

@@ -763,6 +763,13 @@ private slots:
                                           "(SELECT count(*) FROM locations l WHERE (SELECT k.loc_id FROM locations k "
                                           "WHERE k.loc_name = l.loc_name AND k.loc_id <> l.loc_id) = 20) AS nm")}
             << QVariantList{} << QStringLiteral("tb li nm | 6 2 1");
+        // A text column of no collation of its own orders and compares by code point, as on the
+        // files, whatever the locale the server's database was made with.
+        QTest::newRow("a column of plain text: ordered, compared, greatest")
+            << QStringList{greekPlacesAndUids,
+                           QStringLiteral("SELECT loc_id, (SELECT count(*) FROM locations WHERE loc_uid > 'B') AS gt, "
+                                          "(SELECT max(loc_uid) FROM locations) AS mx FROM locations ORDER BY loc_uid")}
+            << QVariantList{} << QStringLiteral("loc_id gt mx | 22 2 b | 20 2 b | 21 2 b");
         QTest::newRow("a limit and an offset below zero")
             << QStringList{greekPlaces, QStringLiteral("SELECT loc_id FROM locations ORDER BY loc_id LIMIT ? OFFSET ?")}
             << QVariantList{-1, -5} << QStringLiteral("loc_id | 20 | 21 | 22");

@@ -17,12 +17,15 @@
 #include <QTest>
 #include <QTreeView>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <cmath>
 #include <csignal>
 #include <optional>
 #include <tuple>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -261,14 +264,26 @@ void TestSheetExport::aCancelLeavesNothing()
 
 void TestSheetExport::aFolderThatCanNotBeWrittenIsToldInGreek()
 {
-    QTemporaryDir dir;
+    // In /tmp, which every account may reach.
+    QTemporaryDir dir(u"/tmp/orvalis-export-XXXXXX"_s);
     QDir(dir.path()).mkdir(u"ro"_s);
     const QString folder = dir.filePath(u"ro"_s);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFile probe(folder + u"/probe"_s); probe.open(QIODevice::WriteOnly))
-        QSKIP("running as root: every folder can be written");
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QFile::setPermissions(dir.path(), readable | QFileDevice::WriteOwner);
+    QFile::setPermissions(folder, readable);
     QString error;
-    const auto outcome = ExportFile::Save(folder + u"/λίστα.csv"_s, [](QIODevice& out) { return out.write("x") == 1; }, &error);
+    ExportFile::Outcome outcome;
+    {
+        // Root writes any folder: the save is made as "nobody", who may reach this one but not write it.
+        const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+        QVERIFY(::geteuid() != 0 || (nobody && ::seteuid(nobody->pw_uid) == 0));
+        const auto back = qScopeGuard([nobody] {
+            if (nobody && ::seteuid(0) != 0)
+                qFatal("the test could not take its own account back");
+        });
+        outcome = ExportFile::Save(folder + u"/λίστα.csv"_s, [](QIODevice& out) { return out.write("x") == 1; }, &error);
+    }
     QCOMPARE(int(outcome), int(ExportFile::Outcome::Failed));
     QVERIFY2(error.contains(u"λίστα.csv"_s) && error.contains(u"δεν επιτρέπεται η εγγραφή"_s), qPrintable(error));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
