@@ -11,6 +11,14 @@
 #include <numeric>
 #include <stdexcept>
 
+namespace {
+
+// The record whose rows ApplyReceived removed last, as "kind/uid".
+QString g_consumed;
+ReceivedReferenceCache* g_references = nullptr;
+
+} // namespace
+
 void ReportReceivedFailure(const QString& what, const QString& source, const QString& objUID, qint64 number,
                            const QString& description)
 {
@@ -19,15 +27,44 @@ void ReportReceivedFailure(const QString& what, const QString& source, const QSt
                                      QStringLiteral("Περιγραφή: ") + description,
                                      QStringLiteral("Πηγή σφάλματος: ") + source}
                              .join(u'\n');
+    // A group's records may run again (taken back with a run, or undone once a later record found
+    // their write failed): the group tells each record's last failure once, at its end.
+    if (g_references) {
+        g_references->m_failures.insert(objUID, text);
+        return;
+    }
     // Received records are applied many to a transaction: the box waits for its commit.
     dbMain->AfterCommit([text] { MsgBox(text, MsgIcon::Warning); });
 }
 
-namespace {
+void ForgetReceivedFailures(const QStringList& uids)
+{
+    if (g_references)
+        for (const QString& uid : uids)
+            g_references->m_failures.remove(uid);
+}
 
-// The record whose rows ApplyReceived removed last, as "kind/uid".
-QString g_consumed;
-ReceivedReferenceCache* g_references = nullptr;
+void TellReceivedFailures(const QStringList& uids)
+{
+    if (!g_references)
+        return;
+    QStringList texts;
+    for (const QString& uid : uids)
+        if (const auto told = g_references->m_failures.constFind(uid); told != g_references->m_failures.cend()) {
+            texts << *told;
+            g_references->m_failures.erase(told);
+        }
+    // One its record class named otherwise than the group (a uid it wrote anew) is told after them.
+    for (const QString& text : std::as_const(g_references->m_failures))
+        texts << text;
+    g_references->m_failures.clear();
+    dbMain->AfterCommit([texts] {
+        for (const QString& text : texts)
+            MsgBox(text, MsgIcon::Warning);
+    });
+}
+
+namespace {
 
 QString receivedKey(ObjectKind kind, const QString& uid)
 {

@@ -14,9 +14,16 @@
 #include <optional>
 
 // The report of a received record that could not be applied: `what` is its first line, `source`
-// its last; no box shows while a transaction is open.
+// its last; no box shows while a transaction is open. While a group of received records is open
+// (ReceivedReferenceCache), it is kept for the group to tell (TellReceivedFailures), the last one
+// of each record.
 void ReportReceivedFailure(const QString& what, const QString& source, const QString& objUID, qint64 number,
                            const QString& description);
+// The records of the open group that run again: what they reported is no longer so.
+void ForgetReceivedFailures(const QStringList& uids);
+// Tells, once the open group commits, the failures its records `uids` reported, in their order, each
+// record's once (then any other the group's records reported).
+void TellReceivedFailures(const QStringList& uids);
 
 // Runs apply() and removes the record's row from sync_get, all in one transaction. A malformed uid
 // is reported and consumed without apply(); so is a record apply() refuses (it returns why; empty
@@ -99,7 +106,11 @@ private:
     friend qint32 ReceivedOwnID(Database& db, const QString& uid, ObjectKind kind);
     friend void ApplyReceived(const QString&, const QString&, const QString&, ObjectKind, const std::function<QString()>&);
     friend void ReportReceivedFailureFoundLater(ObjectKind kind, const QString& objUID, const DatabaseError& e);
+    friend void ReportReceivedFailure(const QString&, const QString&, const QString&, qint64, const QString&);
+    friend void ForgetReceivedFailures(const QStringList& uids);
+    friend void TellReceivedFailures(const QStringList& uids);
     ObjectKind m_applied;
+    QHash<QString, QString> m_failures;   // by uid, the report of each record of the group that failed
     // by "kind/uid", each record applied in the group: its report's first line and its source
     QHash<QString, std::pair<QString, QString>> m_reports;
     QHash<QString, QVariant> m_values;

@@ -33,7 +33,7 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -162,6 +162,24 @@ qsizetype ReadAheadRecords = DefaultReadAhead;
 // The fewest a group reads ahead at once (ReadAheadRecords where fewer): a group cut short by a slow
 // moment does not leave the next one reading a few records at a time.
 constexpr qsizetype MinGroupReadAhead = 64;
+
+// The clock a group's time is read from, in milliseconds from any start: the machine's steady
+// clock, or a test's own (SetGroupClock).
+std::function<qint64()> GroupClock;
+
+// How long a group has held the office's lock, by GroupClock.
+class GroupTime
+{
+public:
+    GroupTime() : m_from(now()) {}
+    void restart() { m_from = now(); }
+    qint64 elapsed() const { return now() - m_from; }
+    bool hasExpired(qint64 millis) const { return elapsed() > millis; }
+
+private:
+    static qint64 now() { return GroupClock ? GroupClock() : QDeadlineTimer::current().deadline(); }
+    qint64 m_from;
+};
 
 // Whether a group that applied `applied` records in `millis` since its first read comes, at that
 // pace, to its record number `count` before its time runs out; yes while it has run too briefly to
@@ -1176,8 +1194,7 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
         ReceivedReferenceCache references(kind);
         // Rows read before the group's transaction began are not trusted in it.
         m_nextRows.clear();
-        QElapsedTimer held;
-        held.start();
+        GroupTime held;
         // Each record is an item of the group's batch: on an office server it does not wait for its
         // own writes, and one of them that failed is found at a later record's statement. The
         // handlers each record queued, by its place after the group's first.
@@ -1200,6 +1217,7 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
                 queued.resize(size_t(from - first));
             }
             ForgetReceivedValues();
+            ForgetReceivedFailures(uids.mid(from));
             m_applying.clear();
             m_consumed.clear();
             m_nextRows.clear();
@@ -1322,6 +1340,7 @@ void SyncEngine::applyKind(ObjectKind kind, ReadBeside& beside)
         beside.letGo();
         if (next < uids.size() && held.hasExpired(ApplyGroupMillis))
             lastGroup = next - first;
+        TellReceivedFailures(uids.mid(first, next - first));
         group.Commit();
     }
 }
@@ -1334,6 +1353,11 @@ void SyncEngine::SetReadAheadRecords(qsizetype records)
 void SyncEngine::SetApplyGroupMillis(qint64 millis)
 {
     ApplyGroupMillis = millis > 0 ? millis : DefaultApplyGroupMillis;
+}
+
+void SyncEngine::SetGroupClock(std::function<qint64()> millis)
+{
+    GroupClock = std::move(millis);
 }
 
 SyncEngine::NextRead SyncEngine::readNext(Database& main, Database& user, ObjectKind kind, const QStringList& next)

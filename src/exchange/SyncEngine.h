@@ -68,6 +68,9 @@ public:
     // half second); a test that counts statements a group sends asks for longer, so that a busy
     // machine's slowness cuts no group short.
     static void SetApplyGroupMillis(qint64 millis);
+    // The clock that time is read from, in milliseconds from any start (empty: the machine's); a test
+    // gives one of its own, so that its groups are cut where it says, however busy the machine.
+    static void SetGroupClock(std::function<qint64()> millis);
 
     // Empties the workgroup list and loads the stored workgroup of entry 1 with its stations, as a
     // collection or a receive starts.

@@ -190,6 +190,19 @@ class tst_Restore : public QObject
         return out.split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // A backup this station takes a minute after T0 of an office of no records made anew, its main
+    // file as `shape` leaves it (a move's place, or the office's records gone).
+    BackupResult takeEmpty(const std::function<void(Database& main)>& shape)
+    {
+        QTemporaryDir made;
+        CreateDatabaseFile(made.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(made.filePath(u"User.MDB"_s), DbFile::User);
+        shape(*Database::Open(made.filePath(u"Orvalis.MDB"_s)));
+        BackupOptions o;
+        o.now = T0.addSecs(60);
+        return TakeBackup({made.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}, backups(), o);
+    }
+
     BackupEntry takeOne(qint64 packFrom = BackupOptions().packFrom)
     {
         BackupOptions o;
@@ -836,18 +849,11 @@ private slots:
         QVERIFY(SaveSettings());
         QVERIFY(SaveIniSettings(false));
         const BackupEntry own = takeOne();
-        QTemporaryDir nowhere;
-        CreateDatabaseFile(nowhere.filePath(u"Orvalis.MDB"_s), DbFile::Main);
-        CreateDatabaseFile(nowhere.filePath(u"User.MDB"_s), DbFile::User);
-        {
-            auto db = Database::Open(nowhere.filePath(u"Orvalis.MDB"_s));
-            db->Execute(u"INSERT INTO users (user_name, user_pass, user_isadmin) VALUES ('admin', ?, 1)"_s, {adminHash});
+        const BackupResult made = takeEmpty([&](Database& main) {
+            main.Execute(u"INSERT INTO users (user_name, user_pass, user_isadmin) VALUES ('admin', ?, 1)"_s, {adminHash});
             if (!identity)
-                db->Execute(u"UPDATE info SET office_uid = NULL"_s);
-        }
-        BackupOptions o;
-        o.now = T0.addSecs(60);
-        const BackupResult made = TakeBackup({nowhere.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}, backups(), o);
+                main.Execute(u"UPDATE info SET office_uid = NULL"_s);
+        });
         QVERIFY2(made.ok, qPrintable(made.error));
         const std::vector<BackupEntry> all = ListBackups(backups());
         QCOMPARE(all.front().path, made.path);
@@ -887,13 +893,7 @@ private slots:
     void theOfficesOwnEmptyBackupIsNotItsLatest()
     {
         const BackupEntry own = takeOne();
-        QTemporaryDir emptied;
-        CreateDatabaseFile(emptied.filePath(u"Orvalis.MDB"_s), DbFile::Main);
-        CreateDatabaseFile(emptied.filePath(u"User.MDB"_s), DbFile::User);
-        SetOfficeIdentity(*Database::Open(emptied.filePath(u"Orvalis.MDB"_s)), OfficeIdentity(*dbMain));
-        BackupOptions o;
-        o.now = T0.addSecs(60);
-        const BackupResult made = TakeBackup({emptied.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}, backups(), o);
+        const BackupResult made = takeEmpty([](Database& main) { SetOfficeIdentity(main, OfficeIdentity(*dbMain)); });
         QVERIFY2(made.ok, qPrintable(made.error));
         const std::vector<BackupEntry> all = ListBackups(backups());
         QCOMPARE(all.front().path, made.path);

@@ -181,6 +181,8 @@ private slots:
     void cleanup()
     {
         SyncEngine::SetReadAheadRecords(0);
+        SyncEngine::SetApplyGroupMillis(0);
+        SyncEngine::SetGroupClock({});
         fx.reset();
     }
 
@@ -381,14 +383,26 @@ private slots:
     // and in the middle (the consume of their received rows refused, a write the server is sent
     // without a wait for it), and at the very end (their row refused). Each fails alone: every other record is stored as
     // it would be alone, under the keys in the order received, with its notice, and the failed ones
-    // are each reported once, in order, and stay on the partner's server. Two thousand: with two
-    // hundred, a loaded machine's server told the last one's failure twice in about one receive of
-    // twelve, which is still to be found at its cause.
-    void failingRecordsAmongManyFailAlone_data() { readAheadCases(); }
+    // are each reported once, in order, and stay on the partner's server, however the machine's
+    // speed cuts the receive into groups, or a clock that ticks as it is read cuts it into many.
+    void failingRecordsAmongManyFailAlone_data()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("many read together") << 0 << false;
+        QTest::newRow("few read together") << 7 << false;
+        QTest::newRow("groups of a few records") << 7 << true;
+    }
     void failingRecordsAmongManyFailAlone()
     {
         QFETCH(int, ahead);
+        QFETCH(bool, ticking);
         SyncEngine::SetReadAheadRecords(ahead);
+        qint64 ticks = 0;
+        if (ticking) {
+            SyncEngine::SetApplyGroupMillis(20);
+            SyncEngine::SetGroupClock([&ticks] { return ++ticks; });
+        }
         constexpr int Records = 2000;
         const QList<int> failing{0, 100, 1000, Records - 1};
         for (int i = 0; i < Records; ++i)
@@ -1225,6 +1239,8 @@ private slots:
         auto restored = qScopeGuard([] { InstallServerFunctions(*dbMain); });
         constexpr int Records = 100, Ahead = 5;
         SyncEngine::SetReadAheadRecords(Ahead);
+        // Time stands still for the groups: one group, however busy the machine.
+        SyncEngine::SetGroupClock([] { return qint64(0); });
         receiveNewClients(Records);
         if (QTest::currentTestFailed())
             return;
@@ -1236,9 +1252,9 @@ private slots:
             QVERIFY2(besideLooks == 0 && ownLooks >= Records / Ahead, looks.constData());
             return;
         }
-        // Of the 20 reads, each group's first is its own (one group, or a few on a slow machine);
+        // Of the 20 reads (a look each), the group's first is its own and every other one beside it;
         // had it read them all on its own connection, it would have made no look beside it.
-        QVERIFY2(ownLooks > 0 && besideLooks >= 4 * ownLooks, looks.constData());
+        QVERIFY2(ownLooks == 1 && besideLooks == Records / Ahead - 1, looks.constData());
     }
 
     // A receive cut into many groups by their time reads ahead about what each group applies. Each
@@ -1254,14 +1270,14 @@ private slots:
         dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE plpgsql "
                         "VOLATILE AS $f$ BEGIN INSERT INTO main.looks VALUES (pg_backend_pid(), json_array_length(list::json)); "
                         "RETURN QUERY SELECT json_array_elements_text(list::json); END $f$"_s);
-        auto restored = qScopeGuard([] {
-            InstallServerFunctions(*dbMain);
-            SyncEngine::SetApplyGroupMillis(0);
-        });
-        // Groups of a few dozen records at most, each far fewer than a read ahead.
+        auto restored = qScopeGuard([] { InstallServerFunctions(*dbMain); });
+        // Groups of a few dozen records at most, each far fewer than a read ahead: each reading of
+        // the groups' clock is a millisecond, however fast or busy the machine.
         constexpr int Records = 500, Ahead = 200;
         SyncEngine::SetReadAheadRecords(Ahead);
         SyncEngine::SetApplyGroupMillis(50);
+        qint64 ticks = 0;
+        SyncEngine::SetGroupClock([&ticks] { return ++ticks; });
         receiveNewClients(Records);
         if (QTest::currentTestFailed())
             return;
@@ -1342,10 +1358,10 @@ private slots:
         // An office's station, not a laptop that keeps a journal for its office.
         const int lanSync = settings().LanSync;
         settings().LanSync = 0;
-        // Groups as a quiet machine makes them: a loaded one's slowness would cut them short by time.
-        SyncEngine::SetApplyGroupMillis(60000);
+        // Groups as a quiet machine makes them: time stands still for them, so that a loaded one's
+        // slowness cuts none short.
+        SyncEngine::SetGroupClock([] { return qint64(0); });
         const auto direct = qScopeGuard([&] {
-            SyncEngine::SetApplyGroupMillis(0);
             settings().LanSync = lanSync;
             CloseDatabases();
             OpenDatabasePair(office, office);
