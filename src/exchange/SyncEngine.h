@@ -5,7 +5,6 @@
 // what partners sent.
 
 #include "core/ChangeKinds.h"
-#include "exchange/RefusedPictures.h"
 #include "exchange/WorkGroup.h"
 
 #include <QObject>
@@ -21,6 +20,7 @@ class QFile;
 #include <memory>
 #include <vector>
 
+class SyncReceiver;
 class WebPost;
 
 class SyncEngine : public QObject
@@ -116,38 +116,13 @@ private:
     // Stores the whole records of an objects/get reply in sync_get; a record that can never be
     // applied here (a kind not known, no uid) is named in the report instead.
     void storeReceived(const QList<QStringView>& chunks, const WorkGroup& group);
-    // The reads that make a group's next records ready (their received rows, their ids here, what
-    // the estates among them name), and what does them beside the group's connection.
-    struct NextRead;
-    class ReadBeside;
-    // Applies the received records of one kind, half a second's worth to a transaction; each
-    // record is a savepoint of its own, so one that fails is undone alone.
-    void applyKind(ObjectKind kind, ReadBeside& beside);
-    // True only when every received record was applied, or refused for good and reported: then,
-    // and only then, may the server forget them.
-    bool m_allApplied = false;
     bool m_cancel = false;
-    QSet<QString> m_applying;   // "kind/uid" of the parents being applied, against cycles
-    QSet<QString> m_failed;     // records not applied in this receive: the server keeps them
-    // "kind/uid" of the records of the kind being applied that were applied and not taken back:
-    // their received rows may wait for the end of their run to be removed (GatheredDelete).
-    QSet<QString> m_consumed;
-    // The rows (obj_uid, obj_action, obj_data) of the records of a group about to be applied, by
-    // "kind/uid", read together inside the group's transaction; each record takes its own.
-    QHash<QString, std::vector<QVariantList>> m_nextRows;
-    // Of those, the uids of the records known to be new here (to be added, not changed).
-    QSet<QString> m_newAhead;
-    void readAhead(ObjectKind kind, const QStringList& uids, qsizetype from, qsizetype count);
-    static NextRead readNext(Database& main, Database& user, ObjectKind kind, const QStringList& next);
-    void knowNext(ObjectKind kind, const QStringList& next, NextRead&& read);
     // The kinds this receive stored in sync_get, emptied at its start; none known outside a receive.
     std::optional<QSet<qint64>> m_storedKinds;
     QStringList m_accepted;     // chunks of accepted batches whose marks are not written yet
-    // The refused pictures' counts as this receive found them, read at its first picture.
-    std::optional<RefusedPictures> m_refusedPictures;
-
     WebPost* m_post;
     std::vector<std::unique_ptr<WorkGroup>> m_groups;
+    std::unique_ptr<SyncReceiver> m_receiver;   // what applies a receive's records
 };
 
 // An exchange record's value for a decimal number, an amount or a whole number: the Greek decimal

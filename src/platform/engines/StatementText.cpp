@@ -173,6 +173,362 @@ bool isViewTextColumn(const QByteArray& column, QByteArrayView text)
     return std::any_of(views.cbegin(), views.cend(), [&lower](const QByteArray& view) { return lower.contains(view); });
 }
 
+// A statement read for its shape (ShapeOf), token by token: its CASEs and scalar subqueries, its
+// verb and an INSERT's table, and the result lists and ORDER BY terms at each depth, each by its
+// own members in the order read() names.
+class ShapeReading
+{
+public:
+    explicit ShapeReading(QByteArrayView text) : text(text) {}
+
+    Shape shape()
+    {
+        scan(text, [this](Token kind, QByteArrayView token) { read(kind, token); });
+        for (qsizetype d = qsizetype(frames.size()) - 1; d >= 0; --d) {
+            endList(frames[size_t(d)], int(d));
+            if (frames[size_t(d)].inOrder)
+                endTerm(frames[size_t(d)]);
+        }
+        s.rowidShownTimes = int(s.items.count('r'));
+        s.rowidShown = s.rowidShownTimes > 0;
+        if (mainVerb != "INSERT")
+            s.insertTable.clear();
+        if (s.refused.isEmpty()) {
+            // A rowid between two stars: the server cannot tell it from a star's own.
+            const qsizetype first = s.items.indexOf('*'), last = s.items.lastIndexOf('*');
+            if (first >= 0 && s.items.mid(first, last - first).contains('r'))
+                s.refused = QStringLiteral("rowid between two * of one result: name it before or after them: %1")
+                                .arg(QString::fromUtf8(text));
+        }
+        return s;
+    }
+
+private:
+    struct Piece
+    {
+        Token kind;
+        QByteArrayView token;
+        QByteArray word;          // a word, in upper case
+        qsizetype at;             // where it starts in the text
+        bool name;                // a word or a quoted name
+        bool open, close, comma;
+    };
+
+    void read(Token kind, QByteArrayView token)
+    {
+        if (kind == Token::Blank || kind == Token::Comment)
+            return;
+        const bool other = kind == Token::Other;
+        const Piece p{kind, token, kind == Token::Word ? token.toByteArray().toUpper() : QByteArray(),
+                      token.data() - text.data(), kind == Token::Word || kind == Token::Name,
+                      other && token == "(", other && token == ")", other && token == ","};
+        if (!(other && token == ";"))
+            s.end = p.at + token.size();
+        readCases(p);
+        Frame& f = frames.back();
+        if (p.word == "FROM" || p.word == "JOIN")
+            f.tables = true;
+        else if (oneOf(p.word, kListEnds) || p.word == "SELECT" || p.word == "VALUES" || p.word == "SET")
+            f.tables = false;
+        readVerb(p);
+        if (readListsAndOrders(f, p))
+            lastWord = kind == Token::Word ? p.word : QByteArray(other ? "" : "\x01");
+    }
+
+    // The CASEs: their results, the collations written in them (the files' take none from a
+    // subquery).
+    void readCases(const Piece& p)
+    {
+        if (p.word == "SELECT" && afterOpen) {
+            subqueries.push_back(depth);
+            // A scalar subquery, not a FROM's table, an IN's or EXISTS's list or a WITH's table.
+            static const QByteArrayList notScalar{"IN", "EXISTS", "FROM", "JOIN", "AS", "MATERIALIZED", "UNION",
+                                                  "ALL", "EXCEPT", "INTERSECT", "LATERAL", "INTO"};
+            const bool table = beforeOpen == "," && frames.size() > 1 && frames[frames.size() - 2].tables;
+            if (frames.size() > 1 && !beforeOpen.isEmpty() && !notScalar.contains(beforeOpen) && !table)
+                frames.back().scalarAt = openAt;
+        }
+        else if (p.close && !subqueries.empty() && subqueries.back() == depth)
+            subqueries.pop_back();
+        if (afterCollate && p.name) {
+            const QByteArray collation = p.token.toByteArray();
+            for (CaseBeingRead& c : cases)
+                if (std::none_of(subqueries.cbegin(), subqueries.cend(), [&](int q) { return q > c.depth; }))
+                    c.collations += collation;
+        }
+        const bool caseWord = p.word == "WHEN" || p.word == "THEN" || p.word == "ELSE" || p.word == "END";
+        if (caseWord && !cases.empty() && cases.back().depth == depth) {
+            cases.back().startResult(p.word == "THEN" || p.word == "ELSE");
+            if (p.word == "END") {
+                endCase(cases.back(), p.at);
+                cases.pop_back();
+            }
+        } else {
+            if (!cases.empty() && cases.back().inResult && !p.open && !p.close) {
+                CaseBeingRead& c = cases.back();
+                const bool dot = p.kind == Token::Other && p.token == ".";
+                if (c.collate == 0 && p.word == "COLLATE" && !c.expectName)
+                    c.collate = 1;
+                else if (c.collate == 1 && p.name)
+                    c.collate = 2;
+                else if (c.collate == 0 && p.name && c.expectName && p.word != "CASE")
+                    c.lastName = p.kind == Token::Name ? p.token.sliced(1, p.token.size() - 2).toByteArray() : p.token.toByteArray();
+                else if (c.collate != 0 || !(dot && !c.expectName))
+                    c.bare = false;
+                c.expectName = dot;
+                ++c.pieces;
+            }
+            if (p.word == "CASE")
+                cases.push_back(CaseBeingRead{.depth = depth, .at = p.at});
+        }
+        afterOpen = p.open;
+        if (afterOpen) {
+            beforeOpen = previous;
+            openAt = p.at;
+        }
+        previous = p.kind == Token::Word ? p.word : p.kind == Token::Other ? p.token.toByteArray() : QByteArray("\x01");
+        afterCollate = p.word == "COLLATE";
+    }
+
+    // A CASE one of whose THEN or ELSE gives a Greek column: the files compare it by the first
+    // collation written inside it, the server (closing it with that one) by that too, unless two
+    // of its branches name each its own, which it refuses.
+    void endCase(const CaseBeingRead& c, qsizetype endAt)
+    {
+        if (!c.greek)
+            return;
+        const auto differs = [&c](const QByteArray& other) { return other.toUpper() != c.collations.first().toUpper(); };
+        if (!c.collations.isEmpty() && std::any_of(c.collations.cbegin(), c.collations.cend(), differs)) {
+            if (s.refused.isEmpty())
+                s.refused = QStringLiteral("a CASE that gives a Greek column (GREEKCI) with different COLLATEs written "
+                                           "inside it compares by the first of them on the files, which the server does "
+                                           "not follow: write one COLLATE after its END: %1")
+                                 .arg(QString::fromUtf8(text.sliced(c.at, endAt + 3 - c.at)));
+            return;
+        }
+        s.collatedAsFiles.push_back(Shape::Collated{c.at, endAt, c.collations.isEmpty() ? QByteArray() : c.collations.first()});
+    }
+
+    // The first word, the verb past a WITH's tables, an INSERT's table, RETURNING and an upsert.
+    void readVerb(const Piece& p)
+    {
+        if (s.verb.isEmpty() && p.kind == Token::Word) {
+            s.verb = p.word;
+            s.definition = p.word == "CREATE" || p.word == "ALTER" || p.word == "DROP" || p.word == "COMMENT";
+        } else if (insertStep > 0) {
+            if (insertStep == 1 && p.word == "INTO")
+                insertStep = 2;
+            else if (insertStep == 1 && p.kind == Token::Word)
+                ;   // OR REPLACE, OR IGNORE
+            else if ((insertStep == 2 || insertStep == 4) && p.name) {
+                s.insertTable += p.token;
+                insertStep = insertStep == 2 ? 3 : 0;
+            } else if (insertStep == 3 && p.kind == Token::Other && p.token == ".") {
+                s.insertTable += '.';
+                insertStep = 4;
+            } else {
+                insertStep = 0;
+            }
+        }
+
+        if (depth == 0 && p.kind == Token::Word && mainVerb.isEmpty()) {
+            if (oneOf(p.word, kMainVerbs)) {
+                mainVerb = p.word;
+                s.write = p.word != "SELECT" && p.word != "VALUES";
+                if (p.word == "INSERT")
+                    insertStep = 1;
+            } else if (s.verb != "WITH") {
+                mainVerb = s.verb;   // CREATE, PRAGMA, BEGIN…: none of the above
+            }
+        }
+        if (depth == 0 && p.kind == Token::Word && p.word == "RETURNING")
+            s.returning = true;
+        if (depth == 0 && p.word == "UPDATE" && lastWord == "DO" && mainVerb == "INSERT")
+            s.upsert = true;
+    }
+
+    // The result lists and ORDER BY terms at each depth of parentheses; false where the piece
+    // leaves the last word as it set it.
+    bool readListsAndOrders(Frame& f, const Piece& p)
+    {
+        // The end of a list or an ORDER BY at this depth.
+        if (f.inList && (p.close || oneOf(p.word, kListEnds)))
+            endList(f, depth);
+        if (f.inOrder && (p.close || oneOf(p.word, kOrderEnds) || (p.kind == Token::Other && p.token == ";"))) {
+            endTerm(f);
+            f.inOrder = false;
+        }
+        if (p.close) {
+            closeFrame(p.at);
+            lastWord.clear();
+            return false;
+        }
+        if (f.orderWord && p.word == "BY") {
+            f.orderWord = false;
+            f.inOrder = true;
+            f.startPiece();
+            lastWord = p.word;
+            return false;
+        }
+        f.orderWord = p.word == "ORDER";
+        if ((f.inList || f.inOrder) && p.comma) {
+            if (f.inList)
+                endItem(f);
+            else
+                endTerm(f);
+            f.startPiece();
+            lastWord.clear();
+            return false;
+        }
+        if (f.inList || f.inOrder)
+            readPiece(f, p);
+        const bool busy = f.inList || f.inOrder;
+        if (p.open) {
+            ++depth;
+            frames.emplace_back();   // f is no more
+        }
+        if (!busy && p.word == "SELECT") {
+            // A list of a result: the statement's own is the first at its top (for a write, the
+            // one after RETURNING).
+            startList();
+        } else if (depth == 0 && p.word == "RETURNING" && !busy) {
+            // A write's result: an INSERT's own SELECT was no list of it.
+            resultListDone = false;
+            startList();
+        }
+        return true;
+    }
+
+    void startList()
+    {
+        frames.back().inList = true;
+        frames.back().items.clear();
+        frames.back().startPiece();
+    }
+
+    void closeFrame(qsizetype at)
+    {
+        if (frames.size() > 1) {
+            if (frames.back().scalarAt >= 0 && frames.back().scalarGreek == 1)
+                s.collatedAsFiles.push_back(Shape::Collated{frames.back().scalarAt, at, QByteArray()});
+            frames.pop_back();
+        }
+        --depth;
+        Frame& outer = frames.back();
+        outer.tokens += 1;
+        outer.nested = true;
+        outer.bare = false;
+        outer.to = at + 1;
+    }
+
+    // A piece of the item or the term at this depth.
+    void readPiece(Frame& f, const Piece& p)
+    {
+        if (f.inList && p.word == "AS") {
+            f.afterAs = true;
+        } else if (f.inList && f.afterAs) {
+            f.alias = p.kind == Token::Name ? p.token.sliced(1, p.token.size() - 2).toByteArray() : p.token.toByteArray();
+            f.afterAs = false;
+        } else if (f.inOrder && (p.word == "ASC" || p.word == "DESC" || p.word == "NULLS" || f.closed)) {
+            f.closed = true;
+            if (lastWord == "COLLATE")
+                f.collated = true;
+        } else if (f.inOrder && p.word == "COLLATE") {
+            f.closed = true;
+        } else if (f.inList && p.word == "COLLATE") {
+            // The item keeps its tokens; its value sorts by the collation it names.
+            f.collated = true;
+            f.bare = false;
+            ++f.tokens;
+        } else {
+            const bool other = p.kind == Token::Other;
+            const bool dot = other && p.token == ".";
+            if (other && p.token == "*" && (f.tokens == 0 || lastWord.isEmpty()) && f.expectName)
+                f.star = f.inList;
+            else if (other && p.token == "|")
+                f.pipes = true;
+            else if (other && f.tokens > 0 && QByteArrayView("+-*/%").contains(p.token.at(0)))
+                f.arithmetic = true;
+            if (p.name && f.expectName)
+                f.lastName = p.kind == Token::Name ? p.token.sliced(1, p.token.size() - 2).toByteArray() : p.token.toByteArray();
+            else if (!(dot && !f.expectName) && !(f.star && f.inList))
+                f.bare = false;
+            f.expectName = dot;
+            if (f.from < 0)
+                f.from = p.at;
+            f.to = p.at + p.token.size();
+            ++f.tokens;
+        }
+    }
+
+    void endItem(Frame& f)
+    {
+        if (f.tokens == 0 && !f.star)
+            return;
+        const char kind = itemKind(f);
+        // The files give a scalar subquery no collation; the server its result's, which is a
+        // text where it is a Greek column or says its COLLATE.
+        if (f.scalarAt >= 0 && f.scalarGreek == 0)
+            f.scalarGreek = !f.star && (f.collated || (kind == 'c' && IsGreekColumn(f.lastName))) ? 1 : 2;
+        f.items += kind;
+        if (!f.alias.isEmpty())
+            aliases.insert(f.alias.toLower(), kind);
+        if (&f == &frames.front() && !resultListDone && kind == 'x' && !f.alias.isEmpty() && !sortsAlike(f, text, aliases))
+            s.textItems += f.alias.toLower();
+    }
+
+    void endList(Frame& f, int at)
+    {
+        if (!f.inList)
+            return;
+        endItem(f);
+        f.inList = false;
+        if (at == 0 && !resultListDone) {
+            resultListDone = true;
+            s.items = f.items;
+        }
+    }
+
+    void endTerm(const Frame& f)
+    {
+        // The files take `1 COLLATE …` for the first column; the server for the number one.
+        if (f.inOrder && s.refused.isEmpty() && f.collated && f.bare && !f.nested && f.tokens == 1 && isNumber(f.lastName))
+            s.refused = QStringLiteral("an ORDER BY of a column's place with a COLLATE sorts by that column on the files "
+                                       "and by the number itself on the server: name the column: %1")
+                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
+        if (f.inOrder && s.refused.isEmpty() && !f.collated && f.bare && !f.nested && f.tokens > 0
+            && aliases.value(f.lastName.toLower()) == 0 && isViewTextColumn(f.lastName, text))
+            s.refused = QStringLiteral("an ORDER BY over a view's column made of an expression of text sorts by the Greek "
+                                       "collation on the server and by code point on the files: say its COLLATE "
+                                       "(BINARY or GREEKCI): %1")
+                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
+        if (f.inOrder && s.refused.isEmpty() && !sortsAlike(f, text, aliases))
+            s.refused = QStringLiteral("an ORDER BY over an expression of text sorts by the Greek collation on the server "
+                                       "and by code point on the files: say its COLLATE (BINARY or GREEKCI), or "
+                                       "CAST(… AS INTEGER) for a number: %1")
+                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
+    }
+
+    const QByteArrayView text;
+    Shape s;
+    int depth = 0;
+    // The INSERT's table: 1 awaits INTO, 2 the table's first name, 3 a dot or the end, 4 the name
+    // after the dot.
+    int insertStep = 0;
+    QByteArray mainVerb;         // past a WITH's tables, the statement's own verb
+    bool resultListDone = false; // the first result's list was read
+    QByteArray lastWord;
+    std::vector<Frame> frames = std::vector<Frame>(1);
+    QHash<QByteArray, char> aliases;   // every alias of the statement, lower case, and its item's kind
+    std::vector<CaseBeingRead> cases;
+    std::vector<int> subqueries;       // the depths of parentheses that hold a SELECT
+    bool afterOpen = false;
+    bool afterCollate = false;
+    QByteArray previous;               // the last word (upper case) or sign, \x01 for a name, text or value
+    QByteArray beforeOpen;             // what came before the last (
+    qsizetype openAt = -1;
+};
+
 } // namespace
 
 void NoteView(const QByteArray& name, QByteArrayView select)
@@ -211,301 +567,7 @@ quint64 NotedColumns()
 
 Shape ShapeOf(QByteArrayView text)
 {
-    Shape s;
-    int depth = 0;
-    // The INSERT's table: 1 awaits INTO, 2 the table's first name, 3 a dot or the end, 4 the name
-    // after the dot.
-    int insertStep = 0;
-    QByteArray mainVerb;         // past a WITH's tables, the statement's own verb
-    bool resultListDone = false; // the first result's list was read
-    QByteArray lastWord;
-    std::vector<Frame> frames(1);
-    QHash<QByteArray, char> aliases;   // every alias of the statement, lower case, and its item's kind
-    const auto endItem = [&](Frame& f) {
-        if (f.tokens == 0 && !f.star)
-            return;
-        const char kind = itemKind(f);
-        // The files give a scalar subquery no collation; the server its result's, which is a
-        // text where it is a Greek column or says its COLLATE.
-        if (f.scalarAt >= 0 && f.scalarGreek == 0)
-            f.scalarGreek = !f.star && (f.collated || (kind == 'c' && IsGreekColumn(f.lastName))) ? 1 : 2;
-        f.items += kind;
-        if (!f.alias.isEmpty())
-            aliases.insert(f.alias.toLower(), kind);
-        if (&f == &frames.front() && !resultListDone && kind == 'x' && !f.alias.isEmpty() && !sortsAlike(f, text, aliases))
-            s.textItems += f.alias.toLower();
-    };
-    const auto endList = [&](Frame& f, int at) {
-        if (!f.inList)
-            return;
-        endItem(f);
-        f.inList = false;
-        if (at == 0 && !resultListDone) {
-            resultListDone = true;
-            s.items = f.items;
-        }
-    };
-    const auto endTerm = [&](Frame& f) {
-        // The files take `1 COLLATE …` for the first column; the server for the number one.
-        if (f.inOrder && s.refused.isEmpty() && f.collated && f.bare && !f.nested && f.tokens == 1 && isNumber(f.lastName))
-            s.refused = QStringLiteral("an ORDER BY of a column's place with a COLLATE sorts by that column on the files "
-                                       "and by the number itself on the server: name the column: %1")
-                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
-        if (f.inOrder && s.refused.isEmpty() && !f.collated && f.bare && !f.nested && f.tokens > 0
-            && aliases.value(f.lastName.toLower()) == 0 && isViewTextColumn(f.lastName, text))
-            s.refused = QStringLiteral("an ORDER BY over a view's column made of an expression of text sorts by the Greek "
-                                       "collation on the server and by code point on the files: say its COLLATE "
-                                       "(BINARY or GREEKCI): %1")
-                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
-        if (f.inOrder && s.refused.isEmpty() && !sortsAlike(f, text, aliases))
-            s.refused = QStringLiteral("an ORDER BY over an expression of text sorts by the Greek collation on the server "
-                                       "and by code point on the files: say its COLLATE (BINARY or GREEKCI), or "
-                                       "CAST(… AS INTEGER) for a number: %1")
-                            .arg(QString::fromUtf8(text.sliced(f.from, f.to - f.from)));
-    };
-    std::vector<CaseBeingRead> cases;
-    std::vector<int> subqueries;       // the depths of parentheses that hold a SELECT
-    bool afterOpen = false;
-    bool afterCollate = false;
-    QByteArray previous;               // the last word (upper case) or sign, \x01 for a name, text or value
-    QByteArray beforeOpen;             // what came before the last (
-    qsizetype openAt = -1;
-    // A CASE one of whose THEN or ELSE gives a Greek column: the files compare it by the first
-    // collation written inside it, the server (closing it with that one) by that too, unless two
-    // of its branches name each its own, which it refuses.
-    const auto endCase = [&](const CaseBeingRead& c, qsizetype endAt) {
-        if (!c.greek)
-            return;
-        const auto differs = [&c](const QByteArray& other) { return other.toUpper() != c.collations.first().toUpper(); };
-        if (!c.collations.isEmpty() && std::any_of(c.collations.cbegin(), c.collations.cend(), differs)) {
-            if (s.refused.isEmpty())
-                s.refused = QStringLiteral("a CASE that gives a Greek column (GREEKCI) with different COLLATEs written "
-                                           "inside it compares by the first of them on the files, which the server does "
-                                           "not follow: write one COLLATE after its END: %1")
-                                 .arg(QString::fromUtf8(text.sliced(c.at, endAt + 3 - c.at)));
-            return;
-        }
-        s.collatedAsFiles.push_back(Shape::Collated{c.at, endAt, c.collations.isEmpty() ? QByteArray() : c.collations.first()});
-    };
-    scan(text, [&](Token kind, QByteArrayView token) {
-        if (kind == Token::Blank || kind == Token::Comment)
-            return;
-        const qsizetype at = token.data() - text.data();
-        if (!(kind == Token::Other && token == ";"))
-            s.end = at + token.size();
-        const QByteArray word = kind == Token::Word ? token.toByteArray().toUpper() : QByteArray();
-        {
-            // The CASEs: their results, the collations written in them (the files' take none
-            // from a subquery).
-            const bool name = kind == Token::Word || kind == Token::Name;
-            if (word == "SELECT" && afterOpen) {
-                subqueries.push_back(depth);
-                // A scalar subquery, not a FROM's table, an IN's or EXISTS's list or a WITH's table.
-                static const QByteArrayList notScalar{"IN", "EXISTS", "FROM", "JOIN", "AS", "MATERIALIZED", "UNION",
-                                                      "ALL", "EXCEPT", "INTERSECT", "LATERAL", "INTO"};
-                const bool table = beforeOpen == "," && frames.size() > 1 && frames[frames.size() - 2].tables;
-                if (frames.size() > 1 && !beforeOpen.isEmpty() && !notScalar.contains(beforeOpen) && !table)
-                    frames.back().scalarAt = openAt;
-            }
-            else if (kind == Token::Other && token == ")" && !subqueries.empty() && subqueries.back() == depth)
-                subqueries.pop_back();
-            if (afterCollate && name) {
-                const QByteArray collation = token.toByteArray();
-                for (CaseBeingRead& c : cases)
-                    if (std::none_of(subqueries.cbegin(), subqueries.cend(), [&](int q) { return q > c.depth; }))
-                        c.collations += collation;
-            }
-            const bool caseWord = word == "WHEN" || word == "THEN" || word == "ELSE" || word == "END";
-            if (caseWord && !cases.empty() && cases.back().depth == depth) {
-                cases.back().startResult(word == "THEN" || word == "ELSE");
-                if (word == "END") {
-                    endCase(cases.back(), at);
-                    cases.pop_back();
-                }
-            } else {
-                if (!cases.empty() && cases.back().inResult && !(kind == Token::Other && (token == "(" || token == ")"))) {
-                    CaseBeingRead& c = cases.back();
-                    const bool dot = kind == Token::Other && token == ".";
-                    if (c.collate == 0 && word == "COLLATE" && !c.expectName)
-                        c.collate = 1;
-                    else if (c.collate == 1 && name)
-                        c.collate = 2;
-                    else if (c.collate == 0 && name && c.expectName && word != "CASE")
-                        c.lastName = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
-                    else if (c.collate != 0 || !(dot && !c.expectName))
-                        c.bare = false;
-                    c.expectName = dot;
-                    ++c.pieces;
-                }
-                if (word == "CASE")
-                    cases.push_back(CaseBeingRead{.depth = depth, .at = at});
-            }
-            afterOpen = kind == Token::Other && token == "(";
-            if (afterOpen) {
-                beforeOpen = previous;
-                openAt = at;
-            }
-            previous = kind == Token::Word ? word : kind == Token::Other ? token.toByteArray() : QByteArray("\x01");
-            afterCollate = word == "COLLATE";
-        }
-        Frame& f = frames.back();
-        const bool open = kind == Token::Other && token == "(";
-        const bool close = kind == Token::Other && token == ")";
-        const bool comma = kind == Token::Other && token == ",";
-        if (word == "FROM" || word == "JOIN")
-            f.tables = true;
-        else if (oneOf(word, kListEnds) || word == "SELECT" || word == "VALUES" || word == "SET")
-            f.tables = false;
-
-        if (s.verb.isEmpty() && kind == Token::Word) {
-            s.verb = word;
-            s.definition = word == "CREATE" || word == "ALTER" || word == "DROP" || word == "COMMENT";
-        } else if (insertStep > 0) {
-            const bool name = kind == Token::Word || kind == Token::Name;
-            if (insertStep == 1 && word == "INTO")
-                insertStep = 2;
-            else if (insertStep == 1 && kind == Token::Word)
-                ;   // OR REPLACE, OR IGNORE
-            else if ((insertStep == 2 || insertStep == 4) && name) {
-                s.insertTable += token;
-                insertStep = insertStep == 2 ? 3 : 0;
-            } else if (insertStep == 3 && kind == Token::Other && token == ".") {
-                s.insertTable += '.';
-                insertStep = 4;
-            } else {
-                insertStep = 0;
-            }
-        }
-
-        if (depth == 0 && kind == Token::Word && mainVerb.isEmpty()) {
-            if (oneOf(word, kMainVerbs)) {
-                mainVerb = word;
-                s.write = word != "SELECT" && word != "VALUES";
-                if (word == "INSERT")
-                    insertStep = 1;
-            } else if (s.verb != "WITH") {
-                mainVerb = s.verb;   // CREATE, PRAGMA, BEGIN…: none of the above
-            }
-        }
-        if (depth == 0 && kind == Token::Word && word == "RETURNING")
-            s.returning = true;
-        if (depth == 0 && word == "UPDATE" && lastWord == "DO" && mainVerb == "INSERT")
-            s.upsert = true;
-
-        // The end of a list or an ORDER BY at this depth.
-        if (f.inList && (close || oneOf(word, kListEnds)))
-            endList(f, depth);
-        if (f.inOrder && (close || oneOf(word, kOrderEnds) || (kind == Token::Other && token == ";"))) {
-            endTerm(f);
-            f.inOrder = false;
-        }
-        if (close) {
-            if (frames.size() > 1) {
-                if (frames.back().scalarAt >= 0 && frames.back().scalarGreek == 1)
-                    s.collatedAsFiles.push_back(Shape::Collated{frames.back().scalarAt, at, QByteArray()});
-                frames.pop_back();
-            }
-            --depth;
-            Frame& outer = frames.back();
-            outer.tokens += 1;
-            outer.nested = true;
-            outer.bare = false;
-            outer.to = at + 1;
-            lastWord.clear();
-            return;
-        }
-        if (f.orderWord && word == "BY") {
-            f.orderWord = false;
-            f.inOrder = true;
-            f.startPiece();
-            lastWord = word;
-            return;
-        }
-        f.orderWord = word == "ORDER";
-        if ((f.inList || f.inOrder) && comma) {
-            if (f.inList)
-                endItem(f);
-            else
-                endTerm(f);
-            f.startPiece();
-            lastWord.clear();
-            return;
-        }
-        if (f.inList || f.inOrder) {
-            // A piece of the item or the term at this depth.
-            if (f.inList && word == "AS") {
-                f.afterAs = true;
-            } else if (f.inList && f.afterAs) {
-                f.alias = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
-                f.afterAs = false;
-            } else if (f.inOrder && (word == "ASC" || word == "DESC" || word == "NULLS" || f.closed)) {
-                f.closed = true;
-                if (lastWord == "COLLATE")
-                    f.collated = true;
-            } else if (f.inOrder && word == "COLLATE") {
-                f.closed = true;
-            } else if (f.inList && word == "COLLATE") {
-                // The item keeps its tokens; its value sorts by the collation it names.
-                f.collated = true;
-                f.bare = false;
-                ++f.tokens;
-            } else {
-                const bool name = kind == Token::Word || kind == Token::Name;
-                const bool dot = kind == Token::Other && token == ".";
-                if (kind == Token::Other && token == "*" && (f.tokens == 0 || lastWord.isEmpty()) && f.expectName)
-                    f.star = f.inList;
-                else if (kind == Token::Other && token == "|")
-                    f.pipes = true;
-                else if (kind == Token::Other && f.tokens > 0 && QByteArrayView("+-*/%").contains(token.at(0)))
-                    f.arithmetic = true;
-                if (name && f.expectName)
-                    f.lastName = kind == Token::Name ? token.sliced(1, token.size() - 2).toByteArray() : token.toByteArray();
-                else if (!(dot && !f.expectName) && !(f.star && f.inList))
-                    f.bare = false;
-                f.expectName = dot;
-                if (f.from < 0)
-                    f.from = at;
-                f.to = at + token.size();
-                ++f.tokens;
-            }
-        }
-        const bool busy = f.inList || f.inOrder;
-        if (open) {
-            ++depth;
-            frames.emplace_back();   // f is no more
-        }
-        if (!busy && word == "SELECT") {
-            // A list of a result: the statement's own is the first at its top (for a write, the
-            // one after RETURNING).
-            frames.back().inList = true;
-            frames.back().items.clear();
-            frames.back().startPiece();
-        } else if (depth == 0 && word == "RETURNING" && !busy) {
-            // A write's result: an INSERT's own SELECT was no list of it.
-            resultListDone = false;
-            frames.back().inList = true;
-            frames.back().items.clear();
-            frames.back().startPiece();
-        }
-        lastWord = kind == Token::Word ? word : QByteArray(kind == Token::Other ? "" : "\x01");
-    });
-    for (qsizetype d = qsizetype(frames.size()) - 1; d >= 0; --d) {
-        endList(frames[size_t(d)], int(d));
-        if (frames[size_t(d)].inOrder)
-            endTerm(frames[size_t(d)]);
-    }
-    s.rowidShownTimes = int(s.items.count('r'));
-    s.rowidShown = s.rowidShownTimes > 0;
-    if (mainVerb != "INSERT")
-        s.insertTable.clear();
-    if (s.refused.isEmpty()) {
-        // A rowid between two stars: the server cannot tell it from a star's own.
-        const qsizetype first = s.items.indexOf('*'), last = s.items.lastIndexOf('*');
-        if (first >= 0 && s.items.mid(first, last - first).contains('r'))
-            s.refused = QStringLiteral("rowid between two * of one result: name it before or after them: %1")
-                            .arg(QString::fromUtf8(text));
-    }
-    return s;
+    return ShapeReading(text).shape();
 }
 
 namespace {
