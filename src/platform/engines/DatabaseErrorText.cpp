@@ -1,7 +1,6 @@
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/DatabaseCompanion.h"
 #include "platform/engines/OfficePlace.h"
-#include "platform/engines/SchemaDialect.h"
 #include "platform/engines/ServerFault.h"
 
 #include <QCoreApplication>

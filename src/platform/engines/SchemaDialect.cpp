@@ -1,19 +1,6 @@
 #include "platform/engines/SchemaDialect.h"
 #include "platform/engines/Database.h"
 
-#include <sqlite3.h>
-
-ObjectsInTheWay::ObjectsInTheWay(std::vector<ObjectInTheWay> objects)
-    : DatabaseError(SQLITE_ERROR, [&objects] {
-          QStringList names;
-          for (const ObjectInTheWay& o : objects)
-              names << QStringLiteral("%1 (%2 of %3, %4)").arg(o.name, o.kind, o.owner, o.reason);
-          return QStringLiteral("the schema step would drop what it can not make again: ") + names.join(QStringLiteral(", "));
-      }()),
-      m_objects(std::move(objects))
-{
-}
-
 // The files hold nobody else's objects, and their texts always ordered by code point.
 void SchemaDialect::OrderTextAsFiles(Database& db, const OwnText& own, const std::vector<OwnText>&) const
 {

@@ -42,30 +42,6 @@ struct OwnText
     std::vector<std::pair<QString, QString>> views;     // name and select, as declared
 };
 
-// An object of someone else's that a schema step would have to drop and could not make again as it
-// was: named as the server names it, with its owner.
-struct ObjectInTheWay
-{
-    QString name;     // schema.name; a column schema.table.column, a function with its arguments
-    QString kind;     // "view", "materialized view", "rule", "policy", "generated column", "function", "trigger", "other"
-    QString owner;
-    QString table;    // the table a rule, policy, generated column or trigger belongs to
-    QString reason;   // "reads": it reads what the step changes; "owner": its owner is a role the
-                      // program's user may not give it back to; "grantor": another role than its
-                      // owner gave rights on it
-};
-
-// A schema step refused before it changed anything, for the objects in its way.
-class ObjectsInTheWay : public DatabaseError
-{
-public:
-    explicit ObjectsInTheWay(std::vector<ObjectInTheWay> objects);
-    const std::vector<ObjectInTheWay>& objects() const { return m_objects; }
-
-private:
-    std::vector<ObjectInTheWay> m_objects;
-};
-
 class SchemaDialect
 {
 public:
