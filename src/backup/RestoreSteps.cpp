@@ -58,7 +58,7 @@ constexpr qint64 JournalLimit = 64 * 1024;
 
 QString RestoreJournalFolder(const BackupSources& sources)
 {
-    return OfficePlace::Of(sources.databaseFolder)->ReachedByConnecting() ? DataFolder() : sources.databaseFolder;
+    return OfficePlace::Of(sources.databaseFolder)->CopiedAsRows() ? DataFolder() : sources.databaseFolder;
 }
 
 QString RestoreJournalPath(const QString& folder)
