@@ -17,15 +17,14 @@
 #include "platform/desktop/MsgBox.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/engines/ServerPresence.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
-
-#include <sys/stat.h>
+#include <QThread>
 
 #include <optional>
 #include <utility>
@@ -44,69 +43,6 @@ BackupCounts countsOf(const BackupOffice& office)
     counts.requests = office.requests;
     counts.clients = office.clients;
     return counts;
-}
-
-// What a restore still owes once its swap began, beside the office's files, so that whichever
-// program of the office comes next finishes it: written before the swap, taken away once the photos
-// are back.
-const QString JournalName = QStringLiteral("Orvalis.restore-journal");
-// A journal is a few lines; anything larger is none of ours.
-constexpr qint64 JournalLimit = 64 * 1024;
-
-struct RestoreJournal
-{
-    QString backup;          // the backup's folder
-    QDateTime time;          // its manifest's time, so that another backup of that name is not taken for it
-    QString stagedMain;      // the swap's copy of the main file: gone once the swap renamed it in place
-    QString stationCode;     // the station that ran it, whose appointments it brings back
-    QString appointments;    // that station's file, empty when none are brought back or they are back
-    QString photosFolder;
-    bool photosDone = false;
-};
-
-QString journalPath(const QString& folder)
-{
-    return inFolder(folder, JournalName);
-}
-
-bool writeJournal(const QString& folder, const RestoreJournal& j)
-{
-    const QJsonObject o{{QStringLiteral("backup"), j.backup},
-                        {QStringLiteral("time"), j.time.toString(Qt::ISODateWithMs)},
-                        {QStringLiteral("stagedMain"), j.stagedMain},
-                        {QStringLiteral("stationCode"), j.stationCode},
-                        {QStringLiteral("appointments"), j.appointments},
-                        {QStringLiteral("photosFolder"), j.photosFolder},
-                        {QStringLiteral("photosDone"), j.photosDone}};
-    QSaveFile file(journalPath(folder));
-    const QByteArray text = QJsonDocument(o).toJson();
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-}
-
-// Nothing when there is no journal; a journal that is no plain file of ours is told apart.
-std::optional<RestoreJournal> readJournal(const QString& folder, bool& foreign)
-{
-    foreign = false;
-    struct stat st;
-    const Kind kind = kindAt(journalPath(folder), &st);
-    if (kind == Kind::Missing)
-        return std::nullopt;
-    QFile file(journalPath(folder));
-    foreign = kind != Kind::File || st.st_size > JournalLimit || !file.open(QIODevice::ReadOnly);
-    if (foreign)
-        return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(file.read(JournalLimit)).object();
-    RestoreJournal j{o.value(QStringLiteral("backup")).toString(),
-                     QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs),
-                     o.value(QStringLiteral("stagedMain")).toString(),
-                     o.value(QStringLiteral("stationCode")).toString(),
-                     o.value(QStringLiteral("appointments")).toString(),
-                     o.value(QStringLiteral("photosFolder")).toString(),
-                     o.value(QStringLiteral("photosDone")).toBool()};
-    foreign = j.backup.isEmpty() || !j.time.isValid() || j.stagedMain.isEmpty();
-    if (foreign)
-        return std::nullopt;
-    return j;
 }
 
 QString noteFile()
@@ -279,19 +215,17 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     }
     step(RestoreStep::CopiesWritten);
     // Whatever cuts the restore short from here on, the next program of the office finishes it.
-    RestoreJournal journal{entry.path, entry.manifest.time, staged.main, sources.stationCode,
+    RestoreJournal journal{entry.path, entry.manifest.time, staged.main, QString(), QString(), sources.stationCode,
                            appointments ? sources.appointments : QString(), sources.photosFolder};
-    if (!writeJournal(folder, journal)) {
+    if (!WriteRestoreJournal(folder, journal)) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
-        result.text = QStringLiteral("Το ημερολόγιο της επαναφοράς δεν μπόρεσε να γραφτεί στον κατάλογο \"%1\", "
-                                     "και η επαναφορά δεν έγινε.")
-                          .arg(QDir::toNativeSeparators(folder));
+        result.text = JournalUnwrittenText(folder);
         return result;
     }
     try {
         if (const QString refused = copy->Replace(staged); !refused.isEmpty()) {
-            QFile::remove(journalPath(folder));
+            QFile::remove(RestoreJournalPath(folder));
             result.text = refused;
             return result;
         }
@@ -304,7 +238,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     step(RestoreStep::Swapped);
     const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments, step) : QString();
     journal.appointments.clear();
-    writeJournal(folder, journal);
+    WriteRestoreJournal(folder, journal);
     step(RestoreStep::AppointmentsRestored);
     int photos = 0, missing = 0;
     QStringList damaged;
@@ -315,7 +249,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
     }
     step(RestoreStep::PhotosRestored);
-    QFile::remove(journalPath(folder));
+    QFile::remove(RestoreJournalPath(folder));
     result.ok = true;
     result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3%4, %5.")
                       .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(restored), appointmentsText,
@@ -334,41 +268,79 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
 
 QString FinishCutRestore(const BackupSources& sources)
 {
-    const QString folder = sources.databaseFolder;
-    if (OfficePlace::Of(folder)->CopiedAsRows())
-        return QString();
+    const bool server = OfficePlace::Of(sources.databaseFolder)->CopiedAsRows();
+    const QString folder = RestoreJournalFolder(sources);
     bool foreign = false;
-    std::optional<RestoreJournal> journal = readJournal(folder, foreign);
+    std::optional<RestoreJournal> journal = ReadRestoreJournal(folder, foreign);
     if (foreign)
-        return QStringLiteral("Στον κατάλογο του γραφείου βρίσκεται το αρχείο \"%1\", που δεν είναι ημερολόγιο επαναφοράς του "
+        return QStringLiteral("Στον κατάλογο %1 βρίσκεται το αρχείο \"%2\", που δεν είναι ημερολόγιο επαναφοράς του "
                               "προγράμματος: δεν έγινε τίποτα με αυτό. Αν μια επαναφορά διακόπηκε, ελέγξτε τα στοιχεία του "
                               "γραφείου και κάντε ξανά την επαναφορά.")
-            .arg(QDir::toNativeSeparators(journalPath(folder)));
-    if (!journal)
+            .arg(server ? QStringLiteral("δεδομένων του σταθμού") : QStringLiteral("του γραφείου"),
+                 QDir::toNativeSeparators(RestoreJournalPath(folder)));
+    // A server's journal lies in the station's data folder, which may be a folder office's too: each
+    // finishes its own restore alone.
+    const auto thisOffices = [&] { return journal && journal->server == (server ? sources.databaseFolder : QString()); };
+    if (!thisOffices())
         return QString();
     // A restore running now at another station is no restore cut short: it is waited for, as a
     // start waits for it, and its journal read again.
-    const RestoreGate gate(folder, 10 * 60 * 1000);
-    if (!gate.held())
-        return QString();
-    journal = readJournal(folder, foreign);
-    if (!journal)
-        return QString();
-    // A swap begun and not finished is finished first, as a start does before it opens a file;
-    // a restore cut short before its swap began changed nothing of the office's files.
-    if (QFileInfo::exists(inFolder(folder, OwnFileName(OwnName::SwapMark)))) {
+    constexpr int GateWait = 10 * 60 * 1000;
+    std::optional<RestoreGate> folderGate;
+    std::unique_ptr<Database> main;
+    std::optional<ServerGate> serverGate;
+    if (server) {
         try {
-            if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty())
-                return refused;
+            main = Database::Open(sources.databaseFolder);
+            serverGate.emplace(*main, GateWork::Restore);
+            for (QDeadlineTimer wait(GateWait); !serverGate->held() && !wait.hasExpired();) {
+                QThread::msleep(200);
+                serverGate.emplace(*main, GateWork::Restore);
+            }
+            if (!serverGate->held())
+                return QString();
+            journal = ReadRestoreJournal(folder, foreign);
+            // Written before the commit: the rows are the backup's only where it took place, which
+            // the server still knows under the gate (the cut restore's connection went with it).
+            if (thisOffices() && !journal->transaction.isEmpty()
+                && main->Scalar(QStringLiteral("SELECT txid_status(%1)").arg(journal->transaction)).toString()
+                       != QStringLiteral("committed")) {
+                QFile::remove(RestoreJournalPath(folder));
+                return QString();
+            }
         } catch (const DatabaseError& e) {
-            return QStringLiteral("Μια επαναφορά διακόπηκε την ώρα που αντικαθιστούσε τα αρχεία του γραφείου, και η "
-                                  "αντικατάσταση δεν ολοκληρώνεται: %1")
-                .arg(e.message());
+            return QStringLiteral("Μια επαναφορά στον διακομιστή \"%1\" διακόπηκε, και δεν ολοκληρώνεται τώρα: %2\nΘα "
+                                  "ολοκληρωθεί μόλις ξεκινήσει ξανά το πρόγραμμα με τον διακομιστή διαθέσιμο.")
+                .arg(Database::DisplayAddress(sources.databaseFolder), e.message());
         }
-    } else if (QFileInfo::exists(journal->stagedMain)) {
-        QFile::remove(journalPath(folder));
-        return QString();
+        if (!thisOffices())
+            return QString();
+        journal->transaction.clear();
+    } else {
+        folderGate.emplace(folder, GateWait);
+        if (!folderGate->held())
+            return QString();
+        journal = ReadRestoreJournal(folder, foreign);
+        if (!thisOffices())
+            return QString();
+        // A swap begun and not finished is finished first, as a start does before it opens a file;
+        // a restore cut short before its swap began changed nothing of the office's files.
+        if (QFileInfo::exists(inFolder(folder, OwnFileName(OwnName::SwapMark)))) {
+            try {
+                if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty())
+                    return refused;
+            } catch (const DatabaseError& e) {
+                return QStringLiteral("Μια επαναφορά διακόπηκε την ώρα που αντικαθιστούσε τα αρχεία του γραφείου, και η "
+                                      "αντικατάσταση δεν ολοκληρώνεται: %1")
+                    .arg(e.message());
+            }
+        } else if (QFileInfo::exists(journal->stagedMain)) {
+            QFile::remove(RestoreJournalPath(folder));
+            return QString();
+        }
     }
+    const QString replaced = server ? QStringLiteral("αντικατέστησε τα στοιχεία του γραφείου στον διακομιστή")
+                                    : QStringLiteral("αντικατέστησε τα αρχεία του γραφείου");
     const QString restoring = journal->appointments + QStringLiteral(".restoring");
     const std::optional<BackupManifest> manifest = backup::readManifest(journal->backup);
     const bool readable = manifest && manifest->time == journal->time;
@@ -381,15 +353,15 @@ QString FinishCutRestore(const BackupSources& sources)
         if (!journal->appointments.isEmpty() && ours)
             QFile::remove(restoring);
         const BackupOffice office = CurrentOffice(sources);
-        return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού αντικατέστησε τα αρχεία του "
-                              "γραφείου, και το αντίγραφο δεν διαβάζεται πια στον κατάλογο \"%2\". Το γραφείο έχει τώρα τα "
-                              "στοιχεία του αντιγράφου (%3), αλλά %4 του δεν επαναφέρθηκαν όλα. Βάλτε το αντίγραφο ξανά στη "
-                              "θέση του και ξεκινήστε ξανά το πρόγραμμα για να ολοκληρωθεί η επαναφορά, ή επαναφέρετε άλλο "
-                              "αντίγραφο ασφαλείας.")
+        return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού %5, και το αντίγραφο δεν "
+                              "διαβάζεται πια στον κατάλογο \"%2\". Το γραφείο έχει τώρα τα στοιχεία του αντιγράφου (%3), "
+                              "αλλά %4 του δεν επαναφέρθηκαν όλα. Βάλτε το αντίγραφο ξανά στη θέση του και ξεκινήστε ξανά "
+                              "το πρόγραμμα για να ολοκληρωθεί η επαναφορά, ή επαναφέρετε άλλο αντίγραφο ασφαλείας.")
             .arg(BackupTimeText(journal->time), QDir::toNativeSeparators(QFileInfo(journal->backup).path()),
                  office.estates < 0 ? QStringLiteral("τα αρχεία του δεν διαβάζονται") : CountedRecords(countsOf(office)),
                  journal->appointments.isEmpty() ? QStringLiteral("οι φωτογραφίες")
-                                                 : QStringLiteral("οι φωτογραφίες και τα ραντεβού"));
+                                                 : QStringLiteral("οι φωτογραφίες και τα ραντεβού"),
+                 replaced);
     }
     QString appointmentsText;
     if (!journal->appointments.isEmpty() && ours) {
@@ -400,22 +372,24 @@ QString FinishCutRestore(const BackupSources& sources)
     QStringList damaged;
     if (!journal->photosDone) {
         try {
-            RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), journal->photosFolder, photos, missing, &damaged);
+            if (!main)
+                main = Database::OpenReadOnly(inFolder(folder, MainName));
+            RestorePhotosOf(entry, *main, journal->photosFolder, photos, missing, &damaged);
         } catch (const DatabaseError& e) {
-            return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού αντικατέστησε τα αρχεία του "
-                                  "γραφείου, και οι φωτογραφίες του δεν επαναφέρονται τώρα: %2")
-                .arg(BackupTimeText(journal->time), e.message());
+            return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού %3, και οι "
+                                  "φωτογραφίες του δεν επαναφέρονται τώρα: %2")
+                .arg(BackupTimeText(journal->time), e.message(), replaced);
         }
         journal->photosDone = true;
     }
     if (journal->appointments.isEmpty())
-        QFile::remove(journalPath(folder));
-    else if (!writeJournal(folder, *journal))
+        QFile::remove(RestoreJournalPath(folder));
+    else if (!WriteRestoreJournal(folder, *journal))
         return QString();
-    QString text = QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 είχε διακοπεί αφού αντικατέστησε τα αρχεία "
-                                  "του γραφείου, και ολοκληρώθηκε τώρα: %2%3.")
+    QString text = QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 είχε διακοπεί αφού %4, και "
+                                  "ολοκληρώθηκε τώρα: %2%3.")
                        .arg(BackupTimeText(journal->time), Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
-                            appointmentsText);
+                            appointmentsText, replaced);
     text += MissingPhotosText(missing, damaged);
     if (!journal->appointments.isEmpty())
         text += QStringLiteral("\nΤα ραντεβού του σταθμού που έκανε την επαναφορά (κωδικός %1) επαναφέρονται όταν ξεκινήσει "

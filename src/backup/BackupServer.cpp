@@ -13,6 +13,7 @@
 #include "platform/engines/ServerPresence.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace backup {
@@ -244,6 +245,9 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             return result;
         }
         step(RestoreStep::CurrentKept);
+        const QString journalFolder = RestoreJournalFolder(sources);
+        RestoreJournal journal{entry.path, entry.manifest.time, QString(), address, QString(), sources.stationCode,
+                               appointments ? sources.appointments : QString(), sources.photosFolder};
         QStringList leftOut;
         QString fault;
         BackupCounts restored = *counts;
@@ -265,8 +269,17 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             if (fault.isEmpty())
                 fault = RestoredShort(*server.main, *counts, restored);
             if (fault.isEmpty()) {
+                // Whatever cuts the restore short from here on, the next program of this station
+                // finishes it, once the server tells that this transaction committed.
+                journal.transaction = server.main->Scalar(QStringLiteral("SELECT txid_current()")).toString();
+                if (!WriteRestoreJournal(journalFolder, journal)) {
+                    result.text = JournalUnwrittenText(journalFolder);
+                    return result;
+                }
                 step(RestoreStep::CopiesWritten);
                 tr.Commit();
+                journal.transaction.clear();
+                WriteRestoreJournal(journalFolder, journal);
             }
         }
         fromUser.reset();
@@ -278,12 +291,15 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             return result;
         }
         step(RestoreStep::Swapped);
-        const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments) : QString();
+        const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments, step) : QString();
+        journal.appointments.clear();
+        WriteRestoreJournal(journalFolder, journal);
         step(RestoreStep::AppointmentsRestored);
         int photos = 0, missing = 0;
         QStringList damaged;
-        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing, &damaged);
+        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing, &damaged, step);
         step(RestoreStep::PhotosRestored);
+        QFile::remove(RestoreJournalPath(journalFolder));
         result.ok = true;
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
                                      "%4%5, %6.")

@@ -2,6 +2,7 @@
 #include "backup/BackupFiles.h"
 #include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
+#include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,7 +51,72 @@ std::vector<std::pair<QString, QStringList>> watchedFolders(const BackupEntry& e
     return folders;
 }
 
+// A journal is a few lines; anything larger is none of ours.
+constexpr qint64 JournalLimit = 64 * 1024;
+
 } // namespace
+
+QString RestoreJournalFolder(const BackupSources& sources)
+{
+    return OfficePlace::Of(sources.databaseFolder)->CopiedAsRows() ? DataFolder() : sources.databaseFolder;
+}
+
+QString RestoreJournalPath(const QString& folder)
+{
+    return inFolder(folder, QStringLiteral("Orvalis.restore-journal"));
+}
+
+bool WriteRestoreJournal(const QString& folder, const RestoreJournal& journal)
+{
+    const QJsonObject o{{QStringLiteral("backup"), journal.backup},
+                        {QStringLiteral("time"), journal.time.toString(Qt::ISODateWithMs)},
+                        {QStringLiteral("stagedMain"), journal.stagedMain},
+                        {QStringLiteral("server"), journal.server},
+                        {QStringLiteral("transaction"), journal.transaction},
+                        {QStringLiteral("stationCode"), journal.stationCode},
+                        {QStringLiteral("appointments"), journal.appointments},
+                        {QStringLiteral("photosFolder"), journal.photosFolder},
+                        {QStringLiteral("photosDone"), journal.photosDone}};
+    QSaveFile file(RestoreJournalPath(folder));
+    const QByteArray text = QJsonDocument(o).toJson();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+std::optional<RestoreJournal> ReadRestoreJournal(const QString& folder, bool& foreign)
+{
+    foreign = false;
+    struct stat st;
+    const Kind kind = kindAt(RestoreJournalPath(folder), &st);
+    if (kind == Kind::Missing)
+        return std::nullopt;
+    QFile file(RestoreJournalPath(folder));
+    foreign = kind != Kind::File || st.st_size > JournalLimit || !file.open(QIODevice::ReadOnly);
+    if (foreign)
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(file.read(JournalLimit)).object();
+    const auto text = [&o](const char* key) { return o.value(QLatin1StringView(key)).toString(); };
+    RestoreJournal j{text("backup"),       QDateTime::fromString(text("time"), Qt::ISODateWithMs),
+                     text("stagedMain"),   text("server"),
+                     text("transaction"),  text("stationCode"),
+                     text("appointments"), text("photosFolder"),
+                     o.value(QStringLiteral("photosDone")).toBool()};
+    // A folder's names its swap's copy, a server's its address; a transaction is a number.
+    bool number = true;
+    if (!j.transaction.isEmpty())
+        j.transaction.toULongLong(&number);
+    foreign = j.backup.isEmpty() || !j.time.isValid() || j.stagedMain.isEmpty() == j.server.isEmpty() || !number
+              || (!j.transaction.isEmpty() && j.server.isEmpty());
+    if (foreign)
+        return std::nullopt;
+    return j;
+}
+
+QString JournalUnwrittenText(const QString& folder)
+{
+    return QStringLiteral("Το ημερολόγιο της επαναφοράς δεν μπόρεσε να γραφτεί στον κατάλογο \"%1\", "
+                          "και η επαναφορά δεν έγινε.")
+        .arg(QDir::toNativeSeparators(folder));
+}
 
 CurrentFile ExamineCurrent(const QString& path, DbFile kind, DatabaseCheck depth)
 {

@@ -17,7 +17,7 @@ class Database;
 class RestoreLock;
 
 // The points a restore passes, in order; tests start a program, or end the restore, at each.
-// Into a server, CopiesWritten is passed with the rows written and not yet committed.
+// Into a server, CopiesWritten is passed with the rows written and journalled, not yet committed.
 // AppointmentsWritten: the backup's appointments written beside the station's file, not yet in its
 // place; PhotoRestored: after each photo brought back.
 enum class RestoreStep {
@@ -42,6 +42,32 @@ struct RestoreResult
     // stands now. Agreed to, the restore may be run again with their keys.
     std::vector<OthersLoss> othersToAsk;
 };
+
+// What a restore still owes once it began to replace the office (a folder's swap, a server's
+// commit), kept so that whichever program of the office comes next finishes it (FinishCutRestore):
+// written before, taken away once the photos are back.
+struct RestoreJournal
+{
+    QString backup;          // the backup's folder
+    QDateTime time;          // its manifest's time, so that another backup of that name is not taken for it
+    QString stagedMain;      // a folder's: the swap's copy of the main file, gone once the swap renamed it in place
+    QString server;          // a server's: its address
+    QString transaction;     // a server's: the transaction that writes the rows, until it is known committed
+    QString stationCode;     // the station that ran it, whose appointments it brings back
+    QString appointments;    // that station's file, empty when none are brought back or they are back
+    QString photosFolder;
+    bool photosDone = false;
+};
+// Where the journal of a restore into the office of `sources` is kept: a folder's beside the
+// office's files, a server's in the station's data folder beside the appointments it brings back
+// (the server keeps no file); each is read there by the same finishing step.
+QString RestoreJournalFolder(const BackupSources& sources);
+QString RestoreJournalPath(const QString& folder);
+bool WriteRestoreJournal(const QString& folder, const RestoreJournal& journal);
+// Nothing when there is no journal; a journal that is no plain file of ours is told apart (`foreign`).
+std::optional<RestoreJournal> ReadRestoreJournal(const QString& folder, bool& foreign);
+// The refusal of a restore whose journal could not be written in `folder`, in Greek.
+QString JournalUnwrittenText(const QString& folder);
 
 // The estates, requests and clients the restored office holds, read back from it (a table's own
 // rows), into `restored`; empty when they are the backup's, else which differs, in Greek.

@@ -18,6 +18,7 @@
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ServerFault.h"
 #include "platform/engines/ServerPresence.h"
+#include "support/FileBytes.h"
 #include "support/OfficePair.h"
 #include "support/OthersOnServer.h"
 #include "support/ProgramRun.h"
@@ -901,15 +902,76 @@ private slots:
             QVERIFY(gateLetGo());
             QCOMPARE(serverState(server), before);
         }
+        // The last kill left its journal, of a transaction that never committed: nothing to finish.
+        QVERIFY(QFileInfo::exists(folder.file(u"Orvalis.restore-journal"_s)));
         Command again(folder.path(), restore, false);
         again.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
         again.process.closeWriteChannel();
         QVERIFY2(again.finish() == 0, qPrintable(again.text()));
+        QVERIFY2(!again.text().contains(u"διακοπεί"_s), qPrintable(again.text()));
         QVERIFY2(again.text().contains(u"30 πελάτες"_s), qPrintable(again.text()));
         QCOMPARE(differs(entry, server), QString());
         OfficePair o(server);
         QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
         QCOMPARE(MissingFromSchema(*o.user, DbFile::User), QStringList());
+    }
+
+    // A restore into the server killed once it committed, as this station's appointments were
+    // written beside their file or between its photos: the next "--restore" finishes it from its
+    // journal, every photo back and counted, the appointments in place, and no journal left.
+    void aServerRestoreCutAfterItsCommitIsFinished_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("appointments written beside") << int(RestoreStep::AppointmentsWritten);
+        QTest::newRow("one photo restored") << int(RestoreStep::PhotoRestored);
+    }
+    void aServerRestoreCutAfterItsCommitIsFinished()
+    {
+        QFETCH(int, step);
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 5);
+        const BackupSources from = sources(folder, server);
+        const auto photo = [&](int i) { return std::pair{QDir(from.photosFolder).filePath(u"p%1.jpg"_s.arg(i)), QByteArray(1000 * (i + 1), char('a' + i))}; };
+        QVERIFY(QDir().mkpath(from.photosFolder));
+        for (int i = 0; i < 3; ++i) {
+            OfficePair(server).main->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, 1, ?)"_s,
+                                             {u"I%1"_s.arg(i), u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(photo(i).first, photo(i).second);
+        }
+        const BackupEntry entry = taken(TakeBackup(from, backups(), {.now = T0}));
+        QCOMPARE(int(entry.manifest.photos.size()), 3);
+        // Since then the office lost its clients, its photos and this station's appointments.
+        OfficePair(server).main->Execute(u"DELETE FROM clients"_s);
+        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"DELETE FROM appointments"_s);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QFile::remove(photo(i).first));
+        settings().DBFolder = server;
+        settings().StationCode = from.stationCode;
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        QVERIFY(SaveSettings() && SaveIniSettings(false));
+
+        Command killed(folder.path(), {u"--restore-killed"_s, QString::number(step), server, backups(), entry.path}, false);
+        killed.finish();
+        QVERIFY2(killed.process.exitStatus() == QProcess::CrashExit, qPrintable(killed.text()));
+        const QString journal = folder.file(u"Orvalis.restore-journal"_s);
+        QVERIFY(QFileInfo::exists(journal));
+        QCOMPARE(int(QDir(from.photosFolder).entryList(QDir::Files).size()), step == int(RestoreStep::PhotoRestored) ? 1 : 0);
+
+        Command next(folder.path(), {u"--restore"_s}, false);
+        next.process.closeWriteChannel();
+        next.finish();
+        QVERIFY2(next.text().contains(u"ολοκληρώθηκε τώρα: 3 φωτογραφίες"_s), qPrintable(next.text()));
+        QCOMPARE(next.text().contains(u"1 ραντεβού"_s), step == int(RestoreStep::AppointmentsWritten));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(FileBytes(photo(i).first), photo(i).second);
+        QCOMPARE(Database::OpenReadOnly(folder.file(u"Apprem.MDB"_s))->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);
+        QCOMPARE(differs(entry, server), QString());
+        QVERIFY(!QFileInfo::exists(journal));
+        QVERIFY(!QFileInfo::exists(folder.file(u"Apprem.MDB.restoring"_s)));
     }
 
     // A move onto a server whose schema lacks a table of the program (half made there, or dropped)
