@@ -160,6 +160,9 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             onStep(s);
     };
     const QString address = sources.databaseFolder;
+    // Once the rows committed, a failure after them leaves the office restored, its photos or
+    // appointments to be finished: never told as an office left as it was.
+    bool committed = false;
     try {
         ServerPair server(address);
         // Held until the restore returns: a program that starts meanwhile waits for it.
@@ -278,6 +281,7 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
                 }
                 step(RestoreStep::CopiesWritten);
                 tr.Commit();
+                committed = true;
                 journal.transaction.clear();
                 WriteRestoreJournal(journalFolder, journal);
             }
@@ -322,8 +326,15 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         std::fprintf(stderr, "restore into the server failed: %s\n", qPrintable(e.message()));
         result.ok = false;
         const QString unfinished = UnfinishedMoveBehind(address, e);
-        result.text = QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε: %2\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
-                          .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DescribeForUser(e) : unfinished);
+        if (committed)
+            result.text = QStringLiteral("Τα στοιχεία του αντιγράφου ασφαλείας μπήκαν στον διακομιστή \"%1\", αλλά η επαναφορά δεν "
+                                         "ολοκληρώθηκε: %2\nΤα ραντεβού και οι φωτογραφίες του αντιγράφου θα επαναφερθούν με την "
+                                         "επόμενη εκκίνηση του προγράμματος σε αυτόν τον σταθμό ή με την επόμενη εντολή "
+                                         "«Orvalis --restore».")
+                              .arg(Database::DisplayAddress(address), DescribeForUser(e));
+        else
+            result.text = QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε: %2\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
+                              .arg(Database::DisplayAddress(address), unfinished.isEmpty() ? DescribeForUser(e) : unfinished);
     }
     return result;
 }

@@ -919,6 +919,30 @@ private slots:
     // A restore into the server killed once it committed, as this station's appointments were
     // written beside their file or between its photos: the next "--restore" finishes it from its
     // journal, every photo back and counted, the appointments in place, and no journal left.
+    // A failure after the rows committed leaves the server restored and the rest to be finished:
+    // what the restore says is that, never an office left as it was.
+    void aFailureAfterTheCommitIsToldAsSuch()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 5);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        OfficePair(server).main->Execute(u"DELETE FROM clients WHERE cl_uid = 'C1'"_s);
+        QVERIFY(!differs(entry, server).isEmpty());
+        const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), [](RestoreStep s) {
+            if (s == RestoreStep::Swapped)
+                throw DatabaseError(10, u"disk I/O error"_s);
+        });
+        QVERIFY(!restored.ok);
+        QVERIFY2(restored.text.contains(u"μπήκαν στον διακομιστή"_s) && !restored.text.contains(u"έμειναν όπως ήταν"_s),
+                 qPrintable(restored.text));
+        QCOMPARE(differs(entry, server), QString());
+    }
+
     void aServerRestoreCutAfterItsCommitIsFinished_data()
     {
         QTest::addColumn<int>("step");
