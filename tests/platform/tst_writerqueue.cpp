@@ -345,20 +345,21 @@ private slots:
 
     // A reader waits in the queue of its office's first file for the second, which a saving station
     // holds; that station's save then goes on to the first file without waiting for the reader,
-    // which could only go after it.
+    // which could only go after it. The reader waits longer than the saver's own wait of 10 s, so a
+    // saver that waited for it would save only once that wait was over.
     void aSaveHoldingTheLockAReaderWaitsForGoesFirst()
     {
         const QString second = dir.filePath(u"second.MDB"_qs);
         createOffice(second);
         auto saver = start({u"twofiles"_qs, path, second});
         QVERIFY(saver->waitForReadyRead(10000));
-        auto reader = start({u"secondreader"_qs, path, second, u"8000"_qs});
+        auto reader = start({u"secondreader"_qs, path, second, u"60000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(reader->processId()); }));
         QThread::msleep(300);
         saver->write("go\n");
-        QVERIFY(saver->waitForFinished(20000));
+        QVERIFY(saver->waitForFinished(30000));
         const QByteArray saved = saver->readAllStandardOutput();
-        QVERIFY2(figure(saved, "saved") >= 0 && figure(saved, "saved") < 3000, saved.constData());
+        QVERIFY2(figure(saved, "saved") >= 0 && figure(saved, "saved") < 10000, saved.constData());
         QVERIFY(reader->waitForFinished(20000));
         const QByteArray read = reader->readAllStandardOutput();
         QVERIFY2(read.startsWith("read 1"), read.constData());
