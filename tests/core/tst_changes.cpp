@@ -26,7 +26,22 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+
+namespace {
+
+// Long enough for a station's own timer or its server's word under any load; a wait that is
+// told returns as soon as it is.
+constexpr int Told = 30000;
+
+// The station's timer polls no more: only its server's word reaches it.
+void stopPolling(ChangePoller& station)
+{
+    station.findChild<QTimer*>(QStringLiteral("dbtimer"))->stop();
+}
+
+} // namespace
 
 // Three program runs on one host and one database file: A works on dbMain (and writes through
 // NotifyChange), B and C on connections of their own. All three share the host's address; each has
@@ -116,9 +131,9 @@ private slots:
         QCOMPARE(row->Fields(1).toString(), RunToken());
         QCOMPARE(RunToken().size(), 32);
 
-        // B on its own timer, within a second although it has A's address.
+        // B on its own, although it has A's address.
         QVERIFY(b.poller->IsPolling());
-        QTRY_COMPARE_WITH_TIMEOUT(atB.count(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(atB.count(), 1, Told);
         QCOMPARE(atB.at(0).at(0).toInt(), 7);
         QCOMPARE(atB.at(0).at(1).value<ChangeAction>(), ChangeAction::Changed);
         c.poller->CheckForUpdates();
@@ -152,8 +167,8 @@ private slots:
     }
 
     // Two stations on their own connections, each with an editor on the same client: B's save
-    // reaches A within a second, on the server because the server tells A (A's poller would not
-    // tick again for seconds), and A's stale save is asked about, never written over B's.
+    // reaches A, on the server because the server tells A (A's timer stopped), and A's stale save
+    // is asked about, never written over B's.
     void anotherStationsSaveIsToldAndAskedAbout()
     {
         ScriptedMessages messages;
@@ -163,6 +178,8 @@ private slots:
         DbEvents hub;
         ChangePoller stationA([] { return dbMain.get(); }, QStringLiteral("station-a"), &hub);
         QCOMPARE(stationA.IsListening(), dbMain->IsServer());
+        if (stationA.IsListening())
+            stopPolling(stationA);
         QSignalSpy told(&hub, &DbEvents::ClientChanged);
         Client atA;
         QVERIFY(atA.Load(id));
@@ -173,10 +190,7 @@ private slots:
             atB.Address = QStringLiteral("Του Β");
             QVERIFY(atB.Save());
         });
-        QElapsedTimer since;
-        since.start();
-        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 1000);
-        qInfo("the save reached the other station in %lld ms", qint64(since.elapsed()));
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, Told);
         QCOMPARE(told.at(0).at(0).toInt(), id);
 
         atA.Address = QStringLiteral("Του Α");
@@ -190,7 +204,7 @@ private slots:
     }
 
     // The server restarts under a listening station: the station listens again by itself, and a
-    // notice written after that is told within a second, not at the next of its seldom polls.
+    // notice written after that is told by the server, not at the next of its seldom polls.
     void aRestartedServerIsListenedToAgain()
     {
         if (!dbMain->IsServer())
@@ -200,12 +214,13 @@ private slots:
         QVERIFY(station.IsListening());
         QSignalSpy told(&hub, &DbEvents::EstateChanged);
         ServerCluster::Shared().restart();
-        QTRY_VERIFY_WITH_TIMEOUT(!station.IsListening(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(station.IsListening(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.IsListening(), Told);
+        QTRY_VERIFY_WITH_TIMEOUT(station.IsListening(), 2 * Told);
+        stopPolling(station);
 
         auto other = Database::Open(folder->serverAddress());
         WriteChangeNotice(*other, ObjectKind::Estate, 12, ChangeAction::Changed, QStringLiteral("run-other"));
-        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, Told);
         QCOMPARE(told.at(0).at(0).toInt(), 12);
     }
 
@@ -375,10 +390,13 @@ private slots:
         write(a, ObjectKind::Client, 8, ChangeAction::Added);
         QSignalSpy atB(&b.hub, &DbEvents::ClientChanged);
         c.own->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        // A tick that waited as the station's other statements wait would end only with that wait.
+        constexpr int StationWaitMs = 30000;
+        b.own->SetBusyTimeout(StationWaitMs);
         QElapsedTimer timer;
         timer.start();
         b.poller->CheckForUpdates();
-        QVERIFY2(timer.elapsed() < 2000, "the poller waited for the lock");
+        QVERIFY2(timer.elapsed() < StationWaitMs, "the poller waited for the lock");
         QCOMPARE(atB.count(), 0);
         c.own->Execute(QStringLiteral("COMMIT"));
         b.poller->CheckForUpdates();

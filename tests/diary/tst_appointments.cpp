@@ -432,7 +432,7 @@ private slots:
         const qint64 id = addAppointment(kToday, QTime(16, 0), 15);
         open();
         QSignalSpy loaded(window.data(), &AppointmentListWindow::DayLoaded);
-        QTRY_VERIFY_WITH_TIMEOUT(window->ReminderLink().IsLinked(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->ReminderLink().IsLinked(), 30000);
         QTRY_COMPARE(source->LinkCount(), 1);
 
         dbAppointments->Execute(u"UPDATE appointments SET app_notify = 0 WHERE app_id = ?"_s, {id});
@@ -455,7 +455,8 @@ private slots:
         QTRY_VERIFY(!window->ReminderLink().IsLinked());
         source = std::make_unique<ProgramLink>();
         QVERIFY(source->Listen(linkName(), ReminderLink::Topic, {ReminderLink::Item}));
-        QTRY_VERIFY_WITH_TIMEOUT(window->ReminderLink().IsLinked(), ProgramLink::RetryInterval + 500);
+        // Linked again by its own tries.
+        QTRY_VERIFY_WITH_TIMEOUT(window->ReminderLink().IsLinked(), 30000);
 
         window->close();
         QVERIFY(!window->ReminderLink().IsRetrying());

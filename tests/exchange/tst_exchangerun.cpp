@@ -1191,15 +1191,21 @@ private slots:
     {
         if (!dbMain->IsServer())
             QSKIP("the files read ahead by their indexes, in no time");
-        // Each look by a list of uids takes longer than a group may hold the lock, and is counted.
-        // The group's bound is three times the program's, so that a loaded machine's slow writes of
-        // the twenty records alone never fill it: the looks are what this case times.
-        dbMain->Execute(u"CREATE TABLE main.looks (n int)"_s);
+        // Each look by a list of uids takes longer than a group may hold the lock: the groups'
+        // clock moves by 1.6 s at each look, and stands still otherwise, however slow the
+        // machine's writes. A sequence counts the looks, so that a connection beside the
+        // receive's sees them before its group commits.
+        dbMain->Execute(u"CREATE SEQUENCE main.looks"_s);
         dbMain->Execute(u"CREATE OR REPLACE FUNCTION main.json_each(list text) RETURNS TABLE(value text) LANGUAGE sql VOLATILE AS "
-                        "$f$ INSERT INTO main.looks VALUES (1); "
-                        "SELECT json_array_elements_text(list::json) FROM (SELECT pg_sleep(1.6)) s $f$"_s);
+                        "$f$ SELECT nextval('main.looks'); SELECT json_array_elements_text(list::json) $f$"_s);
+        const std::unique_ptr<Database> beside = dbMain->ConnectionBeside()();
+        const auto looks = [&beside] {
+            return beside->Scalar(u"SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM main.looks"_s).toLongLong();
+        };
         SyncEngine::SetApplyGroupMillis(1500);
+        SyncEngine::SetGroupClock([&looks] { return 1600 * looks(); });
         auto restored = qScopeGuard([] {
+            SyncEngine::SetGroupClock({});
             InstallServerFunctions(*dbMain);
             SyncEngine::SetApplyGroupMillis(0);
         });
@@ -1207,8 +1213,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // One group: its records' ids and received rows, looked up once each.
-        const int looks = dbMain->Scalar(u"SELECT count(*) FROM main.looks"_s).toInt();
-        QVERIFY2(looks <= 2, qPrintable(u"%1 looks"_s.arg(looks)));
+        QVERIFY2(looks() <= 2, qPrintable(u"%1 looks"_s.arg(looks())));
     }
 
     // A receive of many records reads the records after those its group applies on a second

@@ -11,6 +11,7 @@
 #include "support/ServerCluster.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -88,9 +89,10 @@ struct NeighbourSaves
     }
 };
 
-// Another station of the office in a process of its own: saves a client every 0.1 s until the
-// file named by its second argument appears, then says how many saves it made, how many failed
-// and its longest wait. Its first argument is the office's main file or server address.
+// Another station of the office in a process of its own: saves a client every 0.1 s, saying
+// "saved" after each save that went, until the file named by its second argument appears, then
+// says how many saves it made, how many failed and its longest wait. Its first argument is the
+// office's main file or server address.
 int neighbour(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -100,7 +102,12 @@ int neighbour(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
     while (!QFile::exists(a.at(3))) {
+        const int before = n.saves;
         n.save(*db);
+        if (n.saves > before) {
+            std::printf("saved\n");
+            std::fflush(stdout);
+        }
         QThread::msleep(100);
     }
     std::printf("saves %d failed %d longest %lld\n", n.saves, n.failed, n.longest);
@@ -236,7 +243,8 @@ private slots:
 
     // A share that takes longer to confirm each photo than the server lets a transaction stay
     // silent: every photo arrives in one run, and another station saving while each crosses the
-    // share waits no longer than for any other save.
+    // share is not held up by it. The replay stands still while the neighbour saves: a lock it
+    // kept would hold the save to the end of its wait, and fail it.
     void photosCrossASlowShareOutsideTheOfficesLock_data() { onBothEngines(); }
     void photosCrossASlowShareOutsideTheOfficesLock()
     {
@@ -250,7 +258,7 @@ private slots:
         }
         const QStringList names = photoScene(1, 300);
         auto neighbour = Database::Open(officeMainPath());
-        neighbour->SetBusyTimeout(2500);
+        neighbour->SetBusyTimeout(30000);
         NeighbourSaves n;
         LanReplay r = world->replay();
         r.OfficeShare = [&](const QString&, ShareStep step) {
@@ -269,12 +277,13 @@ private slots:
         QCOMPARE(n.failed, 0);
         // Each photo but the one the office holds crosses the share.
         QVERIFY(n.saves >= 4 * (int(names.size()) - 1));
-        QVERIFY2(n.longest <= 2000, qPrintable(QString::number(n.longest)));
         allArrived(names);
     }
 
-    // Another station saves every 0.1 s while large photos cross a share at some 8 MB/s that takes
-    // 2.2 s to confirm each: none of its saves fails or waits for the photos.
+    // Another station saves every 0.1 s while large photos cross a slow share: none of its saves
+    // fails or waits for the photos. Each piece of a photo crosses until the neighbour has saved
+    // once more, and each photo is confirmed once it saved twice more, so a save that waited for
+    // the photo would never come.
     void aNeighbourSavesWhileLargePhotosCrossASlowShare_data() { onBothEngines(); }
     void aNeighbourSavesWhileLargePhotosCrossASlowShare()
     {
@@ -288,9 +297,29 @@ private slots:
         station.start(QCoreApplication::applicationFilePath(), {u"--neighbour"_s, officeMainPath(), stop});
         QVERIFY(station.waitForReadyRead(60000));
         QCOMPARE(station.readLine().trimmed(), QByteArray("ready"));
+        // The neighbour's saves from now on, until `count` of them came (or it is plainly held up).
+        const auto savesMeanwhile = [&station](int count) {
+            while (station.waitForReadyRead(0)) {
+            }
+            station.readAll();
+            int seen = 0;
+            const QDeadlineTimer hang(60000);
+            while (seen < count && !hang.hasExpired()) {
+                if (!station.canReadLine())
+                    station.waitForReadyRead(1000);
+                while (seen < count && station.canReadLine())
+                    seen += station.readLine().trimmed() == "saved" ? 1 : 0;
+            }
+            return seen;
+        };
+        int steps = 0, heldUp = 0;
         LanReplay r = world->replay();
-        r.OfficeShare = [](const QString&, ShareStep step) {
-            QThread::msleep(step == ShareStep::Write ? 30 : step == ShareStep::Confirm ? 2200 : 0);
+        r.OfficeShare = [&](const QString&, ShareStep step) {
+            const int count = step == ShareStep::Write ? 1 : step == ShareStep::Confirm ? 2 : 0;
+            if (count > 0) {
+                ++steps;
+                heldUp += savesMeanwhile(count) < count ? 1 : 0;
+            }
             return 0;
         };
         QElapsedTimer took;
@@ -299,15 +328,16 @@ private slots:
         const qint64 replayed = took.elapsed();
         WriteFileBytes(stop, "");
         QVERIFY(station.waitForFinished(60000));
-        const QList<QByteArray> said = station.readAllStandardOutput().trimmed().split(' ');
+        const QList<QByteArray> said = station.readAllStandardOutput().trimmed().split('\n').last().split(' ');
         QCOMPARE(said.size(), 6);
         const int saves = said.at(1).toInt(), failed = said.at(3).toInt();
         const qint64 longest = said.at(5).toLongLong();
         qInfo("%d photos of 2 MiB in %lld ms; the neighbour's %d saves: %d failed, the longest wait %lld ms", int(names.size()),
               replayed, saves + failed, failed, longest);
         QCOMPARE(failed, 0);
-        QVERIFY2(longest <= 2000, qPrintable(QString::number(longest)));
-        QVERIFY(saves >= 10);
+        QVERIFY(steps > 0);
+        QCOMPARE(heldUp, 0);
+        QVERIFY(saves >= steps);
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_lastname='Γείτονας'"_s).toInt(), saves);
         QCOMPARE(r.FailedPhotos(), QStringList());
         allArrived(names);

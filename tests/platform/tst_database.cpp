@@ -2,7 +2,6 @@
 #include "platform/engines/SqlFunctions.h"
 #include "support/ScriptedMessages.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -207,17 +206,18 @@ private slots:
         }
     }
 
-    // Many stars used to cost a try for every place of every star. The bound is far above what a
-    // single pass costs even under the sanitizers, and far below what the old recursion took.
+    // Many stars used to cost a try for every place of every star, some 60^5 for this value: a
+    // match takes no more steps than the value's length times the pattern's.
     void jetLikeStaysFastWithManyStars()
     {
         const QString value = QString(60, QLatin1Char('a'));
-        QElapsedTimer clock;
-        clock.start();
-        for (int n = 0; n < 200; ++n)
-            QVERIFY(!JetLike(value, QStringLiteral("*a*a*a*a*a*b")));
-        QVERIFY(JetLike(value + QLatin1Char('b'), QStringLiteral("*a*a*a*a*a*b")));
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        const QString pattern = QStringLiteral("*a*a*a*a*a*b");
+        qint64 missed = 0, matched = 0;
+        QVERIFY(!JetLike(value, pattern, &missed));
+        QVERIFY(JetLike(value + QLatin1Char('b'), pattern, &matched));
+        const qint64 bound = (value.size() + 1) * pattern.size();
+        QVERIFY2(missed > 0 && missed <= bound, qPrintable(QString::number(missed)));
+        QVERIFY2(matched > 0 && matched <= bound, qPrintable(QString::number(matched)));
     }
 
     void aStatementRunAgainSeesTheSchemaAsItIsNow()

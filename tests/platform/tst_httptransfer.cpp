@@ -2,6 +2,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TlsSite.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -15,7 +16,11 @@
 // The address sanitizer's own count (its header is not installed with the compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #endif
 
 Q_DECLARE_METATYPE(HttpFailure)
@@ -81,6 +86,26 @@ private:
     QByteArray m_prefix, m_unit;
     bool m_drip;
 };
+
+// Whether each connection of this process to the loopback `port` sends small packets at once
+// (TCP_NODELAY), one entry a connection.
+QList<bool> sendsAtOnce(quint16 port)
+{
+    QList<bool> found;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : fds) {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd.toInt(), reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET
+            || ntohs(peer.sin_port) != port)
+            continue;
+        int on = 0;
+        socklen_t length = sizeof on;
+        if (::getsockopt(fd.toInt(), IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0)
+            found << (on != 0);
+    }
+    return found;
+}
 
 } // namespace
 
@@ -218,8 +243,8 @@ private slots:
     {
         // A post written as a header and then a body waits for the server's delayed acknowledgement
         // of the header (40 ms on Linux) before the body leaves, once the connection is past its
-        // first few exchanges. Over the loopback a post takes a millisecond or two; the median of
-        // a run of posts stays far below the stall.
+        // first few exchanges; so does one sent on a connection that holds small packets back until
+        // the one before is acknowledged. The time a post takes is the publishing benchmark's.
         LoopbackHttpServer server;
         server.keepAlive = true;
         server.route(QStringLiteral("/post"), [](const LoopbackHttpServer::Request& req) {
@@ -228,20 +253,16 @@ private slots:
         HttpTransfer transfer;
         const QByteArray body(20000, 'x');
         const QString form = QStringLiteral("application/x-www-form-urlencoded");
-        QList<qint64> times;
         for (int i = 0; i < 25; ++i) {
-            QElapsedTimer clock;
-            clock.start();
             const HttpResult r = transfer.Post(server.url(QStringLiteral("/post")), body, form);
-            times << clock.elapsed();
             QVERIFY2(r.ok, qPrintable(r.error));
             QCOMPARE(r.body, QByteArray("20000"));
         }
-        std::sort(times.begin(), times.end());
-        QVERIFY2(times.at(times.size() / 2) < 20, qPrintable(QStringLiteral("median %1 ms").arg(times.at(times.size() / 2))));
-        // One connection served them all: the server saw every post whole.
+        // One connection served them all, the server saw every post whole, and that connection
+        // holds nothing back.
         QCOMPARE(server.requests().size(), 25);
         QCOMPARE(server.Connections(), 1);
+        QCOMPARE(sendsAtOnce(server.port()), QList<bool>{true});
     }
 
     // What each answer reads as: never looser than the common command-line client on the same bytes.

@@ -1,6 +1,5 @@
 #include "platform/network/ProgramLink.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -303,7 +302,8 @@ private slots:
     }
 
     // The day book's side: it tries every half second until Brinomel is there, links again after
-    // Brinomel quits and starts again, and stays quiet once the window has let go.
+    // Brinomel quits and starts again, and stays quiet once the window has let go. Its tries are
+    // counted by its own timer's ticks: linked at the first tick after Brinomel is there.
     void aFollowingClientRetriesAndRelinksUntilItStops()
     {
         ProgramLink client;
@@ -311,16 +311,18 @@ private slots:
         client.Follow(name(), ReminderLink::Topic, ReminderLink::Item);
         QVERIFY(!client.IsLinked());
         QVERIFY(client.IsRetrying());
-        QTest::qWait(ProgramLink::RetryInterval + 200);
+        QCOMPARE(client.RetryTimer().interval(), ProgramLink::RetryInterval);
+        QSignalSpy tries(&client.RetryTimer(), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(tries.size() >= 2, 30000);
         QVERIFY(!client.IsLinked());
         QVERIFY(client.IsRetrying());
 
+        // The spy hears a tick after the client's own try has run.
         auto source = std::make_unique<ProgramLink>();
         QVERIFY(source->Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
-        QElapsedTimer waited;
-        waited.start();
-        QTRY_VERIFY_WITH_TIMEOUT(client.IsLinked(), 2000);
-        QVERIFY(waited.elapsed() <= ProgramLink::RetryInterval + 300);
+        tries.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(tries.size() >= 1, 30000);
+        QVERIFY(client.IsLinked());
         QVERIFY(!client.IsRetrying());
         QTRY_COMPARE(source->LinkCount(), 1);
         source->SetItem(ReminderLink::Item, u"UPDATE"_s);
@@ -329,11 +331,12 @@ private slots:
         source.reset();
         QTRY_VERIFY(!client.IsLinked());
         QVERIFY(client.IsRetrying());
+        QCOMPARE(client.RetryTimer().interval(), ProgramLink::RetryInterval);
         source = std::make_unique<ProgramLink>();
         QVERIFY(source->Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
-        waited.restart();
-        QTRY_VERIFY_WITH_TIMEOUT(client.IsLinked(), 2000);
-        QVERIFY(waited.elapsed() <= ProgramLink::RetryInterval + 300);
+        tries.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(tries.size() >= 1, 30000);
+        QVERIFY(client.IsLinked());
         QTRY_COMPARE(source->LinkCount(), 1);
 
         client.StopFollowing();

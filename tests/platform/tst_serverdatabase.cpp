@@ -407,6 +407,9 @@ private slots:
         const auto restore = qScopeGuard([] { SetWriterWaitObserver({}); });
         const QString sql = held.isEmpty() ? QStringLiteral("INSERT INTO t (name) SELECT 'x' FROM pg_sleep(0.4)")
                                            : QStringLiteral("INSERT INTO t (name) VALUES ('x')");
+        constexpr int BusyMs = 30000;
+        db->SetBusyTimeout(BusyMs);
+        const auto usual = qScopeGuard([this] { db->SetBusyTimeout(10000); });
         QElapsedTimer t;
         t.start();
         const auto write = [&] {
@@ -426,7 +429,8 @@ private slots:
                 QVERIFY2(e.isBusy(), qPrintable(e.message()));
             }
             QCOMPARE(told.calls, 1);
-            QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+            // Ended by the give-up, not by the end of its wait.
+            QVERIFY2(t.elapsed() < BusyMs, qPrintable(QString::number(t.elapsed())));
             QCOMPARE(db->Scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
             holder.reset();
             write();

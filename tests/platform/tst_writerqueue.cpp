@@ -50,7 +50,8 @@ void heldUntilTold()
 }
 
 // The children: "saver PATH WHO SAVES HOLDMS TIMEOUTMS", "greedy PATH WHO HOLDMS STOPFILE" (says
-// "going" after its third save), "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS",
+// "going" after its third save), "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS
+// [STALLMS]" (a first ticket that makes no tries passed after STALLMS, the program's own bound unless given),
 // "photographer PATH STOPFILE" (saves photos, too large for its cache, again and again),
 // "reader PATH TIMEOUTMS" (opens the office and reads it).
 int child(const QStringList& a)
@@ -159,6 +160,7 @@ int child(const QStringList& a)
         return 0;
     }
     if (role == u"claim") {
+        SetWriterStallMs(a.value(3).toInt());
         auto db = Database::Open(path, a.value(2).toInt());
         QElapsedTimer t;
         t.start();
@@ -239,6 +241,10 @@ qint64 figure(const QByteArray& out, const char* name)
     const int at = int(words.indexOf(QByteArray(name)));
     return at < 0 ? -1 : words.value(at + 1).toLongLong();
 }
+
+// Longer than any claim of these tests waits: a claim that waited for a ticket, rather than found
+// it gone, ends busy.
+const QString NeverPassed = QStringLiteral("60000");
 
 } // namespace
 
@@ -339,20 +345,21 @@ private slots:
 
     // A reader waits in the queue of its office's first file for the second, which a saving station
     // holds; that station's save then goes on to the first file without waiting for the reader,
-    // which could only go after it.
+    // which could only go after it. The reader waits longer than the saver's own wait of 10 s, so a
+    // saver that waited for it would save only once that wait was over.
     void aSaveHoldingTheLockAReaderWaitsForGoesFirst()
     {
         const QString second = dir.filePath(u"second.MDB"_qs);
         createOffice(second);
         auto saver = start({u"twofiles"_qs, path, second});
         QVERIFY(saver->waitForReadyRead(10000));
-        auto reader = start({u"secondreader"_qs, path, second, u"8000"_qs});
+        auto reader = start({u"secondreader"_qs, path, second, u"60000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(reader->processId()); }));
         QThread::msleep(300);
         saver->write("go\n");
-        QVERIFY(saver->waitForFinished(20000));
+        QVERIFY(saver->waitForFinished(30000));
         const QByteArray saved = saver->readAllStandardOutput();
-        QVERIFY2(figure(saved, "saved") >= 0 && figure(saved, "saved") < 3000, saved.constData());
+        QVERIFY2(figure(saved, "saved") >= 0 && figure(saved, "saved") < 10000, saved.constData());
         QVERIFY(reader->waitForFinished(20000));
         const QByteArray read = reader->readAllStandardOutput();
         QVERIFY2(read.startsWith("read 1"), read.constData());
@@ -365,21 +372,19 @@ private slots:
         QVERIFY(holder->waitForReadyRead(10000));
         auto killed = start({u"claim"_qs, path, u"20000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(killed->processId()); }));
-        auto behind = start({u"claim"_qs, path, u"20000"_qs});
+        // It would pass a first ticket that stopped trying only after its own wait: taken, it did
+        // not wait for the dead ticket.
+        auto behind = start({u"claim"_qs, path, u"20000"_qs, NeverPassed});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(behind->processId()); }));
         // Long enough for both to be served in turn.
         QThread::msleep(400);
         ::kill(pid_t(killed->processId()), SIGKILL);
         QVERIFY(killed->waitForFinished(5000));
-        QElapsedTimer freed;
-        freed.start();
         holder->write("go\n");
         QVERIFY(holder->waitForFinished(10000));
-        QVERIFY(behind->waitForFinished(20000));
+        QVERIFY(behind->waitForFinished(30000));
         const QByteArray out = behind->readAllStandardOutput();
         QVERIFY2(out.startsWith("taken"), out.constData());
-        // Sooner than a station that stopped trying is passed: the dead ticket was not waited for.
-        QVERIFY2(freed.elapsed() < 1200, qPrintable(QString::number(freed.elapsed())));
     }
 
     // A station stopped while it is first (a computer put to sleep) keeps its ticket but tries no
@@ -463,27 +468,25 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        // A holder and a station behind it: the one behind waits only for the holder.
+        // A holder and a station behind it: the one behind waits only for the holder. A ticket of
+        // the file it trusted would hold it up to the end of its wait, and it would end busy.
         auto holder = start({u"hold"_qs, path, u"ΣΤΑΘΜΟΣ-2"_qs});
         QVERIFY(holder->waitForReadyRead(10000));
-        auto behind = start({u"claim"_qs, path, u"20000"_qs});
+        auto behind = start({u"claim"_qs, path, u"20000"_qs, NeverPassed});
         QThread::msleep(300);
-        QElapsedTimer freed;
-        freed.start();
         holder->write("go\n");
         QVERIFY(holder->waitForFinished(10000));
-        QVERIFY(behind->waitForFinished(20000));
+        QVERIFY(behind->waitForFinished(30000));
         const QByteArray out = behind->readAllStandardOutput();
         QVERIFY2(out.startsWith("taken"), out.constData());
-        // Far under the 20 s it would wait for a ticket it trusted; the ends of two processes under
-        // the sanitizers on a loaded machine take a second or two of it.
-        QVERIFY2(freed.elapsed() < 6000, qPrintable(QString::number(freed.elapsed())));
-        // And a save here goes at once, and names this station to the next.
+        // And a save here goes at once (it never waits: the observer is told of any wait in turn
+        // from its start), and names this station to the next.
+        ToldWait told;
+        told.install([](int) { return true; }, 0);
         auto db = Database::Open(path, 20000);
-        QElapsedTimer t;
-        t.start();
         save(*db, 1, 1, 0);
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(told.calls, 0);
+        SetWriterWaitObserver({});
         if (kind == u"file")
             QVERIFY(QFile(queue).open(QIODevice::ReadOnly) && QFile(queue).size() >= 10);
     }
@@ -515,7 +518,8 @@ private slots:
                 return !giveUp;
             },
             150);
-        auto db = Database::Open(path, 20000);
+        constexpr int BusyMs = 20000;
+        auto db = Database::Open(path, BusyMs);
         QElapsedTimer t;
         t.start();
         if (giveUp) {
@@ -526,7 +530,8 @@ private slots:
                 QVERIFY(e.isBusy());
             }
             QCOMPARE(told.calls, 1);
-            QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+            // Ended by the give-up, not by the end of its wait.
+            QVERIFY2(t.elapsed() < BusyMs, qPrintable(QString::number(t.elapsed())));
             holder->write("go\n");
         } else {
             save(*db, 1, 1, 0);

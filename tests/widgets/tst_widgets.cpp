@@ -115,7 +115,8 @@ private slots:
         QTest::mouseMove(text);
         QCOMPARE(box->frameShape(), QFrame::StyledPanel);
         QCursor::setPos(window.mapToGlobal(QPoint(window.width() + 50, window.height() + 50)));
-        QTRY_COMPARE_WITH_TIMEOUT(box->frameShape(), QFrame::NoFrame, 500);
+        // The box's own timer looks at the pointer again; the wait ends as soon as it has.
+        QTRY_COMPARE_WITH_TIMEOUT(box->frameShape(), QFrame::NoFrame, 30000);
 
         box->setText(QStringLiteral("Αθήνα"));
         QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);

@@ -90,8 +90,8 @@ PatternStep parseClass(QStringView pat, qsizetype& i, bool& closed)
 
 // Walks value and pattern once, going back only to the last star seen: each step takes one
 // character, so the last star is the only choice worth retrying, and a pattern with many stars
-// costs no more than value length times pattern length.
-bool likeMatch(QStringView s, QStringView pat)
+// costs no more than value length times pattern length. `taken`, where given, counts the steps.
+bool likeMatch(QStringView s, QStringView pat, qint64* taken)
 {
     QList<PatternStep> steps;
     for (qsizetype i = 0; i < pat.size();) {
@@ -121,6 +121,8 @@ bool likeMatch(QStringView s, QStringView pat)
     qsizetype si = 0, pi = 0;
     qsizetype starStep = -1, starFrom = 0;
     while (si < s.size()) {
+        if (taken)
+            ++*taken;
         if (pi < steps.size() && steps[pi].kind == PatternStep::Star) {
             starStep = pi++;
             starFrom = si;
@@ -262,11 +264,11 @@ int GreekSortKey(QStringView text, uchar* into, int room)
     return int(ucol_getSortKey(collator, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), into, room));
 }
 
-bool JetLike(const QString& value, const QString& pattern)
+bool JetLike(const QString& value, const QString& pattern, qint64* steps)
 {
     const QString s = value.toCaseFolded();
     const QString p = pattern.toCaseFolded();
-    return likeMatch(s, p);
+    return likeMatch(s, p, steps);
 }
 
 void registerSqlFunctions(sqlite3* db)

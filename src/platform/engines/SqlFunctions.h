@@ -18,8 +18,9 @@ void InstallServerFunctions(Database& db);
 QString SqlUpper(const QString& s);
 QString SqlLower(const QString& s);
 
-// The pattern match itself, for callers that filter in C++.
-bool JetLike(const QString& value, const QString& pattern);
+// The pattern match itself, for callers that filter in C++. `steps`, where given, has the steps of
+// the match added to it (a character of the value taken or tried again), which a test bounds.
+bool JetLike(const QString& value, const QString& pattern, qint64* steps = nullptr);
 int GreekCompare(QStringView a, QStringView b);
 // The key GREEKCI orders a text by, written at `into` when it fits in `room` bytes: its length
 // (its closing zero byte included) is returned, and may be more than room; 0 when the collator

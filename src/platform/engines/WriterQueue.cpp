@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -35,7 +36,8 @@ constexpr int PollMs = 4;
 constexpr int HeadPollUs = 1000;
 // A first ticket whose station stopped trying (a computer put to sleep, a station stopped in a
 // debugger) keeps its lock but makes no tries: after this long the others pass it.
-constexpr int StallMs = 1500;
+constexpr int DefaultStallMs = 1500;
+std::atomic<int> StallMs = DefaultStallMs;
 constexpr int ObserveEveryMs = 50;
 // Until some station has waited this long, whoever finds the lock free takes it: handing the lock
 // to a sleeping station in turn would leave it idle until that one wakes, which on a busy machine
@@ -338,6 +340,11 @@ void writeHolder(QueueFile& f, const QString& name)
 }
 
 } // namespace
+
+void SetWriterStallMs(int ms)
+{
+    StallMs = ms > 0 ? ms : DefaultStallMs;
+}
 
 void SetWriterWaitObserver(std::function<bool(const QString& station, int waitedMs)> fn, int afterMs)
 {

@@ -32,6 +32,9 @@ struct QueueFile;
 void SetWriterWaitObserver(std::function<bool(const QString& station, int waitedMs)> observer, int afterMs = 2000);
 // The observer set, and from how long into a wait it is called: the office server's wait tells it too.
 std::function<bool(const QString& station, int waitedMs)> WriterWaitObserver(int* afterMs = nullptr);
+// How long a first ticket whose station makes no tries holds the others up before they pass it;
+// 0 for the program's own. A test makes it longer than any wait, to show a ticket was not waited for.
+void SetWriterStallMs(int ms);
 // How this station names itself to the others: its host and account unless set.
 void SetWriterStationName(const QString& name);
 QString WriterStationName();

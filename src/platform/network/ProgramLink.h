@@ -57,6 +57,8 @@ public:
     void Follow(const QString& serverName, const QString& topic, const QString& item);
     void StopFollowing();
     bool IsRetrying() const;
+    // The timer of the tries, whose ticks a test counts instead of waiting out its intervals.
+    const QTimer& RetryTimer() const { return m_retry; }
 
 signals:
     void Linked();                       // source: a client linked to an item
