@@ -303,7 +303,7 @@ QString FinishCutRestore(const BackupSources& sources)
             // Written before the commit: the rows are the backup's only where it took place, which
             // the server still knows under the gate (the cut restore's connection went with it).
             if (thisOffices() && !journal->transaction.isEmpty()
-                && main->Scalar(QStringLiteral("SELECT txid_status(%1)").arg(journal->transaction)).toString()
+                && main->Scalar(QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {journal->transaction.toLongLong()}).toString()
                        != QStringLiteral("committed")) {
                 QFile::remove(RestoreJournalPath(folder));
                 return QString();

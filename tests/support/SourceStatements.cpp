@@ -136,6 +136,7 @@ const OneEngine oneEngine[] = {
     {"set_config", true, "the server's own setting"},
     {"orvalis_counters", true, "the server's counted keys"},
     {"FROM ONLY ", true, "a table's own rows, without those of the tables others made to inherit it"},
+    {"txid_", true, "the server's own numbers of transactions, which a cut restore's journal names"},
     {"CAST(xmin AS text)", true, "the transaction that wrote a row last, which a test reads to see a row left alone"},
     {"WHERE 0", false, "the files' write lock, taken by a write that changes nothing"},
     // Brinomel's alarms read and write the station's own appointments file, never a server.
