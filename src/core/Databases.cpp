@@ -464,7 +464,7 @@ void UpgradeDatabase()
     ApplySchema(*dbUser, DbFile::User);
     // A user file made alone (a new office's, or one made again) learns the identity here.
     KeepIdentityCopy(*dbMain, *dbUser);
-    if (from > 0 && dbMain->IsServer())
+    if (from > 0 && dbMain->Dialect().KeepsOfficeLog())
         tellOfficeStep(*dbMain, from);
 }
 

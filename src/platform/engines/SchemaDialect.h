@@ -93,6 +93,9 @@ public:
     // A line in the log the office's database keeps for its administrator, whatever station wrote
     // it: a server's own log. The files keep none, and write nothing (false).
     virtual bool WriteToLog(Database&, const QString&) const { return false; }
+    // Whether the office's database keeps such a log: a schema step there is told to the station
+    // that ran it, which is the one the administrator hears it from.
+    virtual bool KeepsOfficeLog() const { return false; }
 
 protected:
     static QString quoted(const QString& id);

@@ -19,6 +19,7 @@ public:
     QString OwnRows(const QString& qualified) const override { return QStringLiteral("ONLY ") + qualified; }
     void OrderTextAsFiles(Database& db, const OwnText& own, const std::vector<OwnText>& alsoChecked) const override;
     bool WriteToLog(Database& db, const QString& line) const override;
+    bool KeepsOfficeLog() const override { return true; }
     void CreateViews(Database& db, const std::vector<std::pair<QString, QString>>& views) const override;
     void CreateVersionTriggers(Database& db, const QString& table, const QString& column, const QStringList& watched,
                                const QString& added, const QString& changed) const override;
