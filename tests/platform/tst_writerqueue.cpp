@@ -40,6 +40,10 @@ void save(Database& db, int who, int n, int holdMs)
     t.Commit();
 }
 
+// Longer than any claim of these tests waits: a claim that waited for a ticket, rather than found
+// it gone, ends busy.
+const QString NeverPassed = QStringLiteral("60000");
+
 // Says it holds the lock, and waits for a line.
 void heldUntilTold()
 {
@@ -52,24 +56,32 @@ void heldUntilTold()
 // The children: "saver PATH WHO SAVES HOLDMS TIMEOUTMS", "greedy PATH WHO HOLDMS STOPFILE" (says
 // "going" after its third save), "hold PATH NAME" (holds the lock until a line comes in), "claim PATH TIMEOUTMS
 // [STALLMS]" (a first ticket that makes no tries passed after STALLMS, the program's own bound unless given),
-// "photographer PATH STOPFILE" (saves photos, too large for its cache, again and again),
-// "reader PATH TIMEOUTMS" (opens the office and reads it).
+// "photographer PATH STOPFILE COUNTFILE" (saves photos, too large for its cache, again and again, a
+// byte in COUNTFILE after each), "reader PATH TIMEOUTMS COUNTFILE" (opens the office and reads it).
 int child(const QStringList& a)
 {
     const QString role = a.value(0), path = a.value(1);
     if (role == u"photographer") {
-        auto db = Database::Open(path, 10000);
+        // Never passes a reader for having stopped trying: a reader the scheduler left asleep a while
+        // is waited for, so every save counted while a reader waited is one it was made to wait for.
+        SetWriterStallMs(NeverPassed.toInt());
+        auto db = Database::Open(path, 60000);
         // The changes overflow the cache and go to the file before the commit: the engine's
         // exclusive lock, which keeps every reader out, is held for most of each save.
         db->Execute(QStringLiteral("PRAGMA cache_size=10"));
+        QFile counted(a.value(3));
+        if (!counted.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return 2;
         int n = 0, failed = 0;
         while (!QFile::exists(a.value(2))) {
             try {
                 Transaction t(*db);
                 db->Execute(QStringLiteral("UPDATE photos SET picture = randomblob(400000) WHERE id = 1"));
+                db->Execute(QStringLiteral("INSERT INTO saves (who, n) VALUES (-1, ?)"), {n});
                 QThread::msleep(60);
                 t.Commit();
                 ++n;
+                counted.write("s", 1);
             } catch (const DatabaseError&) {
                 ++failed;
             }
@@ -105,14 +117,14 @@ int child(const QStringList& a)
         return 0;
     }
     if (role == u"reader") {
-        QElapsedTimer t;
-        t.start();
+        // The photographers' saves counted before it asked, and those in the office when it read.
+        const qint64 before = QFileInfo(a.value(3)).size();
         try {
             auto db = Database::Open(path, a.value(2).toInt());
-            const int saves = db->Scalar(QStringLiteral("SELECT count(*) FROM saves")).toInt();
-            std::printf("read %d in %lld\n", saves, qint64(t.elapsed()));
+            const int saves = db->Scalar(QStringLiteral("SELECT count(*) FROM saves WHERE who = -1")).toInt();
+            std::printf("read %d before %lld\n", saves, before);
         } catch (const DatabaseError& e) {
-            std::printf("busy %lld %s\n", qint64(t.elapsed()), qPrintable(e.message()));
+            std::printf("busy %s\n", qPrintable(e.message()));
         }
         return 0;
     }
@@ -242,10 +254,6 @@ qint64 figure(const QByteArray& out, const char* name)
     return at < 0 ? -1 : words.value(at + 1).toLongLong();
 }
 
-// Longer than any claim of these tests waits: a claim that waited for a ticket, rather than found
-// it gone, ends busy.
-const QString NeverPassed = QStringLiteral("60000");
-
 } // namespace
 
 class tst_WriterQueue : public QObject
@@ -264,7 +272,8 @@ private slots:
     }
 
     // One station keeps the lock nearly all the time, taking it again the moment it commits; the
-    // others, waiting no longer than 3 s, each save every time, in turn once they waited long.
+    // others each save every time, in turn once they waited long. Their wait is long enough for any
+    // machine: the turns are counted in the rows, not timed.
     void stationsTakeTurnsWithOneThatRetakesAtOnce()
     {
         constexpr int Savers = 4, Saves = 6;
@@ -278,7 +287,7 @@ private slots:
         QVERIFY(!QFile::exists(path + u"-queue"_qs));
         std::vector<std::unique_ptr<QProcess>> savers;
         for (int i = 1; i <= Savers; ++i)
-            savers.push_back(start({u"saver"_qs, path, QString::number(i), QString::number(Saves), u"5"_qs, u"3000"_qs}));
+            savers.push_back(start({u"saver"_qs, path, QString::number(i), QString::number(Saves), u"5"_qs, u"30000"_qs}));
         qint64 longest = 0;
         for (auto& s : savers) {
             QVERIFY(s->waitForFinished(60000));
@@ -314,24 +323,30 @@ private slots:
     }
 
     // Stations that keep the lock nearly all the time: one that opens the office only to read gets
-    // its turn among them, as a saving one would.
+    // its turn among them, as a saving one would. Counted in their saves, not in time: each save holds
+    // the lock at least 60 ms, so the fifth of a second a reader tries on its own lets a few by,
+    // and in turn it waits for those ahead of it; one left to its tries waits through save after save.
     void aReaderGetsItsTurnAmongSavers()
     {
+        constexpr int Photographers = 3;
         const QString stop = dir.filePath(QStringLiteral("stop-photos"));
+        const QString counted = dir.filePath(QStringLiteral("photo-saves"));
         QFile::remove(stop);
+        QFile::remove(counted);
         std::vector<std::unique_ptr<QProcess>> photographers;
-        for (int i = 0; i < 3; ++i)
-            photographers.push_back(start({u"photographer"_qs, path, stop}));
+        for (int i = 0; i < Photographers; ++i)
+            photographers.push_back(start({u"photographer"_qs, path, stop, counted}));
         QVERIFY(waitFor([&] { return QFile::exists(path + u"-queue"_qs); }));
-        // Alone among them, a reader waited the whole of its wait now and then.
-        for (int round = 0; round < 3; ++round) {
+        qint64 most = 0;
+        for (int round = 0; round < 5; ++round) {
             std::vector<std::unique_ptr<QProcess>> readers;
             for (int i = 0; i < 4; ++i)
-                readers.push_back(start({u"reader"_qs, path, u"2000"_qs}));
+                readers.push_back(start({u"reader"_qs, path, NeverPassed, counted}));
             for (auto& r : readers) {
-                QVERIFY(r->waitForFinished(30000));
+                QVERIFY(r->waitForFinished(90000));
                 const QByteArray out = r->readAllStandardOutput();
                 QVERIFY2(out.startsWith("read"), out.constData());
+                most = std::max(most, figure(out, "read") - figure(out, "before"));
             }
         }
         QFile(stop).open(QIODevice::WriteOnly);
@@ -341,6 +356,10 @@ private slots:
             QCOMPARE(figure(out, "failed"), 0);
             QVERIFY2(figure(out, "saves") > 0, out.constData());
         }
+        // Alone: about four saves while it tries, one ahead of it for each photographer, and one
+        // each counted late (the count follows the commit).
+        qInfo("most saves a reader waited through: %lld", most);
+        QVERIFY2(most <= 4 + 2 * Photographers, qPrintable(QString::number(most)));
     }
 
     // A reader waits in the queue of its office's first file for the second, which a saving station
@@ -410,13 +429,12 @@ private slots:
             QThread::msleep(1);
         }
         QVERIFY(!holdsLockOn(pid, path));
-        QElapsedTimer freed;
-        freed.start();
         holder->write("go\n");
         QVERIFY(holder->waitForFinished(10000));
         QVERIFY(behind->waitForFinished(20000));
+        // Taken within its own wait, which is longer than all the rest of the test: it passed the
+        // stopped station, which will not try again until this one is done.
         QVERIFY2(behind->readAllStandardOutput().startsWith("taken"), "the station behind gave up");
-        QVERIFY2(freed.elapsed() < 8000, qPrintable(QString::number(freed.elapsed())));
         ::kill(pid_t(stopped->processId()), SIGCONT);
         QVERIFY(stopped->waitForFinished(20000));
         QVERIFY(stopped->readAllStandardOutput().startsWith("taken"));
