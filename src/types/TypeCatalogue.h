@@ -43,7 +43,7 @@ signals:
     void Changed(qint32 ID, ChangeAction Action);
 
 private:
-    // A field of the type was stored or removed, and its row stamped: the cached item takes the stamp.
+    // A field of the type was stored or removed, and stamps the type's row: the cached item takes the stamp.
     void StampType(qint32 typeID, qint64 stamp);
     QString fieldChunk(const TypeFieldItem& field) const;
     // The item of the recordset's current row of `types`, with its fields.
