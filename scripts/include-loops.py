@@ -10,7 +10,7 @@ Run from the repository's root:
 
     python3 scripts/include-loops.py src            # the loops, then the arrows between folders
     python3 scripts/include-loops.py src --edges    # also the includes inside each loop
-    python3 scripts/include-loops.py src --check    # exits 1 on a loop KNOWN does not hold (ctest)
+    python3 scripts/include-loops.py src --check    # exits 1 on any loop, naming it (ctest)
 
 The arrows between folders count a component's includes of another folder's components; an arrow
 both ways is marked "(and back: n)".
@@ -19,15 +19,6 @@ import collections
 import os
 import re
 import sys
-
-# The loops the tree had before the check failed on one, each to be broken where its code is next
-# changed: a loop that takes in a component more, or a new one, fails the check; one that lost
-# members passes.
-KNOWN = [
-    {'core/DatabaseCheck', 'core/DatabaseSwap', 'core/Databases', 'core/DbEvents', 'core/NameLists',
-     'core/Schema', 'core/Settings'},
-    {'types/TypeCatalogue', 'types/TypeFieldItem', 'types/TypeItem'},
-]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -122,10 +113,9 @@ def main(argv):
         back = arrows.get((b, a))
         print(f"  {a} -> {b}: {count}" + (f"   (and back: {back})" if back else ""))
     if '--check' in argv:
-        new = [members for members in sets if not any(set(members) <= known for known in KNOWN)]
-        for members in new:
-            print("new include loop: " + " ".join(members), file=sys.stderr)
-        return 1 if new else 0
+        for members in sets:
+            print("include loop: " + " ".join(members), file=sys.stderr)
+        return 1 if sets else 0
     return 0
 
 

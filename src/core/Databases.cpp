@@ -29,10 +29,6 @@
 #include <cstdio>
 #include <optional>
 
-std::unique_ptr<Database> dbMain;
-std::unique_ptr<Database> dbUser;
-std::unique_ptr<Database> dbAppointments;
-
 namespace {
 
 std::unique_ptr<ProgramPresence> presence;

@@ -1,19 +1,14 @@
 #pragma once
-// The three open databases and the helpers every record class, list and editor calls.
+// Opening, upgrading and closing the three databases (dbMain, dbUser and dbAppointments themselves are
+// in core/DatabaseHandles.h, which this includes), and the helpers every record class, list and
+// editor calls.
 
 #include "core/ChangeKinds.h"
-#include "platform/engines/Database.h"
+#include "core/DatabaseHandles.h"
 #include <QHash>
 #include <QStringList>
-#include <memory>
 
 class QComboBox;
-
-// dbUser is User.MDB attached to dbMain's connection: one transaction on either covers both files,
-// and a write to both commits both or neither.
-extern std::unique_ptr<Database> dbMain;
-extern std::unique_ptr<Database> dbUser;
-extern std::unique_ptr<Database> dbAppointments;
 
 // Folder of the main and user database: DBFolder, or the program's data folder when it is empty.
 QString DatabaseFolder();

@@ -1,6 +1,6 @@
 #include "core/DbEvents.h"
 #include "core/AppState.h"
-#include "core/Databases.h"
+#include "core/DatabaseHandles.h"
 #include "core/Settings.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/DeferredWrite.h"

@@ -1,5 +1,5 @@
 #include "core/NameLists.h"
-#include "core/Databases.h"
+#include "core/DatabaseHandles.h"
 #include "core/DbEvents.h"
 #include "platform/engines/SqlFunctions.h"
 

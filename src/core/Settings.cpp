@@ -1,7 +1,7 @@
 #include "core/Settings.h"
 #include "core/AppState.h"
 #include "core/Cipher.h"
-#include "core/Databases.h"
+#include "core/DatabaseHandles.h"
 #include "platform/files/CodePage.h"
 #include "platform/engines/OfficePlace.h"
 

@@ -19,6 +19,11 @@ namespace {
 
 } // namespace
 
+TypeCatalogue::TypeCatalogue()
+{
+    SetTypeStampedHandler([this](qint32 typeID, qint64 stamp) { StampType(typeID, stamp); });
+}
+
 TypeCatalogue& TypeList()
 {
     static TypeCatalogue list;
@@ -430,6 +435,5 @@ void TypeCatalogue::StampType(qint32 typeID, qint64 stamp)
 {
     if (const TypeItemPtr item = m_byKey.value(keyOf(typeID)))
         item->LastUpdate = stamp;
-    dbMain->Execute(u"UPDATE types SET last_update=?, update_mode=0 WHERE type_id=?"_s, {stamp, typeID});
 }
 

@@ -17,6 +17,8 @@ class TypeCatalogue : public QObject, public CatalogueCache<TypeItem>
     Q_OBJECT
 
 public:
+    TypeCatalogue();
+
     void LoadTypes();
     // Inserts the item's row when the database has none of its ID, else edits it.
     void UpdateType(const TypeItemPtr& tpItem, bool fromSync = false);
@@ -37,13 +39,12 @@ public:
     // Applies one type received from partners and consumes its sync_get row; reports its own errors.
     void SyncUpdate(const QString& objUID, ChangeAction objAction, const QString& objData);
 
-    // A field of the type was stored or removed: the type counts as changed and not yet sent.
-    void StampType(qint32 typeID, qint64 stamp);
-
 signals:
     void Changed(qint32 ID, ChangeAction Action);
 
 private:
+    // A field of the type was stored or removed, and stamps the type's row: the cached item takes the stamp.
+    void StampType(qint32 typeID, qint64 stamp);
     QString fieldChunk(const TypeFieldItem& field) const;
     // The item of the recordset's current row of `types`, with its fields.
     static TypeItemPtr rowItem(Recordset& rs);

@@ -3,7 +3,6 @@
 #include "core/Databases.h"
 #include "core/SystemHelpers.h"
 #include "types/TypeServices.h"
-#include "types/TypeCatalogue.h"
 
 #include <QDate>
 #include <QLocale>
@@ -13,6 +12,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+TypeStampedHandler typeStamped;
+
+// The type counts as changed and not yet sent, in memory and in its row.
+void stampType(qint32 typeID, qint64 stamp)
+{
+    if (typeStamped)
+        typeStamped(typeID, stamp);
+    dbMain->Execute(u"UPDATE types SET last_update=?, update_mode=0 WHERE type_id=?"_s, {stamp, typeID});
+}
 
 QString withoutTrailingZeros(QString text, const QString& decimalPoint)
 {
@@ -229,7 +238,7 @@ void TypeFieldItem::writeRow()
     LastUpdate = QString::number(stamp);
 
     TypeServices::LogLanChange(ID, ObjectKind::TypeField, ChangeAction::Changed);
-    TypeList().StampType(typeID, stamp);
+    stampType(typeID, stamp);
     TypeServices::LogLanChange(typeID, ObjectKind::Type, ChangeAction::Changed);
 
     if (!isNew && storedKind != FieldType) {
@@ -249,6 +258,11 @@ void TypeFieldItem::dbRemoveField()
     dbMain->Execute(u"DELETE FROM type_values WHERE field_id=?"_s, {ID});
     if (mayBeOnSite())
         dbUser->Execute(u"INSERT INTO removed_items(item_id, item_type) VALUES(?, ?)"_s, {ID, StoredTable(WebTable::TypeFields)});
-    TypeList().StampType(typeID, GetTimeStamp());
+    stampType(typeID, GetTimeStamp());
     mainTx.Commit();
+}
+
+void SetTypeStampedHandler(TypeStampedHandler handler)
+{
+    typeStamped = std::move(handler);
 }

@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // The database's data-type codes. The field editor offers every kind but FieldLong; the value
@@ -82,3 +83,9 @@ private:
 };
 
 using TypeFieldPtr = QSharedPointer<TypeFieldItem>;
+
+// A field's write stamps its type's row as changed and not yet sent, and tells this handler the
+// type's id and the stamp, so that the type kept in memory takes it too. The catalogue, which keeps
+// the types and through them their fields, sets it as it is made; a field does not reach up to it.
+using TypeStampedHandler = std::function<void(qint32 typeID, qint64 stamp)>;
+void SetTypeStampedHandler(TypeStampedHandler handler);

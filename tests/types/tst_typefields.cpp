@@ -90,6 +90,7 @@ private slots:
         auto type = f.addType(QStringLiteral("Αποθήκη"));
         f.log.clear();
         dbMain->Execute(QStringLiteral("UPDATE types SET update_mode=2, last_update=1 WHERE type_id=?"), {type->ID});
+        type->LastUpdate = 1;
         auto field = f.addField(type, QStringLiteral("Όροφος"), FieldText, false);
         QVERIFY(field->ID > 0);
         QCOMPARE(f.log, QStringList({QStringLiteral("Log %1 12 2").arg(field->ID), QStringLiteral("Log %1 11 2").arg(type->ID)}));
