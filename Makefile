@@ -1,5 +1,12 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
+# The test build and the package check compile two jobs more than the cores, as ninja would of itself:
+# one waiting on the disk or on the linker's input leaves its core to another. The tests run two to a
+# core: each spends a fifth of its time or more waiting on the programs it starts, its server and the
+# disk's syncs, and on a machine where other work competes for the cores, one that waits gives its
+# turn away.
+BUILD_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: run test bench deps build clean package package-check
 
@@ -42,8 +49,8 @@ test: deps
 	  -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_SETUP=OFF -DORVALIS_SHARED=ON \
 	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DORVALIS_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
-	cmake --build build-test -j $(JOBS)
-	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 ctest --output-on-failure -j $(JOBS)
+	cmake --build build-test -j $(BUILD_JOBS)
+	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 ctest --output-on-failure -j $(TEST_JOBS)
 	@$(MAKE) --no-print-directory package-check
 
 bench: deps
@@ -76,7 +83,7 @@ package-check: deps
 	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DORVALIS_PCH=ON \
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	rm -f build-package-check/orvalis_*.deb
-	cmake --build build-package-check -j $(JOBS) --target package
+	cmake --build build-package-check -j $(BUILD_JOBS) --target package
 	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
 
 clean:
