@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 BUILD_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
-.PHONY: run test bench deps build clean package package-check
+.PHONY: run test bench deps build clean package package-check package-build
 
 # A build folder configured by another generator than ninja, or another compiler than the one named,
 # loses its cache and CMake's own files; its objects are rebuilt by the new configuration.
@@ -50,8 +50,14 @@ test: deps
 	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DORVALIS_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
 	cmake --build build-test -j $(BUILD_JOBS)
-	cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 ctest --output-on-failure -j $(TEST_JOBS)
-	@$(MAKE) --no-print-directory package-check
+	@# The package the check below looks at builds while the tests run, in what time they leave the
+	@# cores while they wait; its output is shown only when it fails.
+	@$(MAKE) --no-print-directory package-build BUILD_JOBS=$(JOBS) > build-test/package-build.log 2>&1 & built=$$!; \
+	  (cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 ctest --output-on-failure -j $(TEST_JOBS)); \
+	  tested=$$?; status=0; wait $$built || status=$$?; \
+	  [ $$status -eq 0 ] || { cat build-test/package-build.log; echo "make test: the package did not build" >&2; }; \
+	  [ $$tested -eq 0 ] && [ $$status -eq 0 ]
+	$(package_check)
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
@@ -76,7 +82,11 @@ package: deps
 # ninja runs this build too; its compiler stays the one `make package` uses. As root (in CI) the check
 # also builds the next release from the same folder, which compiles one file again, and installs it
 # over this one with apt. Each release's package is named for it: those of earlier releases go first.
-package-check: deps
+package_check = xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
+package-check: deps package-build
+	$(package_check)
+
+package-build:
 	@$(call fresh_folder,build-package-check,c++)
 	cmake -G Ninja -S . -B build-package-check -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g0" \
 	  -DORVALIS_TESTS=OFF -DORVALIS_BENCH=OFF -DORVALIS_SETUP=OFF -DORVALIS_PACKAGE=ON \
@@ -84,7 +94,6 @@ package-check: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	rm -f build-package-check/orvalis_*.deb
 	cmake --build build-package-check -j $(BUILD_JOBS) --target package
-	xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
 
 clean:
 	rm -rf build build-test build-bench build-package build-package-check
