@@ -36,7 +36,9 @@
 
 #include <thread>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -74,9 +76,9 @@ QByteArray authorityEntry(const QByteArray& host, const QByteArray& display)
 }
 
 // An X display over the network that takes each connection and drops it at once (a reset, no
-// farewell), as a display going away while a program starts; a long authority file of other
-// displays' entries keeps the program reading it between its connect and its first write, so the
-// drop comes first and the write meets a closed connection.
+// farewell), as a display going away while a program starts. The authority file is a pipe: the
+// library reads it between its connect and its first write, and finds its end only once the
+// connection was dropped, so the write always meets a closed connection, however busy the machine.
 struct ClosingX
 {
     int fd = -1;
@@ -87,6 +89,9 @@ struct ClosingX
 
     bool start()
     {
+        authority = folder.filePath(u"cookies"_s);
+        if (::mkfifo(QFile::encodeName(authority).constData(), 0600) != 0)
+            return false;
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         for (quint16 n = 120; n < 220 && fd >= 0 && display.isEmpty(); ++n) {
             sockaddr_in address{};
@@ -98,17 +103,26 @@ struct ClosingX
         }
         if (display.isEmpty())
             return false;
-        taker = std::thread([listening = fd] {
+        taker = std::thread([listening = fd, pipe = QFile::encodeName(authority)] {
+            const QByteArray entry = authorityEntry("elsewhere", "7");
             for (int c; (c = ::accept(listening, nullptr, nullptr)) >= 0;) {
                 const linger reset{1, 0};
                 ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
                 ::close(c);
+                // The program waits at the pipe for its cookies; one that never comes to read it
+                // (ended before) is not waited for.
+                for (int tries = 0; tries < 30000; ++tries) {
+                    const int w = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (w >= 0) {
+                        (void)!::write(w, entry.constData(), size_t(entry.size()));
+                        ::close(w);
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
             }
         });
-        const QByteArray entry = authorityEntry("elsewhere", "7");
-        authority = folder.filePath(u"cookies"_s);
-        QFile cookies(authority);
-        return cookies.open(QIODevice::WriteOnly) && cookies.write(entry.repeated(200000)) == entry.size() * 200000;
+        return true;
     }
     ~ClosingX()
     {
@@ -454,6 +468,23 @@ private slots:
             QVERIFY2(run.err.contains(u"Εγκαταστήστε το πακέτο qt6-wayland (sudo apt install qt6-wayland)"_s), qPrintable(run.err));
         // A few seconds for the display, and the start of a build with its checks around it.
         QVERIFY2(run.millis < 15000, qPrintable(QString::number(run.millis)));
+    }
+
+    // A reader that closed its end before the program wrote (a pager left at once): the write fails
+    // and the program ends as itself, never ended by the signal without a word.
+    void aReaderGoneEndsNoProgramBySignal()
+    {
+        for (const QString& program : {u"Orvalis"_s, u"Brinomel"_s}) {
+            int ends[2];
+            QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+            ::close(ends[0]);
+            QProcess process;
+            process.setChildProcessModifier([gone = ends[1]] { ::dup2(gone, STDOUT_FILENO); });
+            process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, {u"--version"_s});
+            ::close(ends[1]);
+            QVERIFY(process.waitForFinished(60000));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(program + u" ended by a signal"_s));
+        }
     }
 
     // A Wayland display that Qt has no plugin for, where an X display is named too: the X display
