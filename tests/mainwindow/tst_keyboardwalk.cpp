@@ -276,7 +276,7 @@ private slots:
         main = qobject_cast<MainWindow*>(WindowRegistry::Find(u"frmMain"_s));
         QVERIFY(main);
         // The splash closes in its own time and logs the office's user in.
-        QTRY_VERIFY_WITH_TIMEOUT(!WindowRegistry::Find(u"frmSplash"_s), 15000);
+        QTRY_VERIFY(!WindowRegistry::Find(u"frmSplash"_s));
         QCOMPARE(CurrentUser.UserName, u"Διαχειριστής"_s);
         backToMain();
 

@@ -162,7 +162,7 @@ private slots:
                                     pressed.keyboardModifiers());
             }
             // The button clicks a moment after its key, as it shows itself pressed.
-            closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, TestWaitMillis);
             if (!closedByKey)
                 box->reject();
         });
@@ -208,7 +208,7 @@ private slots:
                     box->close();
                 else
                     QTest::keyClick(box, key);
-                pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+                pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, TestWaitMillis);
                 if (!pressed)
                     box->done(-1);
             });
@@ -246,7 +246,7 @@ private slots:
             details = box->detailedText();
             SCREEN_LOOK(box, u"a-text-longer-than-the-screen"_s);
             QTest::keyClick(box, Qt::Key_Escape);
-            pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, TestWaitMillis);
             if (!pressed)
                 box->done(-1);
         });
