@@ -1,12 +1,16 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 # The test build and the package check compile two jobs more than the cores, as ninja would of itself:
-# one waiting on the disk or on the linker's input leaves its core to another. The tests run two to a
+# one waiting on the disk or on the linker's input leaves its core to another. The tests run three to a
 # core: each spends a fifth of its time or more waiting on the programs it starts, its server and the
 # disk's syncs, and on a machine where other work competes for the cores, one that waits gives its
-# turn away.
+# turn away (on two cores, each with a busy loop beside, the whole of `make test` took 2,088 s so,
+# against 2,290 s with two tests to a core and the package built after the test build). A test takes
+# up to half a gigabyte with what it starts under the sanitizers: no more run at once than the free
+# memory holds.
 BUILD_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+TEST_JOBS ?= $(shell jobs=$$(( $(JOBS) * 3 )); held=$$(awk '/^MemAvailable:/ { print int($$2 / 524288) }' /proc/meminfo); \
+  [ "$${held:-0}" -ge 1 ] && [ "$$held" -lt "$$jobs" ] && jobs=$$held; echo $$jobs)
 
 .PHONY: run test bench deps build clean package package-check package-build
 
@@ -49,10 +53,11 @@ test: deps
 	  -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_SETUP=OFF -DORVALIS_SHARED=ON \
 	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DORVALIS_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
-	cmake --build build-test -j $(BUILD_JOBS)
-	@# The package the check below looks at builds while the tests run, in what time they leave the
-	@# cores while they wait; its output is shown only when it fails.
+	@# The package the check below looks at builds beside the test build and the tests, in what time
+	@# they leave the cores while they wait on the linker, the disk or a test's server; its output is
+	@# shown only when it fails.
 	@$(MAKE) --no-print-directory package-build BUILD_JOBS=$(JOBS) > build-test/package-build.log 2>&1 & built=$$!; \
+	  cmake --build build-test -j $(BUILD_JOBS) && \
 	  (cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 ctest --output-on-failure -j $(TEST_JOBS)); \
 	  tested=$$?; status=0; wait $$built || status=$$?; \
 	  [ $$status -eq 0 ] || { cat build-test/package-build.log; echo "make test: the package did not build" >&2; }; \
