@@ -10,7 +10,7 @@
 
 struct ProgramRun
 {
-    int exitCode = -1;   // -1: it did not end by itself within a minute
+    int exitCode = -1;   // -1: it did not end by itself within ten minutes
     QString out, err;
     qint64 millis = 0;   // from its start to its end
 };
@@ -32,7 +32,9 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     process.write(input);
     process.closeWriteChannel();
     ProgramRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    // Ten minutes end a program that hangs: a run of seconds alone takes many times that on two busy
+    // cores under the sanitizers.
+    if (!process.waitForFinished(10 * 60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.millis = clock.elapsed();
     run.exitCode = process.exitCode();

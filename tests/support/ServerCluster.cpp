@@ -186,7 +186,7 @@ struct ServerCluster::Private
         // on its log, every statement with it.
         server.setStandardOutputFile(log(), QIODevice::Truncate);
         server.start(bin + QStringLiteral("postgres"), args);
-        if (!server.waitForStarted(10000))
+        if (!server.waitForStarted(60000))
             throw std::runtime_error("the test server did not start");
         const QByteArray ping = QStringLiteral("host=%1 user=%2 dbname=postgres port=%3").arg(dir.path(), Role).arg(port ? port : 5432).toUtf8();
         QDeadlineTimer deadline(60000);
@@ -366,7 +366,7 @@ void ServerCluster::setPasswordRole(const QString& role, const QString& password
     d->run(QStringLiteral("SELECT pg_reload_conf()"));
     // The server reads the file again on its own time: until it asks the role for a password.
     const QByteArray info = QStringLiteral("host=%1 user=%2 dbname=postgres passfile=/dev/null").arg(d->dir.path(), role).toUtf8();
-    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(20)) {
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired(); QThread::msleep(20)) {
         Connection c(PQconnectdb(info.constData()), &PQfinish);
         if (PQconnectionNeedsPassword(c.get()))
             return;
