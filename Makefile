@@ -84,9 +84,10 @@ package: deps
 # and each library's files compiled in batches of sixteen, which reads the Qt headers once a batch
 # instead of once a file (about a third of the CPU time of a file-by-file build). The test build's
 # objects are not used again: they carry the sanitizers and are shared libraries, which a package must not.
-# ninja runs this build too; its compiler stays the one `make package` uses. As root (in CI) the check
-# also builds the next release from the same folder, which compiles one file again, and installs it
-# over this one with apt. Each release's package is named for it: those of earlier releases go first.
+# ninja runs this build too; its compiler stays the one `make package` uses. As root (in CI) the build
+# also makes the next release from the same folder, which compiles one file again, and the check
+# installs it over this one with apt. Each release's package is named for it: those of earlier
+# releases go first.
 package_check = xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
 package-check: deps package-build
 	$(package_check)
@@ -99,6 +100,7 @@ package-build:
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
 	rm -f build-package-check/orvalis_*.deb
 	cmake --build build-package-check -j $(BUILD_JOBS) --target package
+	bash tests/package/build-next-release.sh build-package-check
 
 clean:
 	rm -rf build build-test build-bench build-package build-package-check

@@ -2,7 +2,8 @@
 # Checks the Debian package as Debian's own tools and a new user see it: its file list and control
 # fields, the validators, lintian, and both programs started from the unpacked package in a scratch
 # root whose files are read-only, with an empty home folder, on a display of their own. As root, the
-# next release, built in the same folder one revision on, is installed over it with apt.
+# next release, built in the same folder one revision on (build-next-release.sh), is installed over it
+# with apt.
 #   tests/package/check-package.sh <build folder holding orvalis_*.deb>
 set -euo pipefail
 folder=${1:-build-package}
@@ -305,17 +306,9 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
 elif dpkg-query -W -f='${Status}' orvalis 2>/dev/null | grep -q ' installed$'; then
   echo "check-package: this machine has a package orvalis installed: the upgrade is not checked over it"
 else
-  build=$(realpath "$folder")
   next="$project-$((${revision:-1} + 1))"
-  if ORVALIS_REVISION=$((${revision:-1} + 1)) cmake -S "$source_dir" -B "$build" > "$scratch/next.log" 2>&1 \
-     && cmake --build "$build" --target package >> "$scratch/next.log" 2>&1; then
-    mv "$build/orvalis_${next}_amd64.deb" "$scratch/"
-  else
-    fail "the next release did not build: $(tail -20 "$scratch/next.log")"
-  fi
-  # The folder is the release's own again; its next build makes the programs anew.
-  cmake -S "$source_dir" -B "$build" > /dev/null 2>&1 || fail "the build folder could not be configured again"
-  second="$scratch/orvalis_${next}_amd64.deb"
+  second="$(realpath "$folder")/next-release/orvalis_${next}_amd64.deb"
+  [ -f "$second" ] || fail "the next release $next was not built (tests/package/build-next-release.sh, which make package-build runs)"
   if [ -f "$second" ]; then
     [ "$(dpkg-deb -f "$second" Depends)" = "$depends" ] || fail "the next release depends on other packages: $(dpkg-deb -f "$second" Depends)"
     apt=(env LC_ALL=C.UTF-8 apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=120)
