@@ -482,7 +482,7 @@ private slots:
             process.setChildProcessModifier([gone = ends[1]] { ::dup2(gone, STDOUT_FILENO); });
             process.start(QStringLiteral(QT_TESTCASE_BUILDDIR "/bin/") + program, {u"--version"_s});
             ::close(ends[1]);
-            QVERIFY(process.waitForFinished(60000));
+            QVERIFY(process.waitForFinished(ProgramWaitMillis));
             QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(program + u" ended by a signal"_s));
         }
     }

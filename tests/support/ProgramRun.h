@@ -2,6 +2,8 @@
 // One of the build's programs started as a shell starts it, where no display is named: its exit
 // code and what it wrote. Header only: the build folder is the test program's own.
 
+#include "support/Waits.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,9 +34,7 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
     process.write(input);
     process.closeWriteChannel();
     ProgramRun run;
-    // Ten minutes end a program that hangs: a run of seconds alone takes many times that on two busy
-    // cores under the sanitizers.
-    if (!process.waitForFinished(10 * 60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(ProgramWaitMillis) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.millis = clock.elapsed();
     run.exitCode = process.exitCode();

@@ -9,6 +9,9 @@
 #include <QtTest/qtestcase.h>
 
 inline constexpr int TestWaitMillis = 60000;
+// A program a test starts and waits for: a run of seconds alone takes many times that on two busy
+// cores under the sanitizers, so only ten minutes end one that hangs.
+inline constexpr int ProgramWaitMillis = 10 * TestWaitMillis;
 
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TestWaitMillis)
