@@ -623,8 +623,10 @@ QString LanReplay::copyToOffice(const QString& source, const QString& target)
         error = errno;
     QString why;
     if (out >= 0) {
-        QElapsedTimer clock;
-        clock.start();
+        QElapsedTimer steady;
+        steady.start();
+        const auto now = [&] { return PhotoClock ? PhotoClock() : steady.elapsed(); };
+        const qint64 started = now();
         const qint64 patience = PhotoPatienceMs + size * 1000 / std::max<qint64>(1, SlowestShareBytesPerSecond);
         std::vector<char> buffer(256 * 1024);
         for (;;) {
@@ -641,7 +643,7 @@ QString LanReplay::copyToOffice(const QString& source, const QString& target)
                 break;
             // The window stays alive while a large photo crosses a slow share.
             progress(QString(), -1, -1);
-            if (clock.elapsed() > patience) {
+            if (now() - started > patience) {
                 why = u"ο φάκελος δεχόταν το αρχείο τόσο αργά που η αντιγραφή σταμάτησε· ελέγξτε τη σύνδεση με τον φάκελο"_s;
                 break;
             }

@@ -81,6 +81,9 @@ public:
     // keep, is given up: the share is as good as stalled.
     qint64 PhotoPatienceMs = 60000;
     qint64 SlowestShareBytesPerSecond = 64 * 1024;
+    // The milliseconds a photo's copy is timed by: a steady clock unless set. Tests give the copy a
+    // clock that only moves when their share says it is slow, so a busy machine makes no photo slow.
+    std::function<qint64()> PhotoClock;
     // Called once a group of rows is committed in the office, before the journal lets go of them.
     // Tests stop the run there.
     std::function<void()> GroupCommitted;

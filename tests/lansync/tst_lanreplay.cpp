@@ -241,38 +241,36 @@ private slots:
         world.reset();
     }
 
-    // A share that takes longer to confirm each photo than the server lets a transaction stay
-    // silent: every photo arrives in one run, and another station saving while each crosses the
-    // share is not held up by it. The replay stands still while the neighbour saves: a lock it
-    // kept would hold the save to the end of its wait, and fail it.
+    // Photos cross the share outside the office's transactions: while each crosses, no session of
+    // the office is inside one (a server says so of every session; a folder's lock would keep the
+    // neighbour's save waiting to its end, and fail it), so another station saving meanwhile is not
+    // held up, and no transaction waits on the share, however slow it is.
     void photosCrossASlowShareOutsideTheOfficesLock_data() { onBothEngines(); }
     void photosCrossASlowShareOutsideTheOfficesLock()
     {
         QFETCH(bool, server);
-        const QByteArray options = qgetenv("PGOPTIONS");
-        const auto restore = qScopeGuard([&] { qputenv("PGOPTIONS", options); });
-        if (server) {
-            // The server's bound on a silent transaction, made short: 1 s.
-            qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=1000");
+        if (server)
             officeOnServer();
-        }
         const QStringList names = photoScene(1, 300);
         auto neighbour = Database::Open(officeMainPath());
         neighbour->SetBusyTimeout(30000);
         NeighbourSaves n;
+        QStringList inTransaction;
         LanReplay r = world->replay();
-        r.OfficeShare = [&](const QString&, ShareStep step) {
-            if (step == ShareStep::Confirm)
-                QThread::msleep(1300);
+        r.OfficeShare = [&](const QString& on, ShareStep step) {
+            if (server && neighbour->Scalar(u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                            "AND state LIKE 'idle in transaction%'"_s)
+                                  .toInt()
+                              > 0)
+                inTransaction << u"%1 at step %2"_s.arg(QFileInfo(on).fileName()).arg(int(step));
             // Another station saves while the photo crosses the share.
             n.save(*neighbour);
             return 0;
         };
-        QElapsedTimer took;
-        took.start();
         r.Run();
-        qInfo("%d photos in %lld ms; the neighbour's %d saves: %d failed, the longest wait %lld ms", int(names.size()),
-              took.elapsed(), n.saves + n.failed, n.failed, n.longest);
+        qInfo("%d photos; the neighbour's %d saves: %d failed, the longest wait %lld ms", int(names.size()), n.saves + n.failed,
+              n.failed, n.longest);
+        QCOMPARE(inTransaction, QStringList());
         QCOMPARE(r.FailedPhotos(), QStringList());
         QCOMPARE(n.failed, 0);
         // Each photo but the one the office holds crosses the share.
@@ -420,11 +418,13 @@ private slots:
             LanReplay r = world->replay();
             r.PhotoPatienceMs = 50;
             r.SlowestShareBytesPerSecond = qint64(1) << 40;
+            qint64 now = 0;
+            r.PhotoClock = [&now] { return now; };
             r.OfficeShare = [&](const QString& on, ShareStep at) {
                 if (int(at) != step || !on.endsWith(u"new1.jpg.lancopy"_s))
                     return 0;
                 if (error == 0)
-                    QThread::msleep(100);
+                    now += 100;
                 return error;
             };
             r.Run();
