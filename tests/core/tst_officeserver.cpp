@@ -659,36 +659,65 @@ private slots:
     }
 
     // What pauses inside a transaction on purpose is not taken for a station that stopped
-    // answering: a transaction that says it is still at work (a photo copied to a slow share) goes
-    // on past the bound, and so does a backup's read, which writes its files between statements
-    // and holds up no save.
+    // answering. The server counts a transaction's silence from the last statement it heard of it:
+    // one that says it is still at work (a photo copied to a slow share) is heard again each time
+    // the half second it keeps between two words has passed, and one that does not is ended. A
+    // backup's read, which writes its files between statements and holds up no save, is still open
+    // past the program's own bound. What the server heard and holds is asked of it, so that no stall
+    // of a busy machine between two statements decides the test.
     void workOfItsOwnIsNotTakenForSilence()
     {
         const QString bounded = office + u"&options=-c%20idle_in_transaction_session_timeout%3D"_s;
-        const auto db = Database::Open(bounded + u"1000"_s);
+        const auto watcher = Database::Open(office);
+        const auto lastHeard = [&](qint64 pid) {
+            return watcher->Scalar(u"SELECT (extract(epoch FROM state_change) * 1000000)::bigint FROM pg_stat_activity WHERE pid = ?"_s, {pid})
+                .toLongLong();
+        };
+        // No bound on this session's silence: what it tells the server is looked at, not raced.
+        const auto db = Database::Open(bounded + u"0"_s);
         db->Execute(u"CREATE TABLE IF NOT EXISTS main.at_work (n bigint)"_s);
         db->Execute(u"DELETE FROM main.at_work"_s);
-        const auto work = [&](bool toldAtWork) {
-            return toldFor([&] {
-                Transaction tr(*db);
-                db->Execute(u"INSERT INTO main.at_work (n) VALUES (1)"_s);
-                QElapsedTimer t;
-                t.start();
-                while (t.elapsed() < 1600) {
-                    if (toldAtWork)
-                        db->StillAtWork();
-                    QThread::msleep(20);
-                }
-                db->Execute(u"INSERT INTO main.at_work (n) VALUES (2)"_s);
-                tr.Commit();
-            });
-        };
-        QCOMPARE(work(true), QString());
-        QVERIFY(work(false).contains(u"διακόπηκε"_s));
+        const qint64 pid = db->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
+        QCOMPARE(toldFor([&] {
+                     Transaction tr(*db);
+                     db->Execute(u"INSERT INTO main.at_work (n) VALUES (1)"_s);
+                     for (int word = 0; word < 2; ++word) {
+                         const qint64 before = lastHeard(pid);
+                         QThread::msleep(600);
+                         db->StillAtWork();
+                         QVERIFY2(lastHeard(pid) > before, "the server heard nothing of a transaction still at work");
+                     }
+                     db->Execute(u"INSERT INTO main.at_work (n) VALUES (2)"_s);
+                     tr.Commit();
+                 }),
+                 QString());
+        if (QTest::currentTestFailed())
+            return;
+        // A bound of 1 s and a silence of 1.6 s or more: a slower machine only keeps it silent longer.
+        const auto silent = Database::Open(bounded + u"1000"_s);
+        QVERIFY(toldFor([&] {
+                    Transaction tr(*silent);
+                    silent->Execute(u"INSERT INTO main.at_work (n) VALUES (3)"_s);
+                    QThread::msleep(1600);
+                    silent->Execute(u"INSERT INTO main.at_work (n) VALUES (4)"_s);
+                    tr.Commit();
+                }).contains(u"διακόπηκε"_s));
         QCOMPARE(db->Scalar(u"SELECT string_agg(n::text, ',' ORDER BY n) FROM main.at_work"_s).toString(), u"1,2"_s);
 
+        // The read stays silent 2 s past the bound once its rows are in the files, and is then
+        // still the server's.
+        const int bound = watcher->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        QVERIFY2(bound > 0, "a station's session sets no bound on a silent transaction");
+        int reading = -1;
+        OfficeCopy::Progress progress;
+        progress.copied = [&](int) {
+            QThread::msleep(bound + 2000);
+            reading = watcher->Scalar(u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = 'idle in transaction'"_s)
+                          .toInt();
+        };
         QTemporaryDir copies;
-        QCOMPARE(OfficeCopy::Of(bounded + u"50"_s)->ToFiles(copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s)), QString());
+        QCOMPARE(OfficeCopy::Of(office)->ToFiles(copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s), progress), QString());
+        QCOMPARE(reading, 1);
     }
 
     // A station whose connection stops in the middle of a save, for a while or for good, while two
