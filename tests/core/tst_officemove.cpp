@@ -315,7 +315,7 @@ private slots:
             // A second program of the same user and host, in a process of its own.
             other = std::make_unique<QProcess>();
             other->start(QCoreApplication::applicationFilePath(), {u"--announce"_s, office()});
-            QVERIFY(other->waitForReadyRead(20000));
+            QVERIFY(other->waitForReadyRead(ProgramWaitMillis));
             to = elsewhere.filePath(u"new"_s);
         } else if (why == u"server program"_s) {
             from = officeOnServer();
