@@ -24,7 +24,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QProcess>
@@ -113,7 +112,8 @@ int childMain(const QStringList& args)
     }
     if (mode == u"backup"_s) {
         // backup FOLDER BACKUPS WAIT [HOLDMS]: a backup of another station, as "--backup" (WAIT 1) or
-        // the schedule (WAIT 0) takes it; with HOLDMS, it pauses that long once the files are copied.
+        // the schedule (WAIT 0) takes it; with HOLDMS, it pauses that long once the files are copied
+        // and then says "held".
         BackupOptions o;
         o.now = T0.addSecs(7200);
         const int holdMs = args.value(6).toInt();
@@ -122,8 +122,12 @@ int childMain(const QStringList& args)
                 std::printf("locked\n");
                 std::fflush(stdout);
             }
-            if (s == BackupStep::DatabasesCopied && holdMs > 0)
+            if (s == BackupStep::DatabasesCopied && holdMs > 0) {
                 QThread::msleep(holdMs);
+                // Said while the files are still held: a restore that waited for them reads it.
+                std::printf("held\n");
+                std::fflush(stdout);
+            }
         };
         const BackupResult r = TakeBackup({folder, folder + u"/Apprem.MDB"_s, folder + u"/PHOTOS"_s, u"ΣΤΑΘΜΟΣ-2"_s, u"ST-2"_s},
                                           args.value(4), o, args.value(5) == u"1"_s);
@@ -439,11 +443,15 @@ private slots:
         Child backup;
         backup.start({u"backup"_s, folder->path(), backups(), u"1"_s, u"2500"_s});
         QVERIFY(backup.awaits("locked"));
-        QElapsedTimer waited;
-        waited.start();
-        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
+        // The backup said it still held the files before it let them go: a restore that takes
+        // them only then finds it said, however slow either is.
+        bool waited = false;
+        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60), [&](RestoreStep s) {
+            if (s == RestoreStep::Locked)
+                waited = backup.awaits("held", false, 1);
+        });
         QVERIFY2(r.ok, qPrintable(r.text));
-        QVERIFY2(waited.elapsed() >= 1500, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(waited, backup.buffered.constData());
         QVERIFY(backup.process->waitForFinished(60000));
         QCOMPARE(backup.process->exitCode(), 0);
         QCOMPARE(clients(), 1);

@@ -1242,8 +1242,9 @@ private slots:
 
     // A restore into the server whose process stops while it writes the rows (a laptop's lid shut)
     // for longer than the server lets a silent transaction live goes on when the process does, and
-    // finishes. The server's bound is made 2 s for the restore's sessions, so that a stop of 3 s
-    // outlasts it.
+    // finishes. The bound is the program's own, and the stop outlasts it by 3 s: a shorter one would
+    // end a transaction of the restore before it says it may stay silent, on a busy machine that
+    // stalls it for a while between two statements.
     void aRestorePausedWhileItWritesStillFinishes()
     {
         TestFolder folder;
@@ -1260,13 +1261,9 @@ private slots:
         };
         run("BEGIN");
         run("LOCK TABLE main.clients IN SHARE MODE");
-        const QByteArray options = qgetenv("PGOPTIONS");
-        qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=2000");
+        const int bound = Database::Open(server)->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        QVERIFY2(bound > 0, "a station's session sets no bound on a silent transaction");
         Command restore(folder.path(), {u"--restore"_s, u"latest"_s}, false);
-        if (options.isNull())
-            qunsetenv("PGOPTIONS");
-        else
-            qputenv("PGOPTIONS", options);
         restore.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());
         restore.process.closeWriteChannel();
         bool waiting = false;
@@ -1278,7 +1275,7 @@ private slots:
         const pid_t child = pid_t(restore.process.processId());
         QCOMPARE(::kill(child, SIGSTOP), 0);
         run("COMMIT");
-        QThread::msleep(3000);
+        QThread::msleep(bound + 3000);
         QCOMPARE(::kill(child, SIGCONT), 0);
         const int code = restore.finish();
         QVERIFY2(code == 0, qPrintable(restore.text()));

@@ -212,14 +212,22 @@ private slots:
         DbEvents hub;
         ChangePoller station([] { return dbMain.get(); }, QStringLiteral("station-a"), &hub);
         QVERIFY(station.IsListening());
+        // Each poller that listens has a session of its own on the server, which the restart ends:
+        // once there are as many again, all made since, the station's is among them. Asked of the
+        // server, as a time without one is too short to be caught on a busy machine.
+        const auto listening = [](Database& db) {
+            return db.Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND query LIKE 'LISTEN %'"))
+                .toInt();
+        };
+        const int listeners = listening(*dbMain);
+        QVERIFY(listeners > 0);
         QSignalSpy told(&hub, &DbEvents::EstateChanged);
         ServerCluster::Shared().restart();
-        QTRY_VERIFY_WITH_TIMEOUT(!station.IsListening(), Told);
-        QTRY_VERIFY_WITH_TIMEOUT(station.IsListening(), 2 * Told);
+        const auto afterRestart = Database::Open(folder->serverAddress());
+        QTRY_VERIFY_WITH_TIMEOUT(listening(*afterRestart) == listeners && station.IsListening(), 2 * Told);
         stopPolling(station);
 
-        auto other = Database::Open(folder->serverAddress());
-        WriteChangeNotice(*other, ObjectKind::Estate, 12, ChangeAction::Changed, QStringLiteral("run-other"));
+        WriteChangeNotice(*afterRestart, ObjectKind::Estate, 12, ChangeAction::Changed, QStringLiteral("run-other"));
         QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, Told);
         QCOMPARE(told.at(0).at(0).toInt(), 12);
     }

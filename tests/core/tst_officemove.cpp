@@ -315,7 +315,7 @@ private slots:
             // A second program of the same user and host, in a process of its own.
             other = std::make_unique<QProcess>();
             other->start(QCoreApplication::applicationFilePath(), {u"--announce"_s, office()});
-            QVERIFY(other->waitForReadyRead(20000));
+            QVERIFY(other->waitForReadyRead(ProgramWaitMillis));
             to = elsewhere.filePath(u"new"_s);
         } else if (why == u"server program"_s) {
             from = officeOnServer();
@@ -538,20 +538,18 @@ private slots:
 
     // A move into a server whose process stops while it writes the rows there (a laptop's lid shut)
     // for longer than the server lets a silent transaction live goes on when the process does, and
-    // finishes. The server's bound is made 2 s for the move's sessions, so that a stop of 3 s
-    // outlasts it.
+    // finishes. The bound is the program's own, and the stop outlasts it by 3 s: a shorter one would
+    // end a transaction of the move before it says it may stay silent, on a busy machine that
+    // stalls it for a while between two statements.
     void aMovePausedWhileItWritesStillFinishes()
     {
         const QString to = ServerCluster::Shared().emptyDatabase();
-        const QByteArray options = qgetenv("PGOPTIONS");
-        qputenv("PGOPTIONS", "-c idle_in_transaction_session_timeout=2000");
         Child move({u"--move-stopping"_s, office(), to});
-        if (options.isNull())
-            qunsetenv("PGOPTIONS");
-        else
-            qputenv("PGOPTIONS", options);
         QVERIFY2(move.says(u"stopping"_s), qPrintable(move.out));
-        QTest::qWait(3000);
+        // Asked of the place the move made, as it is a program's database only from then on.
+        const int bound = Database::Open(to)->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        QVERIFY2(bound > 0, "a station's session sets no bound on a silent transaction");
+        QTest::qWait(bound + 3000);
         QCOMPARE(::kill(pid_t(move.process.processId()), SIGCONT), 0);
         QVERIFY2(move.ends() && move.process.exitCode() == 0, qPrintable(move.out + move.err));
         QVERIFY2(move.out.contains(u"moved: "_s), qPrintable(move.out));

@@ -18,6 +18,9 @@
 #include "support/TestFolder.h"
 #include "support/WireProxy.h"
 
+#include <libpq-fe.h>
+
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -28,10 +31,11 @@
 #include <QThread>
 #include <QUrl>
 
-#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -39,21 +43,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A station of its own process: "saver ADDRESS WHO STOPFILE" saves its own row of stall_saves
-// again and again until STOPFILE is there, then prints how many saves were stored and failed, the
-// longest one and the longest wait for the write lock, in milliseconds.
+// again and again until STOPFILE is there, then prints how many saves were stored and failed.
 int child(const QStringList& a)
 {
     if (a.value(0) != u"saver")
         return 2;
     const auto db = Database::Open(a.value(1));
     int saves = 0, failed = 0;
-    qint64 longest = 0, waited = 0;
     while (!QFile::exists(a.value(3))) {
-        QElapsedTimer took;
-        took.start();
         try {
             Transaction tr(*db);
-            waited = std::max(waited, took.elapsed());
             db->Execute(u"UPDATE main.stall_saves SET n = n + 1 WHERE id = ?"_s, {a.value(2).toInt()});
             tr.Commit();
             ++saves;
@@ -61,10 +60,9 @@ int child(const QStringList& a)
             ++failed;
             std::fprintf(stderr, "%s\n", qPrintable(DescribeForUser(e)));
         }
-        longest = std::max(longest, took.elapsed());
         QThread::msleep(10);
     }
-    std::printf("saves %d failed %d longest %lld waited %lld\n", saves, failed, qint64(longest), qint64(waited));
+    std::printf("saves %d failed %d\n", saves, failed);
     return 0;
 }
 
@@ -659,43 +657,74 @@ private slots:
     }
 
     // What pauses inside a transaction on purpose is not taken for a station that stopped
-    // answering: a transaction that says it is still at work (a photo copied to a slow share) goes
-    // on past the bound, and so does a backup's read, which writes its files between statements
-    // and holds up no save.
+    // answering. The server counts a transaction's silence from the last statement it heard of it:
+    // one that says it is still at work (a photo copied to a slow share) is heard again each time
+    // the half second it keeps between two words has passed, and one that does not is ended. A
+    // backup's read, which writes its files between statements and holds up no save, is still open
+    // past the program's own bound. What the server heard and holds is asked of it, so that no stall
+    // of a busy machine between two statements decides the test.
     void workOfItsOwnIsNotTakenForSilence()
     {
         const QString bounded = office + u"&options=-c%20idle_in_transaction_session_timeout%3D"_s;
-        const auto db = Database::Open(bounded + u"1000"_s);
+        const auto watcher = Database::Open(office);
+        const auto lastHeard = [&](qint64 pid) {
+            return watcher->Scalar(u"SELECT (extract(epoch FROM state_change) * 1000000)::bigint FROM pg_stat_activity WHERE pid = ?"_s, {pid})
+                .toLongLong();
+        };
+        // No bound on this session's silence: what it tells the server is looked at, not raced.
+        const auto db = Database::Open(bounded + u"0"_s);
         db->Execute(u"CREATE TABLE IF NOT EXISTS main.at_work (n bigint)"_s);
         db->Execute(u"DELETE FROM main.at_work"_s);
-        const auto work = [&](bool toldAtWork) {
-            return toldFor([&] {
-                Transaction tr(*db);
-                db->Execute(u"INSERT INTO main.at_work (n) VALUES (1)"_s);
-                QElapsedTimer t;
-                t.start();
-                while (t.elapsed() < 1600) {
-                    if (toldAtWork)
-                        db->StillAtWork();
-                    QThread::msleep(20);
-                }
-                db->Execute(u"INSERT INTO main.at_work (n) VALUES (2)"_s);
-                tr.Commit();
-            });
-        };
-        QCOMPARE(work(true), QString());
-        QVERIFY(work(false).contains(u"διακόπηκε"_s));
+        const qint64 pid = db->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
+        QCOMPARE(toldFor([&] {
+                     Transaction tr(*db);
+                     db->Execute(u"INSERT INTO main.at_work (n) VALUES (1)"_s);
+                     for (int word = 0; word < 2; ++word) {
+                         const qint64 before = lastHeard(pid);
+                         QThread::msleep(600);
+                         db->StillAtWork();
+                         QVERIFY2(lastHeard(pid) > before, "the server heard nothing of a transaction still at work");
+                     }
+                     db->Execute(u"INSERT INTO main.at_work (n) VALUES (2)"_s);
+                     tr.Commit();
+                 }),
+                 QString());
+        if (QTest::currentTestFailed())
+            return;
+        // A bound of 1 s and a silence of 1.6 s or more: a slower machine only keeps it silent longer.
+        const auto silent = Database::Open(bounded + u"1000"_s);
+        QVERIFY(toldFor([&] {
+                    Transaction tr(*silent);
+                    silent->Execute(u"INSERT INTO main.at_work (n) VALUES (3)"_s);
+                    QThread::msleep(1600);
+                    silent->Execute(u"INSERT INTO main.at_work (n) VALUES (4)"_s);
+                    tr.Commit();
+                }).contains(u"διακόπηκε"_s));
         QCOMPARE(db->Scalar(u"SELECT string_agg(n::text, ',' ORDER BY n) FROM main.at_work"_s).toString(), u"1,2"_s);
 
+        // The read stays silent 2 s past the bound once its rows are in the files, and is then
+        // still the server's.
+        const int bound = watcher->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        QVERIFY2(bound > 0, "a station's session sets no bound on a silent transaction");
+        int reading = -1;
+        OfficeCopy::Progress progress;
+        progress.copied = [&](int) {
+            QThread::msleep(bound + 2000);
+            reading = watcher->Scalar(u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = 'idle in transaction'"_s)
+                          .toInt();
+        };
         QTemporaryDir copies;
-        QCOMPARE(OfficeCopy::Of(bounded + u"50"_s)->ToFiles(copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s)), QString());
+        QCOMPARE(OfficeCopy::Of(office)->ToFiles(copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s), progress), QString());
+        QCOMPARE(reading, 1);
     }
 
     // A station whose connection stops in the middle of a save, for a while or for good, while two
     // stations of their own processes save other rows: the server ends the silent station's
-    // transaction after the bound its session set, so the others wait no longer than that and none
-    // of their saves fails; the silent station's save is told as failed and nothing of it stored.
-    // The bound is the one the program gives every session of its own, and the stall 3 s longer.
+    // transaction after the bound its session set (the one the program gives every session of its
+    // own), so the others, held up by its lock until then, save again while it is still cut off,
+    // and none of their saves fails; the silent station's save is told as failed and nothing of it
+    // stored. The network carries again only once the others saved: what the server holds is
+    // watched, not raced against a stall of a set length.
     void aStationThatStopsAnsweringHoldsNobodyUp_data()
     {
         QTest::addColumn<bool>("carried");   // false: never carried again
@@ -729,25 +758,56 @@ private slots:
         const auto station = Database::Open(address, 2000);
         const int bound = station->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
         QVERIFY2(bound > 0, "the station's session sets no bound on a silent transaction");
-        const int stallMs = carried ? bound + 3000 : -1;
+        const qint64 stationPid = station->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
         // Gone for good, the station itself gives up on its own deadline.
-        Database::SetServerReplyMargin(stallMs < 0 ? 1000 : 20000);
+        Database::SetServerReplyMargin(carried ? 20000 : 1000);
         const auto margin = qScopeGuard([] { Database::SetServerReplyMargin(20000); });
+        // What the server holds while the station's network is stalled, seen from a connection of
+        // its own: first the others waiting for the station's lock, then the station's session
+        // gone and the others saving past where they were. A station carried again is so then, or
+        // when that was not seen in time, so that the test goes on to tell it.
+        QString watched;
+        std::thread watch;
+        const auto watching = [&] {
+            const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(office.toUtf8().constData()), &PQfinish);
+            const auto value = [&](const QByteArray& sql) {
+                const std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(conn.get(), sql.constData()), &PQclear);
+                return PQntuples(res.get()) > 0 ? QByteArray(PQgetvalue(res.get(), 0, 0)).toLongLong() : -1;
+            };
+            const auto comes = [](const std::function<bool()>& seen) {
+                for (QDeadlineTimer t(TestWaitMillis); !t.hasExpired(); QThread::msleep(20))
+                    if (seen())
+                        return true;
+                return seen();
+            };
+            const QByteArray others = "SELECT sum(n) FROM main.stall_saves WHERE id IN (1, 2)";
+            if (!comes([&] { return value("SELECT count(*) FROM pg_locks WHERE NOT granted AND locktype = 'advisory'") > 0; }))
+                watched = u"the others never waited for the station's lock"_s;
+            else if (!comes([&] { return value("SELECT count(*) FROM pg_stat_activity WHERE pid = " + QByteArray::number(stationPid)) == 0; }))
+                watched = u"the server never ended the silent station's session"_s;
+            else if (const qint64 held = value(others); !comes([&] { return value(others) > held + 4; }))
+                watched = u"the others saved nothing while the station was cut off"_s;
+            if (carried)
+                proxy.stall(0);
+        };
         const QString told = toldFor([&] {
             Transaction tr(*station);
             station->Execute(u"UPDATE main.stall_saves SET n = n + 1 WHERE id = 0"_s);
-            proxy.stall(stallMs);
+            proxy.stall();
+            watch = std::thread(watching);
             station->Execute(u"UPDATE main.stall_saves SET n = n + 1 WHERE id = 0"_s);
             tr.Commit();
         });
-        QVERIFY2(told.contains(stallMs < 0 ? u"δεν απάντησε εγκαίρως"_s : u"διακόπηκε"_s), qPrintable(told));
+        if (watch.joinable())
+            watch.join();
+        QVERIFY2(watched.isEmpty(), qPrintable(watched));
+        QVERIFY2(told.contains(carried ? u"διακόπηκε"_s : u"δεν απάντησε εγκαίρως"_s), qPrintable(told));
         QCOMPARE(stored(0), 0);
         // The others go on saving a while after it.
         const qint64 before = stored(1) + stored(2);
         QTRY_VERIFY_WITH_TIMEOUT(stored(1) + stored(2) > before + 4, 30000);
 
         QFile(stop).open(QIODevice::WriteOnly);
-        qint64 longest = 0, waited = 0;
         for (const int who : {1, 2}) {
             QProcess& p = *savers.at(size_t(who - 1));
             QVERIFY(p.waitForFinished(60000));
@@ -755,14 +815,7 @@ private slots:
             qInfo("station %d: %s", who, out.trimmed().constData());
             QVERIFY2(figure(out, "failed") == 0, p.readAllStandardError().constData());
             QCOMPARE(stored(who), figure(out, "saves"));
-            longest = std::max(longest, figure(out, "longest"));
-            waited = std::max(waited, figure(out, "waited"));
         }
-        // The others did wait for the silent station's lock, and for no longer than its bound; their
-        // saves took that and their own round trips. Held to the stall's end, they would have waited
-        // 3 s more: a second of it is left to a busy machine's round trips.
-        QVERIFY2(waited >= bound / 2 && waited <= bound + 1000, qPrintable(QString::number(waited)));
-        QVERIFY2(longest <= bound + 1500, qPrintable(QString::number(longest)));
     }
 };
 

@@ -115,7 +115,7 @@ private slots:
         file.close();
         QProcess other;
         other.start(u"flock"_s, {u"-s"_s, announced, u"-c"_s, u"echo held; sleep 60"_s});
-        QVERIFY(other.waitForReadyRead(10000));
+        QVERIFY(other.waitForReadyRead(ProgramWaitMillis));
         messages->expect(MsgResult::Ok);
         restore->click();
         other.kill();

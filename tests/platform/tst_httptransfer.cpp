@@ -181,6 +181,8 @@ private slots:
         QVERIFY(!hung.cancelled);
         QVERIFY2(hung.error.startsWith(QStringLiteral("Ο διακομιστής http://127.0.0.1:%1 σταμάτησε να στέλνει δεδομένα").arg(server.port())),
                  qPrintable(hung.error));
+        // The cap is looked at with the usual patience: a busy machine's pause is no stall.
+        transfer.setTimeout(HttpTransfer::DefaultTimeoutMs);
         transfer.setMaxBytes(1000);
         QVERIFY(!transfer.Get(server.url(QStringLiteral("/big"))).ok);
         transfer.setMaxBytes(4096);
@@ -341,9 +343,7 @@ private slots:
             r.raw = raw;
             return r;
         });
-        HttpTransfer transfer;
-        transfer.setTimeout(5000);
-        const HttpResult r = transfer.Get(server.url(QStringLiteral("/a")));
+        const HttpResult r = HttpTransfer().Get(server.url(QStringLiteral("/a")));
         QCOMPARE(r.failure, failure);
         QCOMPARE(r.ok, failure == HttpFailure::None);
         QCOMPARE(r.body, body);

@@ -44,12 +44,12 @@ private:
     {
         QLocalSocket raw;
         raw.connectToServer(name());
-        if (!raw.waitForConnected(1000))
+        if (!raw.waitForConnected(TestWaitMillis))
             return false;
         QSignalSpy gone(&raw, &QLocalSocket::disconnected);
         raw.write(bytes);
         raw.flush();
-        return gone.wait(2000) && source.LinkCount() == 0;
+        return gone.wait(TestWaitMillis) && source.LinkCount() == 0;
     }
 
 private slots:
@@ -91,7 +91,7 @@ private slots:
         QTRY_COMPARE(source->LinkCount(), 1);
         QSignalSpy closed(&client, &ProgramLink::Closed);
         source.reset();
-        QVERIFY(closed.wait(2000));
+        QVERIFY(closed.wait(TestWaitMillis));
         QVERIFY(!client.IsLinked());
 
         source = std::make_unique<ProgramLink>();
@@ -132,20 +132,20 @@ private slots:
 
         QLocalSocket flood;
         flood.connectToServer(name());
-        QVERIFY(flood.waitForConnected(1000));
+        QVERIFY(flood.waitForConnected(TestWaitMillis));
         QSignalSpy gone(&flood, &QLocalSocket::disconnected);
         for (int n = 0; n < 40 && flood.state() == QLocalSocket::ConnectedState; ++n) {
             flood.write(frame(ReminderLink::Topic, QString(30000, QLatin1Char(char('a' + n % 26))) + QString::number(n), {}));
             flood.flush();
             QCoreApplication::processEvents();
         }
-        QVERIFY(gone.size() == 1 || gone.wait(2000));
+        QVERIFY(gone.size() == 1 || gone.wait(TestWaitMillis));
         QCOMPARE(source.LinkCount(), 1);
 
         ProgramLink unknown;
         QSignalSpy closed(&unknown, &ProgramLink::Closed);
         QVERIFY(unknown.Connect(name(), ReminderLink::Topic, u"otherItem"_s));
-        QVERIFY(closed.wait(2000));
+        QVERIFY(closed.wait(TestWaitMillis));
 
         QSignalSpy heard(&client, &ProgramLink::Changed);
         source.SetItem(ReminderLink::Item, u"UPDATE"_s);
@@ -162,7 +162,7 @@ private slots:
         for (int n = 0; n < ProgramLink::MaxPeers; ++n) {
             silent.push_back(std::make_unique<QLocalSocket>());
             silent.back()->connectToServer(name());
-            QVERIFY(silent.back()->waitForConnected(1000));
+            QVERIFY(silent.back()->waitForConnected(TestWaitMillis));
             silent.back()->write(frame(ReminderLink::Topic, ReminderLink::Item, {}));
             silent.back()->flush();
             QTRY_COMPARE(source.LinkCount(), n + 1);
@@ -189,10 +189,10 @@ private slots:
         QSignalSpy linked(&source, &ProgramLink::Linked);
         silent[1]->write(frame(ReminderLink::Topic, ReminderLink::Item, {}));
         silent[1]->flush();
-        QVERIFY(linked.wait(2000));
+        QVERIFY(linked.wait(TestWaitMillis));
         QLocalSocket late;
         late.connectToServer(name());
-        QVERIFY(late.waitForConnected(1000));
+        QVERIFY(late.waitForConnected(TestWaitMillis));
         QTRY_COMPARE(silent[2]->state(), QLocalSocket::UnconnectedState);
         QCOMPARE(silent[1]->state(), QLocalSocket::ConnectedState);
         QVERIFY(orvalis.IsLinked());
@@ -209,7 +209,7 @@ private slots:
         for (int n = 0; n < ProgramLink::MaxPeers; ++n) {
             idle.push_back(std::make_unique<QLocalSocket>());
             idle.back()->connectToServer(name());
-            QVERIFY(idle.back()->waitForConnected(1000));
+            QVERIFY(idle.back()->waitForConnected(TestWaitMillis));
         }
         idle.back()->write(frame(ReminderLink::Topic, ReminderLink::Item, {}).left(10));
         idle.back()->flush();
@@ -238,7 +238,7 @@ private slots:
         QLocalSocket stalled;
         stalled.setReadBufferSize(1);
         stalled.connectToServer(name());
-        QVERIFY(stalled.waitForConnected(1000));
+        QVERIFY(stalled.waitForConnected(TestWaitMillis));
         stalled.write(frame(ReminderLink::Topic, ReminderLink::Item, {}));
         stalled.flush();
         QTRY_COMPARE(source.LinkCount(), 2);
@@ -262,7 +262,7 @@ private slots:
         QVERIFY(server.listen(name()));
         ProgramLink client;
         QVERIFY(client.Connect(name(), ReminderLink::Topic, ReminderLink::Item));
-        QVERIFY(server.waitForNewConnection(1000));
+        QVERIFY(server.waitForNewConnection(TestWaitMillis));
         QLocalSocket* source = server.nextPendingConnection();
         const int count = 2000;
         const QString big(20000, u'λ');
@@ -290,7 +290,7 @@ private slots:
         QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QLocalSocket raw;
         raw.connectToServer(name());
-        QVERIFY(raw.waitForConnected(1000));
+        QVERIFY(raw.waitForConnected(TestWaitMillis));
         raw.write(frame(ReminderLink::Topic, ReminderLink::Item, QString()));
         raw.flush();
         QTRY_COMPARE(source.LinkCount(), 1);
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(source.Listen(name(), ReminderLink::Topic, {ReminderLink::Item}));
         QLocalSocket raw;
         raw.connectToServer(name());
-        QVERIFY(raw.waitForConnected(1000));
+        QVERIFY(raw.waitForConnected(TestWaitMillis));
         const QByteArray bytes = frame(ReminderLink::Topic, ReminderLink::Item, QString());
         for (char byte : bytes) {
             raw.write(&byte, 1);

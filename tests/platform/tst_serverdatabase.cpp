@@ -1041,7 +1041,7 @@ private slots:
                     }
                     // (Past a refusal before it the server does nothing more.)
                     if (next == 13 && held && how != u"refused before") {
-                        QDeadlineTimer deadline(10000);
+                        QDeadlineTimer deadline(TestWaitMillis);
                         while (!(waited = outsideRuns(waits.constData()) == "1") && !deadline.hasExpired())
                             QThread::msleep(5);
                         outsideRuns("ROLLBACK");

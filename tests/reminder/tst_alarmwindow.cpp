@@ -50,7 +50,7 @@ struct Brinomel
     }
     bool linked()
     {
-        return QTest::qWaitFor([this] { return source.LinkCount() == 1; });
+        return QTest::qWaitFor([this] { return source.LinkCount() == 1; }, TestWaitMillis);
     }
     QAction* menu(const QString& name) const { return window->FileMenu()->findChild<QAction*>(name); }
     void nextMinute()
