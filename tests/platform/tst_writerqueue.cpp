@@ -235,7 +235,7 @@ bool holdsLockOn(qint64 pid, const QString& path)
     return false;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000)
+bool waitFor(const std::function<bool()>& done, int ms = TestWaitMillis)
 {
     QElapsedTimer t;
     t.start();
@@ -282,7 +282,7 @@ private slots:
         auto greedy = start({u"greedy"_qs, path, u"100"_qs, u"30"_qs, stop});
         // Told by the station itself: a read of the office from here would be a second station, which
         // on a busy machine waits long enough behind it to queue.
-        QVERIFY(greedy->waitForReadyRead(20000));
+        QVERIFY(greedy->waitForReadyRead(ProgramWaitMillis));
         // Alone, a station leaves nothing beside the office's files.
         QVERIFY(!QFile::exists(path + u"-queue"_qs));
         std::vector<std::unique_ptr<QProcess>> savers;
@@ -371,7 +371,7 @@ private slots:
         const QString second = dir.filePath(u"second.MDB"_qs);
         createOffice(second);
         auto saver = start({u"twofiles"_qs, path, second});
-        QVERIFY(saver->waitForReadyRead(10000));
+        QVERIFY(saver->waitForReadyRead(ProgramWaitMillis));
         auto reader = start({u"secondreader"_qs, path, second, u"60000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(reader->processId()); }));
         QThread::msleep(300);
@@ -388,7 +388,7 @@ private slots:
     void aKilledWaiterHoldsNobodyUp()
     {
         auto holder = start({u"hold"_qs, path, u"ΣΤΑΘΜΟΣ-1"_qs});
-        QVERIFY(holder->waitForReadyRead(10000));
+        QVERIFY(holder->waitForReadyRead(ProgramWaitMillis));
         auto killed = start({u"claim"_qs, path, u"20000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(killed->processId()); }));
         // It would pass a first ticket that stopped trying only after its own wait: taken, it did
@@ -400,7 +400,7 @@ private slots:
         ::kill(pid_t(killed->processId()), SIGKILL);
         QVERIFY(killed->waitForFinished(5000));
         holder->write("go\n");
-        QVERIFY(holder->waitForFinished(10000));
+        QVERIFY(holder->waitForFinished(ProgramWaitMillis));
         QVERIFY(behind->waitForFinished(30000));
         const QByteArray out = behind->readAllStandardOutput();
         QVERIFY2(out.startsWith("taken"), out.constData());
@@ -411,7 +411,7 @@ private slots:
     void aStoppedWaiterIsPassed()
     {
         auto holder = start({u"hold"_qs, path, u"ΣΤΑΘΜΟΣ-1"_qs});
-        QVERIFY(holder->waitForReadyRead(10000));
+        QVERIFY(holder->waitForReadyRead(ProgramWaitMillis));
         auto stopped = start({u"claim"_qs, path, u"30000"_qs});
         QVERIFY(waitFor([&] { return ticketHolders(path).contains(stopped->processId()); }));
         auto behind = start({u"claim"_qs, path, u"30000"_qs});
@@ -430,7 +430,7 @@ private slots:
         }
         QVERIFY(!holdsLockOn(pid, path));
         holder->write("go\n");
-        QVERIFY(holder->waitForFinished(10000));
+        QVERIFY(holder->waitForFinished(ProgramWaitMillis));
         QVERIFY(behind->waitForFinished(20000));
         // Taken within its own wait, which is longer than all the rest of the test: it passed the
         // stopped station, which will not try again until this one is done.
@@ -489,11 +489,11 @@ private slots:
         // A holder and a station behind it: the one behind waits only for the holder. A ticket of
         // the file it trusted would hold it up to the end of its wait, and it would end busy.
         auto holder = start({u"hold"_qs, path, u"ΣΤΑΘΜΟΣ-2"_qs});
-        QVERIFY(holder->waitForReadyRead(10000));
+        QVERIFY(holder->waitForReadyRead(ProgramWaitMillis));
         auto behind = start({u"claim"_qs, path, u"20000"_qs, NeverPassed});
         QThread::msleep(300);
         holder->write("go\n");
-        QVERIFY(holder->waitForFinished(10000));
+        QVERIFY(holder->waitForFinished(ProgramWaitMillis));
         QVERIFY(behind->waitForFinished(30000));
         const QByteArray out = behind->readAllStandardOutput();
         QVERIFY2(out.startsWith("taken"), out.constData());
@@ -524,7 +524,7 @@ private slots:
         // An office whose stations waited before: its queue is there when the holder takes the lock.
         QVERIFY(QFile(path + u"-queue"_qs).open(QIODevice::WriteOnly));
         auto holder = start({u"hold"_qs, path, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs});
-        QVERIFY(holder->waitForReadyRead(10000));
+        QVERIFY(holder->waitForReadyRead(ProgramWaitMillis));
         // The holder named itself as it took the lock; a station that comes later reads it.
         ToldWait told;
         told.install(
@@ -558,7 +558,7 @@ private slots:
         QCOMPARE(told.station, u"ΓΡΑΦΕΙΟ-3 (χρήστης μαρία)"_qs);
         QVERIFY(told.waited >= 150);
         QVERIFY(told.ended);
-        QVERIFY(holder->waitForFinished(10000));
+        QVERIFY(holder->waitForFinished(ProgramWaitMillis));
         SetWriterWaitObserver({});
     }
 };
