@@ -23,6 +23,7 @@
 #include "support/OthersOnServer.h"
 #include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
+#include "support/ServerSessions.h"
 #include "core/OfficeIdentity.h"
 #include "core/SystemHelpers.h"
 #include "support/TestFolder.h"
@@ -1261,7 +1262,7 @@ private slots:
         };
         run("BEGIN");
         run("LOCK TABLE main.clients IN SHARE MODE");
-        const int bound = Database::Open(server)->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        const int bound = SilenceBoundMs(*Database::Open(server));
         QVERIFY2(bound > 0, "a station's session sets no bound on a silent transaction");
         Command restore(folder.path(), {u"--restore"_s, u"latest"_s}, false);
         restore.process.write(u"διαχειριστής\nσωστός\n"_s.toUtf8());

@@ -13,6 +13,7 @@
 #include "support/OfficePair.h"
 #include "support/ProgramRun.h"
 #include "support/ServerCluster.h"
+#include "support/ServerSessions.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
@@ -547,7 +548,7 @@ private slots:
         Child move({u"--move-stopping"_s, office(), to});
         QVERIFY2(move.says(u"stopping"_s), qPrintable(move.out));
         // Asked of the place the move made, as it is a program's database only from then on.
-        const int bound = Database::Open(to)->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        const int bound = SilenceBoundMs(*Database::Open(to));
         QVERIFY2(bound > 0, "a station's session sets no bound on a silent transaction");
         QTest::qWait(bound + 3000);
         QCOMPARE(::kill(pid_t(move.process.processId()), SIGCONT), 0);

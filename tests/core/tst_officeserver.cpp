@@ -15,6 +15,7 @@
 #include "support/ProgramRun.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
+#include "support/ServerSessions.h"
 #include "support/TestFolder.h"
 #include "support/WireProxy.h"
 
@@ -704,14 +705,13 @@ private slots:
 
         // The read stays silent 2 s past the bound once its rows are in the files, and is then
         // still the server's.
-        const int bound = watcher->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        const int bound = SilenceBoundMs(*watcher);
         QVERIFY2(bound > 0, "a station's session sets no bound on a silent transaction");
         int reading = -1;
         OfficeCopy::Progress progress;
         progress.copied = [&](int) {
             QThread::msleep(bound + 2000);
-            reading = watcher->Scalar(u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = 'idle in transaction'"_s)
-                          .toInt();
+            reading = SessionsInTransaction(*watcher);
         };
         QTemporaryDir copies;
         QCOMPARE(OfficeCopy::Of(office)->ToFiles(copies.filePath(u"Orvalis.MDB"_s), copies.filePath(u"User.MDB"_s), progress), QString());
@@ -756,7 +756,7 @@ private slots:
         WireProxy proxy(ServerCluster::Shared().socketFolder());
         const QString address = u"postgresql://orvalis@127.0.0.1:%1%2"_s.arg(proxy.port()).arg(QUrl(office).path());
         const auto station = Database::Open(address, 2000);
-        const int bound = station->Scalar(u"SELECT setting FROM pg_settings WHERE name = 'idle_in_transaction_session_timeout'"_s).toInt();
+        const int bound = SilenceBoundMs(*station);
         QVERIFY2(bound > 0, "the station's session sets no bound on a silent transaction");
         const qint64 stationPid = station->Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
         // Gone for good, the station itself gives up on its own deadline.
@@ -770,8 +770,10 @@ private slots:
         std::thread watch;
         const auto watching = [&] {
             const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(office.toUtf8().constData()), &PQfinish);
-            const auto value = [&](const QByteArray& sql) {
-                const std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(conn.get(), sql.constData()), &PQclear);
+            const auto value = [&](const char* sql, const QByteArray& parameter = QByteArray()) {
+                const char* values[] = {parameter.constData()};
+                const std::unique_ptr<PGresult, decltype(&PQclear)> res(
+                    PQexecParams(conn.get(), sql, parameter.isNull() ? 0 : 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
                 return PQntuples(res.get()) > 0 ? QByteArray(PQgetvalue(res.get(), 0, 0)).toLongLong() : -1;
             };
             const auto comes = [](const std::function<bool()>& seen) {
@@ -780,10 +782,10 @@ private slots:
                         return true;
                 return seen();
             };
-            const QByteArray others = "SELECT sum(n) FROM main.stall_saves WHERE id IN (1, 2)";
+            const char* others = "SELECT sum(n) FROM main.stall_saves WHERE id IN (1, 2)";
             if (!comes([&] { return value("SELECT count(*) FROM pg_locks WHERE NOT granted AND locktype = 'advisory'") > 0; }))
                 watched = u"the others never waited for the station's lock"_s;
-            else if (!comes([&] { return value("SELECT count(*) FROM pg_stat_activity WHERE pid = " + QByteArray::number(stationPid)) == 0; }))
+            else if (!comes([&] { return value("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", QByteArray::number(stationPid)) == 0; }))
                 watched = u"the server never ended the silent station's session"_s;
             else if (const qint64 held = value(others); !comes([&] { return value(others) > held + 4; }))
                 watched = u"the others saved nothing while the station was cut off"_s;

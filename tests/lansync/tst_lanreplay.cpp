@@ -9,6 +9,7 @@
 #include "lansync/CopyBack.h"
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
+#include "support/ServerSessions.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -258,10 +259,7 @@ private slots:
         QStringList inTransaction;
         LanReplay r = world->replay();
         r.OfficeShare = [&](const QString& on, ShareStep step) {
-            if (server && neighbour->Scalar(u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                            "AND state LIKE 'idle in transaction%'"_s)
-                                  .toInt()
-                              > 0)
+            if (server && SessionsInTransaction(*neighbour) > 0)
                 inTransaction << u"%1 at step %2"_s.arg(QFileInfo(on).fileName()).arg(int(step));
             // Another station saves while the photo crosses the share.
             n.save(*neighbour);
