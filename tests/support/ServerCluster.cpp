@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 
 #include <QCollator>
+#include <QCryptographicHash>
+#include <QLocale>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -17,12 +19,16 @@
 #include <QUrlQuery>
 
 #include <memory>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +111,93 @@ void initdb(const QString& bin, const QString& data, const RunAs& as)
         throw std::runtime_error("initdb failed: " + init.readAll().toStdString());
 }
 
+// Starts the server of `data` and waits until it answers at `ping`; its output goes to `log`.
+void startServer(QProcess& server, const QString& bin, const QStringList& args, const RunAs& as, qint64 fileSizeLimit,
+                 const QString& log, const QByteArray& ping)
+{
+    prepare(server, as, true, fileSizeLimit);
+    // The server's log goes to a file: a pipe that only the event loop empties fills up under a
+    // test that makes many statements fail without going back to it, and the server then waits
+    // on its log, every statement with it.
+    server.setStandardOutputFile(log, QIODevice::Truncate);
+    server.start(bin + QStringLiteral("postgres"), args);
+    if (!server.waitForStarted(60000))
+        throw std::runtime_error("the test server did not start");
+    QDeadlineTimer deadline(60000);
+    while (PQping(ping.constData()) != PQPING_OK) {
+        if (deadline.hasExpired() || server.state() == QProcess::NotRunning) {
+            QFile f(log);
+            throw std::runtime_error("the test server did not answer: "
+                                     + (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()).toStdString());
+        }
+        QThread::msleep(50);
+    }
+}
+
+// A test cluster keeps nothing past its run: no waiting for the disk. A benchmark that sets
+// ORVALIS_TEST_SERVER_DURABLE=1 waits for it, as an office's server does.
+QStringList noDiskWaits()
+{
+    if (qEnvironmentVariableIntValue("ORVALIS_TEST_SERVER_DURABLE") == 1)
+        return {};
+    return {QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
+            QStringLiteral("-c"), QStringLiteral("full_page_writes=off")};
+}
+
+// The build of the program's schema code (the core and platform libraries): a kept cluster's office
+// template is the one that build makes. Empty where that code is linked into the test program itself,
+// each program a build of its own: there every cluster makes its template.
+QString schemaBuild()
+{
+    QStringList parts{qEnvironmentVariable("LC_ALL"), QLocale::system().name()};
+    for (void* code : {reinterpret_cast<void*>(&CreateServerDatabase), reinterpret_cast<void*>(&Database::CreateServerSchemas)}) {
+        Dl_info info{};
+        struct stat st{};
+        if (::dladdr(code, &info) == 0 || !info.dli_fname || !QByteArray(info.dli_fname).contains(".so")
+            || ::stat(info.dli_fname, &st) != 0)
+            return {};
+        parts << QFile::decodeName(info.dli_fname) << QString::number(st.st_ino) << QString::number(st.st_size)
+              << QString::number(st.st_mtim.tv_sec) << QString::number(st.st_mtim.tv_nsec);
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(parts.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+// Adds the office template to a fresh cluster's folder, by a server of its own started for that.
+bool addOfficeTemplate(const QString& bin, const QString& data, const RunAs& as)
+{
+    QTemporaryDir socket(QStringLiteral("/tmp/orvalis-pg-XXXXXX"));
+    if (!socket.isValid() || (as.change && ::chown(QFile::encodeName(socket.path()).constData(), as.uid, as.gid) != 0))
+        return false;
+    QProcess server;
+    bool made = false;
+    try {
+        startServer(server, bin,
+                    QStringList{QStringLiteral("-D"), data, QStringLiteral("-k"), socket.path(), QStringLiteral("-c"),
+                                QStringLiteral("listen_addresses=")} + noDiskWaits(),
+                    as, 0, socket.filePath(QStringLiteral("server.log")),
+                    QStringLiteral("host=%1 user=%2 dbname=postgres").arg(socket.path(), Role).toUtf8());
+        {
+            Connection c(PQconnectdb(QStringLiteral("host=%1 user=%2 dbname=postgres").arg(socket.path(), Role).toUtf8().constData()), &PQfinish);
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(c.get(), "CREATE DATABASE office_template"), &PQclear);
+            made = PQresultStatus(res.get()) == PGRES_COMMAND_OK;
+        }
+        if (made)
+            CreateServerDatabase(QStringLiteral("postgresql:///office_template?host=%1&user=%2").arg(socket.path(), Role));
+    } catch (const std::exception&) {
+        made = false;
+    }
+    // The fast shutdown writes all it holds into the folder's files, which are then copied whole.
+    if (server.state() != QProcess::NotRunning) {
+        ::kill(pid_t(server.processId()), SIGINT);
+        if (!server.waitForFinished(60000)) {
+            server.kill();
+            server.waitForFinished(5000);
+            return false;
+        }
+    }
+    return made && server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0;
+}
+
 bool copyFolder(const QString& from, const QString& to)
 {
     QProcess cp;
@@ -115,14 +208,24 @@ bool copyFolder(const QString& from, const QString& to)
 // A fresh cluster's folder is the same for every test program of a build, and initdb takes seconds
 // on a busy machine: the first program of the build makes one in the build folder (under another
 // name, renamed when whole, so that programs started together never take half of one), and each
-// program copies it. Nothing there is ever written: a program's cluster is its copy.
-void makeCluster(const QString& bin, const QString& data, const RunAs& as)
+// program copies it. Nothing there is ever written: a program's cluster is its copy. Where the schema
+// code is a library of its own, the kept folder holds the office template too, made once for the build
+// by that code instead of by each cluster (three quarters of a CPU-second each); a build of that code
+// gets a folder of its own, and the folders of earlier builds go. True when the copy holds the template.
+bool makeCluster(const QString& bin, const QString& data, const RunAs& as)
 {
 #ifdef QT_TESTCASE_BUILDDIR
-    const QString kept = QStringLiteral(QT_TESTCASE_BUILDDIR "/test-clusters/%1-%2-%3")
-                             .arg(QDir::cleanPath(bin).section(u'/', -2, -2))
-                             .arg(as.change ? as.uid : ::geteuid())
-                             .arg(clusterLocale());
+    const QString build = schemaBuild();
+    const QString kinds = QStringLiteral("%1-%2-%3")
+                              .arg(QDir::cleanPath(bin).section(u'/', -2, -2))
+                              .arg(as.change ? as.uid : ::geteuid())
+                              .arg(clusterLocale());
+    const QDir keptFolder(QStringLiteral(QT_TESTCASE_BUILDDIR "/test-clusters"));
+    const QString kept = keptFolder.filePath(kinds + (build.isEmpty() ? QString() : QStringLiteral("-t") + build));
+    // Programs started together wait for the first one's folder rather than each making one.
+    const int lock = ::open(QFile::encodeName(kept + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX);
     if (!QFileInfo::exists(kept + QStringLiteral("/PG_VERSION"))) {
         const QString making = kept + QStringLiteral(".%1").arg(::getpid());
         QDir(making).removeRecursively();
@@ -131,19 +234,34 @@ void makeCluster(const QString& bin, const QString& data, const RunAs& as)
             && (!as.change || ::chown(QFile::encodeName(making).constData(), as.uid, as.gid) == 0)) {
             try {
                 initdb(bin, making, as);
+                if (!build.isEmpty() && !addOfficeTemplate(bin, making, as))
+                    throw std::runtime_error("no office template");
                 // Another program may have put its own there meanwhile: either is as good.
                 if (!QDir().rename(making, kept))
                     QDir(making).removeRecursively();
+                else if (!build.isEmpty())
+                    for (const QString& earlier : keptFolder.entryList({kinds + QStringLiteral("-t*")}, QDir::Dirs | QDir::Files)) {
+                        const QString path = keptFolder.filePath(earlier);
+                        if (path == kept || path == kept + QStringLiteral(".lock"))
+                            continue;
+                        if (earlier.size() == kinds.size() + 2 + build.size())
+                            QDir(path).removeRecursively();
+                        else if (earlier.size() == kinds.size() + 2 + build.size() + 5 && earlier.endsWith(QStringLiteral(".lock")))
+                            QFile::remove(path);
+                    }
             } catch (const std::runtime_error&) {
                 QDir(making).removeRecursively();
             }
         }
     }
+    if (lock >= 0)
+        ::close(lock);
     if (QFileInfo::exists(kept + QStringLiteral("/PG_VERSION")) && copyFolder(kept, data))
-        return;
+        return !build.isEmpty();
     QDir(data).removeRecursively();
 #endif
     initdb(bin, data, as);
+    return false;
 }
 
 } // namespace
@@ -175,26 +293,8 @@ struct ServerCluster::Private
                          QStringLiteral("-c"), QStringLiteral("listen_addresses=")};
         if (!tls.isEmpty())
             args = QStringList{QStringLiteral("-D"), data(), QStringLiteral("-k"), dir.path(), QStringLiteral("-p"), QString::number(port)} + tls;
-        // A test cluster keeps nothing past its run: no waiting for the disk. A benchmark that
-        // sets ORVALIS_TEST_SERVER_DURABLE=1 waits for it, as an office's server does.
-        if (qEnvironmentVariableIntValue("ORVALIS_TEST_SERVER_DURABLE") != 1)
-            args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
-                 << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
-        prepare(server, as, true, fileSizeLimit);
-        // The server's log goes to a file: a pipe that only the event loop empties fills up under a
-        // test that makes many statements fail without going back to it, and the server then waits
-        // on its log, every statement with it.
-        server.setStandardOutputFile(log(), QIODevice::Truncate);
-        server.start(bin + QStringLiteral("postgres"), args);
-        if (!server.waitForStarted(60000))
-            throw std::runtime_error("the test server did not start");
-        const QByteArray ping = QStringLiteral("host=%1 user=%2 dbname=postgres port=%3").arg(dir.path(), Role).arg(port ? port : 5432).toUtf8();
-        QDeadlineTimer deadline(60000);
-        while (PQping(ping.constData()) != PQPING_OK) {
-            if (deadline.hasExpired() || server.state() == QProcess::NotRunning)
-                throw std::runtime_error("the test server did not answer: " + logged().toStdString());
-            QThread::msleep(50);
-        }
+        startServer(server, bin, args + noDiskWaits(), as, fileSizeLimit, log(),
+                    QStringLiteral("host=%1 user=%2 dbname=postgres port=%3").arg(dir.path(), Role).arg(port ? port : 5432).toUtf8());
     }
 
     void stop()
@@ -272,7 +372,7 @@ ServerCluster::ServerCluster() : d(new Private)
     d->as = unprivileged();
     if (d->as.change && ::chown(QFile::encodeName(d->dir.path()).constData(), d->as.uid, d->as.gid) != 0)
         throw std::runtime_error("can not hand the test server's folder to nobody");
-    makeCluster(d->bin, d->data(), d->as);
+    d->haveTemplate = makeCluster(d->bin, d->data(), d->as);
     d->start();
 }
 
