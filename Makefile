@@ -53,16 +53,20 @@ test: deps
 	  -DCMAKE_BUILD_TYPE=Debug -DORVALIS_SANITIZE=ON -DORVALIS_SETUP=OFF -DORVALIS_SHARED=ON \
 	  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DORVALIS_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
-	@# The package the check below looks at builds beside the test build and the tests, in what time
-	@# they leave the cores while they wait on the linker, the disk or a test's server; its output is
-	@# shown only when it fails.
-	@$(MAKE) --no-print-directory package-build BUILD_JOBS=$(JOBS) > build-test/package-build.log 2>&1 & built=$$!; \
+	@# The package builds beside the test build and the tests, in what time they leave the cores while
+	@# they wait on the linker, the disk or a test's server, and is checked as soon as it is built: the
+	@# last tests, the longest ones, no longer run alone before the check (on two cores, each with a busy
+	@# loop beside, the check took 80 s after them). The check's output is shown after the tests', the
+	@# build's only when it fails.
+	@rm -f build-test/package-build.log build-test/package-check.log; \
+	  { $(MAKE) --no-print-directory package-build BUILD_JOBS=$(JOBS) > build-test/package-build.log 2>&1 \
+	    && $(package_check) > build-test/package-check.log 2>&1; } & packaged=$$!; \
 	  cmake --build build-test -j $(BUILD_JOBS) && \
 	  (cd build-test && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=16 ctest --output-on-failure -j $(TEST_JOBS)); \
-	  tested=$$?; status=0; wait $$built || status=$$?; \
-	  [ $$status -eq 0 ] || { cat build-test/package-build.log; echo "make test: the package did not build" >&2; }; \
+	  tested=$$?; status=0; wait $$packaged || status=$$?; \
+	  if [ -f build-test/package-check.log ]; then cat build-test/package-check.log; \
+	  else cat build-test/package-build.log; echo "make test: the package did not build" >&2; fi; \
 	  [ $$tested -eq 0 ] && [ $$status -eq 0 ]
-	$(package_check)
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVALIS_BENCH=ON -DORVALIS_TESTS=OFF -DORVALIS_SETUP=OFF
@@ -88,7 +92,9 @@ package: deps
 # also makes the next release from the same folder, which compiles one file again, and the check
 # installs it over this one with apt. Each release's package is named for it: those of earlier
 # releases go first.
-package_check = xvfb-run -a -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
+# Its display is numbered from 150 up: beside the tests, xvfb-run's own search from 99 would race the
+# test that takes the first free number the same way.
+package_check = xvfb-run -a -n 150 -s "-screen 0 1366x768x24" bash tests/package/check-package.sh build-package-check
 package-check: deps package-build
 	$(package_check)
 

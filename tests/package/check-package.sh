@@ -209,7 +209,7 @@ start Orvalis
 [ -z "$(shown 'Πρώτη εκκίνηση')" ] || fail "the second start asked again"
 backups="$home/.local/share/Orvalis/Office/Backup"
 # The running program takes its scheduled backup at start, of the files where this installation keeps them.
-for _ in $(seq 60); do
+for _ in $(seq "$started"); do
   ls "$backups"/Orvalis_*/manifest.json >/dev/null 2>&1 && break
   sleep 1
 done
