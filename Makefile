@@ -1,15 +1,15 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 # The test build and the package check compile two jobs more than the cores, as ninja would of itself:
-# one waiting on the disk or on the linker's input leaves its core to another. The tests run three to a
+# one waiting on the disk or on the linker's input leaves its core to another. The tests run four to a
 # core: each spends a fifth of its time or more waiting on the programs it starts, its server and the
 # disk's syncs, and on a machine where other work competes for the cores, one that waits gives its
-# turn away (on two cores, each with a busy loop beside, the whole of `make test` took 2,088 s so,
-# against 2,290 s with two tests to a core and the package built after the test build). A test takes
-# up to half a gigabyte with what it starts under the sanitizers: no more run at once than the free
-# memory holds.
+# turn away (on two cores, each with a busy loop beside, the tests took 1,673 s so against 1,821 s
+# with three to a core, run side by side; three had taken 2,088 s of the whole against 2,290 s with
+# two). A test takes up to half a gigabyte with what it starts under the sanitizers: no more run at
+# once than the free memory holds.
 BUILD_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
-TEST_JOBS ?= $(shell jobs=$$(( $(JOBS) * 3 )); held=$$(awk '/^MemAvailable:/ { print int($$2 / 524288) }' /proc/meminfo); \
+TEST_JOBS ?= $(shell jobs=$$(( $(JOBS) * 4 )); held=$$(awk '/^MemAvailable:/ { print int($$2 / 524288) }' /proc/meminfo); \
   [ "$${held:-0}" -ge 1 ] && [ "$$held" -lt "$$jobs" ] && jobs=$$held; echo $$jobs)
 
 .PHONY: run test bench deps build clean package package-check package-build
