@@ -4,6 +4,7 @@
 #include "parties/PartyFixture.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/files/CodePage.h"
+#include "support/ExternalReader.h"
 #include "support/ScriptedMessages.h"
 
 #include "widgets/Progress.h"
@@ -223,7 +224,7 @@ private slots:
         QVERIFY(QFile::rename(path, sheet));
         QProcess p;
         // Read as the word processor opens it, a text document, not a web page.
-        p.start(soffice, QStringList{u"--headless"_s, u"-env:UserInstallation=file://"_s + AppFolder() + u"lo"_s,
+        p.start(soffice, QStringList{u"--headless"_s, OfficeProfile(AppFolder() + u"lo"_s),
                                      u"--infilter=HTML (StarWriter)"_s, u"--convert-to"_s, u"fodt"_s, u"--outdir"_s,
                                      AppFolder() + u"Temp"_s, sheet});
         QVERIFY(p.waitForFinished(240000));
@@ -278,7 +279,7 @@ private slots:
             QVERIFY(QFile::rename(path, sheets.last()));
         }
         QProcess p;
-        p.start(soffice, QStringList{u"--headless"_s, u"-env:UserInstallation=file://"_s + AppFolder() + u"lo"_s,
+        p.start(soffice, QStringList{u"--headless"_s, OfficeProfile(AppFolder() + u"lo"_s),
                                      u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, AppFolder() + u"Temp"_s} + sheets);
         QVERIFY(p.waitForFinished(240000));
 

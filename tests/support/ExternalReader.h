@@ -2,14 +2,18 @@
 // The independent readers the tests check the program's files with: Python's own parsers of the
 // standard formats, and LibreOffice for the office documents. Each answers in JSON.
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QTest>
 
 // Runs the Python script with the arguments and reads what it prints as JSON; a failure fails the test
@@ -53,6 +57,33 @@ inline QList<QStringList> ReadCsv(const QString& path, const QString& separator,
     return rows;
 }
 
+// LibreOffice's argument that runs it on the profile in `folder`, a test's own, so a running office of
+// the user's is neither used nor disturbed. Until a profile says this version of LibreOffice has run on
+// it, every start draws LibreOffice's graphics self-test first (sixteen pictures of 4096 by 4096 pixels,
+// four fifths of a conversion's processor time: 3.5 s against 0.7 s), and a start without a window never
+// says so: a new profile is given the version the installation names.
+inline QString OfficeProfile(const QString& folder)
+{
+    static const QString version = [] {
+        const QString soffice = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("soffice"))).canonicalFilePath();
+        QFile registry(QFileInfo(soffice).absolutePath() + QStringLiteral("/../share/registry/main.xcd"));
+        if (soffice.isEmpty() || !registry.open(QIODevice::ReadOnly))
+            return QString();
+        static const QRegularExpression named(QStringLiteral(R"(<prop oor:name="ooSetupVersion">\s*<value>([0-9.]+)</value>)"));
+        return named.match(QString::fromUtf8(registry.readAll())).captured(1);
+    }();
+    QFile settings(folder + QStringLiteral("/user/registrymodifications.xcu"));
+    if (!version.isEmpty() && !settings.exists() && QDir().mkpath(folder + QStringLiteral("/user"))
+        && settings.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        settings.write(QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+            "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
+            "<value>%1</value></prop></item>\n"
+            "</oor:items>\n").arg(version).toUtf8());
+    return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+}
+
 // LibreOffice, when installed: converts the file into the folder with --convert-to; the new file's path.
 inline QString ConvertWithOffice(const QString& file, const QString& to, const QString& folder)
 {
@@ -60,8 +91,7 @@ inline QString ConvertWithOffice(const QString& file, const QString& to, const Q
     if (soffice.isEmpty())
         return {};
     QProcess p;
-    // A profile of its own, so a running office of the user's is neither used nor disturbed.
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
+    p.start(soffice, {OfficeProfile(folder + QStringLiteral("/profile")),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), to, QStringLiteral("--outdir"),
                       folder, file});
     p.waitForFinished(180000);
@@ -80,8 +110,7 @@ inline QStringList ConvertAllWithOffice(const QStringList& files, const QString&
     QStringList made;
     if (soffice.isEmpty())
         return QStringList(files.size(), QString());
-    QStringList args{QStringLiteral("-env:UserInstallation=file://") + (profile.isEmpty() ? folder + QStringLiteral("/profile") : profile),
-                     QStringLiteral("--headless")};
+    QStringList args{OfficeProfile(profile.isEmpty() ? folder + QStringLiteral("/profile") : profile), QStringLiteral("--headless")};
     if (!infilter.isEmpty())
         args << QStringLiteral("--infilter=") + infilter;
     args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << folder << files;
