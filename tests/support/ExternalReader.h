@@ -13,8 +13,8 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 
 // Runs the Python script with the arguments and reads what it prints as JSON; a failure fails the test
 // with Python's own words.
@@ -73,7 +73,7 @@ inline QString OfficeProfile(const QString& folder)
         return named.match(QString::fromUtf8(registry.readAll())).captured(1);
     }();
     QFile settings(folder + QStringLiteral("/user/registrymodifications.xcu"));
-    if (!version.isEmpty() && !settings.exists() && QDir().mkpath(folder + QStringLiteral("/user"))
+    if (!version.isEmpty() && QDir().mkpath(folder + QStringLiteral("/user"))
         && settings.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         settings.write(QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -82,22 +82,6 @@ inline QString OfficeProfile(const QString& folder)
             "<value>%1</value></prop></item>\n"
             "</oor:items>\n").arg(version).toUtf8());
     return QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
-}
-
-// LibreOffice, when installed: converts the file into the folder with --convert-to; the new file's path.
-inline QString ConvertWithOffice(const QString& file, const QString& to, const QString& folder)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return {};
-    QProcess p;
-    p.start(soffice, {OfficeProfile(folder + QStringLiteral("/profile")),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), to, QStringLiteral("--outdir"),
-                      folder, file});
-    p.waitForFinished(180000);
-    const QString base = QFileInfo(file).completeBaseName();
-    const QString made = folder + u'/' + base + u'.' + to.section(u':', 0, 0);
-    return QFileInfo::exists(made) ? made : QString();
 }
 
 // LibreOffice converting every file in one start (it is slow to start): with the import filter's options
@@ -122,6 +106,12 @@ inline QStringList ConvertAllWithOffice(const QStringList& files, const QString&
         made << (QFileInfo::exists(path) ? path : QString());
     }
     return made;
+}
+
+// LibreOffice, when installed: converts the file into the folder with --convert-to; the new file's path.
+inline QString ConvertWithOffice(const QString& file, const QString& to, const QString& folder)
+{
+    return ConvertAllWithOffice({file}, to, folder).value(0);
 }
 
 // gnumeric's ssconvert, when installed: converts the file to `to` (its suffix chooses the format);
