@@ -34,12 +34,17 @@ QHash<QString, QString> tablesOf(Database& db)
     return tables;
 }
 
-// Of a table tablesOf named.
-QHash<QString, QString> columnsOf(Database& db, const QString& table)
+// Of tables as tablesOf named them, by that name: each table's columns by lower case, as the engine
+// spells them. One question a side: a server would otherwise be asked once a table and side.
+QHash<QString, QHash<QString, QString>> columnsOf(Database& db, const QStringList& tables)
 {
-    QHash<QString, QString> columns;
-    for (const QString& c : db.ListedTableFields(table))
-        columns.insert(c.toLower(), c);
+    QHash<QString, QHash<QString, QString>> columns;
+    const QHash<QString, QStringList> listed = db.ListedTablesFields(tables);
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        QHash<QString, QString>& spelled = columns[it.key()];
+        for (const QString& c : it.value())
+            spelled.insert(c.toLower(), c);
+    }
     return columns;
 }
 
@@ -117,10 +122,12 @@ DatabaseTally TallyOf(Database& db, Database& other)
     DatabaseTally tally;
     const QHash<QString, QString> mine = tablesOf(db);
     const QHash<QString, QString> theirs = tablesOf(other);
+    const auto mineColumns = columnsOf(db, mine.values());
+    const auto theirColumns = columnsOf(other, theirs.values());
     for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
         if (!theirs.contains(it.key()))
             continue;
-        const QStringList columns = sharedColumns(columnsOf(db, it.value()), columnsOf(other, theirs.value(it.key())));
+        const QStringList columns = sharedColumns(mineColumns.value(it.value()), theirColumns.value(theirs.value(it.key())));
         TableTally& t = tally[it.key()];
         eachRow(db, QStringLiteral("SELECT %1 FROM %2").arg(columnList(columns), ownRows(db, it.value())), int(columns.size()),
                 [&t](const QVariantList& row) {
@@ -256,7 +263,7 @@ QStringList LeftOutBy(Database& from, Database& to)
                 extraColumns << c;
         if (extraColumns.isEmpty())
             continue;
-        const QHash<QString, QString> spelled = columnsOf(from, table);
+        const QHash<QString, QString> spelled = columnsOf(from, {table}).value(table);
         for (QString& c : extraColumns)
             c = spelled.value(c, c);
         extraColumns.sort();
@@ -289,6 +296,8 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
         if (source.contains(it.key()) || declared.contains(it.key()))
             to.Execute(QStringLiteral("DELETE FROM ") + ownRows(to, it.value()));
     DatabaseTally copied;
+    const auto sourceColumns = columnsOf(from, source.values());
+    const auto targetColumns = columnsOf(to, target.values());
     QStringList names = source.keys();
     names.sort();
     for (const QString& key : names) {
@@ -297,8 +306,8 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
             continue;
         if (progress)
             progress(table);
-        const QHash<QString, QString> fromColumns = columnsOf(from, table);
-        const QHash<QString, QString> toColumns = columnsOf(to, target.value(key));
+        const QHash<QString, QString> fromColumns = sourceColumns.value(table);
+        const QHash<QString, QString> toColumns = targetColumns.value(target.value(key));
         const QStringList read = sharedColumns(fromColumns, toColumns);
         const QStringList write = sharedColumns(toColumns, fromColumns);
         const int width = int(read.size());
@@ -363,6 +372,8 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
     std::vector<OthersLoss> losses;
     // The tables the copy empties, each with the columns it fills again or the program keeps.
     QHash<QString, QStringList> emptied;
+    const auto sourceColumns = columnsOf(from, source.values());
+    const auto targetColumns = columnsOf(to, target.values());
     QStringList names = target.keys();
     names.sort();
     for (const QString& key : names) {
@@ -371,7 +382,7 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
         QStringList& own = emptied[key];
         own = declared.value(key);
         if (source.contains(key))
-            own += sharedColumns(columnsOf(to, target.value(key)), columnsOf(from, source.value(key)));
+            own += sharedColumns(targetColumns.value(target.value(key)), sourceColumns.value(source.value(key)));
         for (QString& c : own)
             c = c.toLower();
         if (declared.contains(key))

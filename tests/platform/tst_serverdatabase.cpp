@@ -1612,6 +1612,31 @@ private slots:
         ServerCluster::Shared().drop(address);
     }
 
+    // The columns of every table asked at once, as a backup's walk asks them, are each table's own as
+    // the files spell and order them; a table that is not there has none.
+    void everyTablesColumnsAtOnceAreEachTablesOwn()
+    {
+        QTemporaryDir dir;
+        CreateDatabaseFile(dir.filePath(QStringLiteral("Orvalis.MDB")), DbFile::Main);
+        auto files = Database::Open(dir.filePath(QStringLiteral("Orvalis.MDB")));
+        const QString address = ServerCluster::Shared().officeDatabase();
+        {
+            auto office = Database::Open(address);
+            const QStringList tables = files->TableNames() << QStringLiteral("Not_There");
+            QVERIFY(tables.size() > 20);
+            const QHash<QString, QStringList> onServer = office->ListedTablesFields(tables);
+            QCOMPARE(onServer, files->ListedTablesFields(tables));
+            for (const QString& table : tables) {
+                QCOMPARE(onServer.value(table), files->ListedTableFields(table));
+                QCOMPARE(onServer.value(table), office->ListedTableFields(table));
+            }
+            QVERIFY(onServer.contains(QStringLiteral("Not_There")));
+            QVERIFY(onServer.value(QStringLiteral("Not_There")).isEmpty());
+            QVERIFY(onServer.value(QStringLiteral("clients")).contains(QStringLiteral("InDate")));
+        }
+        ServerCluster::Shared().drop(address);
+    }
+
     // A writer outside the program (an administrator's import in psql or the sqlite3 shell) adds
     // rows while the program adds rows: each gets a number of its own, in the order they commit,
     // and a number it chose itself moves the program's next one past it.

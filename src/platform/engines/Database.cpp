@@ -268,12 +268,17 @@ QStringList Database::FieldNames(const QString& table)
 {
     if (!TableNames().contains(table) && !ViewNames().contains(table))
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table: ") + table);
-    return m_engine->fieldNames(*this, table);
+    return ListedTableFields(table);
 }
 
 QStringList Database::ListedTableFields(const QString& table)
 {
-    return m_engine->fieldNames(*this, table);
+    return m_engine->fieldNames(*this, {table}).value(table);
+}
+
+QHash<QString, QStringList> Database::ListedTablesFields(const QStringList& tables)
+{
+    return m_engine->fieldNames(*this, tables);
 }
 
 bool Database::TableExists(const QString& name)

@@ -237,6 +237,9 @@ public:
     // whether it is there: for a walk over every table, where FieldNames would list them all once a
     // table. Empty for a table that is gone.
     QStringList ListedTableFields(const QString& table);
+    // The same for each of tables, by the name given: on a server one question for them all, where
+    // the walk would wait for a round trip a table.
+    QHash<QString, QStringList> ListedTablesFields(const QStringList& tables);
     bool TableExists(const QString& name);           // exact case
     bool FieldExists(const QString& table, const QString& field);  // exact case
     // The tables, views, indexes and triggers of this database: "table", "view", "index" or

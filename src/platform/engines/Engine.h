@@ -165,7 +165,7 @@ public:
     // The catalogue, as Database's questions of the same names describe it.
     virtual QStringList tableNames(Database& db) = 0;
     virtual QStringList viewNames(Database& db) = 0;
-    virtual QStringList fieldNames(Database& db, const QString& table) = 0;   // of an existing table
+    virtual QHash<QString, QStringList> fieldNames(Database& db, const QStringList& tables) = 0;   // by the name given
     virtual QHash<QString, QString> schemaObjects(Database& db) = 0;
     virtual QHash<QString, QStringList> tableColumns(Database& db) = 0;
     virtual int schemaVersion(Database& db) = 0;

@@ -25,12 +25,15 @@ QStringList FileEngine::viewNames(Database& db)
     return names;
 }
 
-QStringList FileEngine::fieldNames(Database& db, const QString& table)
+QHash<QString, QStringList> FileEngine::fieldNames(Database& db, const QStringList& tables)
 {
-    QStringList names;
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, db.m_schema});
-    for (; !rs->isEOF(); rs->MoveNext())
-        names << rs->Fields(0).toString();
+    QHash<QString, QStringList> names;
+    for (const QString& table : tables) {
+        QStringList& columns = names[table];
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, db.m_schema});
+        for (; !rs->isEOF(); rs->MoveNext())
+            columns << rs->Fields(0).toString();
+    }
     return names;
 }
 

@@ -58,7 +58,7 @@ public:
 
     QStringList tableNames(Database& db) override;
     QStringList viewNames(Database& db) override;
-    QStringList fieldNames(Database& db, const QString& table) override;
+    QHash<QString, QStringList> fieldNames(Database& db, const QStringList& tables) override;
     QHash<QString, QString> schemaObjects(Database& db) override;
     QHash<QString, QStringList> tableColumns(Database& db) override;
     int schemaVersion(Database& db) override;

@@ -25,20 +25,27 @@ QStringList RelationNames(ServerConnection& c, const QString& schema, bool views
     return names;
 }
 
-QStringList ColumnNames(ServerConnection& c, const QString& schema, const QString& table)
+QHash<QString, QStringList> ColumnNames(ServerConnection& c, const QString& schema, const QStringList& tables)
 {
-    Result res = plain(c, "SELECT a.attname, col_description(a.attrelid, a.attnum) FROM pg_attribute a "
+    QJsonArray lower;
+    for (const QString& t : tables)
+        lower.append(t.toLower());
+    Result res = plain(c, "SELECT c.relname, a.attname, col_description(a.attrelid, a.attnum) FROM pg_attribute a "
                           "JOIN pg_class c ON c.oid = a.attrelid "
-                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 "
-                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum",
-                       {schema.toUtf8(), table.toLower().toUtf8()});
-    QStringList names;
+                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 "
+                          "AND c.relname IN (SELECT json_array_elements_text($2::json)) "
+                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum",
+                       {schema.toUtf8(), QJsonDocument(lower).toJson(QJsonDocument::Compact)});
+    QHash<QString, QStringList> byRelation;
     for (int i = 0; i < PQntuples(res.get()); ++i) {
         // As the files spell it (see columnsOf).
-        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 0));
-        const QString comment = QString::fromUtf8(PQgetvalue(res.get(), i, 1));
-        names << (comment.compare(name, Qt::CaseInsensitive) == 0 ? comment : name);
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 1));
+        const QString comment = QString::fromUtf8(PQgetvalue(res.get(), i, 2));
+        byRelation[QString::fromUtf8(PQgetvalue(res.get(), i, 0))] << (comment.compare(name, Qt::CaseInsensitive) == 0 ? comment : name);
     }
+    QHash<QString, QStringList> names;
+    for (const QString& t : tables)
+        names.insert(t, byRelation.value(t.toLower()));
     return names;
 }
 

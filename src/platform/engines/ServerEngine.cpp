@@ -334,9 +334,9 @@ QStringList ServerEngine::viewNames(Database& db)
     return server::RelationNames(server(), db.m_schema, true);
 }
 
-QStringList ServerEngine::fieldNames(Database& db, const QString& table)
+QHash<QString, QStringList> ServerEngine::fieldNames(Database& db, const QStringList& tables)
 {
-    return server::ColumnNames(server(), db.m_schema, table);
+    return server::ColumnNames(server(), db.m_schema, tables);
 }
 
 QHash<QString, QString> ServerEngine::schemaObjects(Database& db)

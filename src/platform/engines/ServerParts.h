@@ -95,7 +95,8 @@ pg_conn* Listen(const ServerConnection& c, const QString& channel);
 void LockSchema(ServerConnection& c, const QString& schema);
 
 QStringList RelationNames(ServerConnection& c, const QString& schema, bool views);
-QStringList ColumnNames(ServerConnection& c, const QString& schema, const QString& table);
+// Each table's columns by the name given, in one question.
+QHash<QString, QStringList> ColumnNames(ServerConnection& c, const QString& schema, const QStringList& tables);
 QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema);
 QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& schema);
 int SchemaVersion(ServerConnection& c, const QString& schema);
