@@ -231,8 +231,15 @@ SyncEngine::SyncEngine(QObject* parent) : QObject(parent), m_post(new WebPost(th
         return !m_cancel;
     };
     run.server = [this] { return CurrentWorkGroup() ? CurrentWorkGroup()->wgServer : QString(); };
+    run.cancelled = [this] { return m_cancel; };
     m_receiver = std::make_unique<SyncReceiver>(std::move(run));
     m_post->setObjectName(u"WebPost"_s);
+}
+
+void SyncEngine::Cancel()
+{
+    m_cancel = true;
+    ImageConverter::AbortImageDownload();
 }
 
 SyncEngine::~SyncEngine()

@@ -88,8 +88,8 @@ public:
 
     bool IsBusy = false;
     // The batch or kind under way is finished, then the run ends as cancelled; a window asks for
-    // it, the engine decides where it stops.
-    void Cancel() { m_cancel = true; }
+    // it, the engine decides where it stops; a picture's download it waits on ends at once.
+    void Cancel();
     bool Cancelled() const { return m_cancel; }
 
 signals:

@@ -89,6 +89,11 @@ bool keepRefusedPicture(RefusedPictures& refused, const QString& server, const Q
                    + u"\" του συνεργάτη και θα ζητηθεί ξανά στην επόμενη παραλαβή."_s;
         return true;
     }
+    if (image.SyncNotFound) {
+        warning += u"\r\nΗ εικόνα"_s + estate + u" δεν βρέθηκε στον διακομιστή \""_s + server
+                   + u"\" του συνεργάτη σε %1 παραλαβές στη σειρά. Ζητήστε από τον συνεργάτη να τη στείλει ξανά."_s.arg(RefusedPictures::Tries);
+        return false;
+    }
     warning += u"\r\nΗ εικόνα"_s + estate + u" ήρθε ίδια και χωρίς να μπορεί να αποθηκευτεί σε %1 παραλαβές στη σειρά: το αρχείο της στον "
                "διακομιστή \""_s.arg(RefusedPictures::Tries)
                + server + u"\" είναι κατεστραμμένο ή δεν είναι εικόνα. Ζητήστε από τον συνεργάτη να τη στείλει ξανά."_s;
@@ -258,11 +263,24 @@ void SyncReceiver::applyKind(ObjectKind kind, ReadBeside& beside)
     QStringList uids;
     for (auto rs = dbUser->OpenRecordset(sql, {qint32(kind)}); !rs->isEOF(); rs->MoveNext())
         uids << NullToEmpty(rs->Fields(0)).toString();
-    // A picture waits on its download: never inside a transaction.
+    // A picture waits on its download: never inside a transaction. A picture server that let one
+    // download's time pass without a word, or a wait the user stopped, costs this receive no second
+    // wait: the pictures after it stay on the partner's server for the next receive, counted nothing.
     if (kind == ObjectKind::Image) {
-        for (const QString& uid : std::as_const(uids)) {
+        m_picturesHeld = false;
+        for (qsizetype i = 0; i < uids.size(); ++i) {
+            if (m_picturesHeld || (m_run.cancelled && m_run.cancelled())) {
+                for (qsizetype j = i; j < uids.size(); ++j)
+                    m_failed.insert(QString::number(qint32(kind)) + u'/' + uids.at(j));
+                const qsizetype left = uids.size() - i;
+                if (m_picturesHeld && left > 0)
+                    m_run.tell(u"Ο διακομιστής \""_s + m_run.server() + u"\" του συνεργάτη δεν απάντησε για την εικόνα. "
+                               "Οι υπόλοιπες εικόνες (%1) δεν ζητήθηκαν σε αυτή την παραλαβή· μένουν στον διακομιστή και θα "
+                               "ζητηθούν ξανά στην επόμενη παραλαβή."_s.arg(left));
+                break;
+            }
             m_nextRows.clear();
-            UpdateObject(uid, kind);
+            UpdateObject(uids.at(i), kind);
         }
         return;
     }
@@ -585,6 +603,7 @@ void SyncReceiver::UpdateObject(const QString& UID, ObjectKind objType)
         warning = image.SyncUpdate(uid, ChangeAction(action), data);
         if (image.SyncRefused)
             refusedPicture = image;
+        m_picturesHeld = m_picturesHeld || image.SyncServerSilent;
         break;
     }
     default: break;

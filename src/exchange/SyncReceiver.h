@@ -26,6 +26,7 @@ public:
         // Before each kind, its progress (of 10); false when the run was cancelled, and the receive stops.
         std::function<bool(qint32)> goOn;
         std::function<QString()> server;            // the work group's server, which keeps refused pictures
+        std::function<bool()> cancelled;            // the user stopped the run: no further picture is asked for
     };
     explicit SyncReceiver(Run run) : m_run(std::move(run)) {}
     SyncReceiver(const SyncReceiver&) = delete;
@@ -69,6 +70,8 @@ private:
     void knowNext(ObjectKind kind, const QStringList& next, NextRead&& read);
     // The refused pictures' counts as this receive found them, read at its first picture.
     std::optional<RefusedPictures> m_refusedPictures;
+    // A picture's server let its time pass without a word: no further picture is asked for.
+    bool m_picturesHeld = false;
 
     const Run m_run;
 };

@@ -24,9 +24,6 @@ const QString SelectById = QStringLiteral("SELECT * FROM est_images WHERE img_id
 // Picture kinds a partner may send; anything else is not stored.
 const QStringList ReceivedExtensions = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".gif"),
                                         QStringLiteral(".png"), QStringLiteral(".bmp")};
-// A decoded picture larger than this is no photo of an estate.
-constexpr int MaxReceivedSide = 20000;
-
 void deleteAfterCommit(const QString& path)
 {
     dbMain->AfterCommit([path] { QFile::remove(path); });
@@ -242,7 +239,7 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
 {
     const QString what = QStringLiteral("Παρουσιάστηκε κάποιο σφάλμα κατά την καταχώρηση στοιχείων εικόνας από την παραλαβή.");
     const QString source = QStringLiteral("Image::SyncUpdate");
-    enum Reason { None, NoEstate, NoAddress, NotDownloaded, NotValid };
+    enum Reason { None, NoEstate, NoAddress, NotDownloaded, NotValid, NotFound, TooLarge, NotWritten };
     QString stationsFault;
     SyncMode = true;
     Reason reason = None;
@@ -288,8 +285,13 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                 reason = NoEstate;
             } else if (imgurl.isEmpty()) {
                 reason = NoAddress;
-            } else if (!ImageConverter::ImageDownload(imgurl, QStringLiteral("temp.uue"), &stationsFault)) {
-                reason = NotDownloaded;
+            } else if (ImageConverter::DownloadFault why;
+                       !ImageConverter::ImageDownload(imgurl, QStringLiteral("temp.uue"), &stationsFault, &why)) {
+                using Fault = ImageConverter::DownloadFault;
+                reason = why == Fault::NotFound ? NotFound : why == Fault::NotWritten ? NotWritten : NotDownloaded;
+                SyncNotFound = why == Fault::NotFound;
+                SyncServerSilent = why == Fault::Silent;
+                SyncCancelled = why == Fault::Cancelled;
             } else {
                 workFiles << ImageConverter::WorkFolder() + QStringLiteral("temp.uue");
                 if (!ReceivedExtensions.contains(ext) || FileBaseName(ImgName).isEmpty() ||
@@ -304,19 +306,36 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
                     bool whole = false, written = false;
                     if (!UUDecodeFile(workFiles.first(), decoded, &whole, &written) || !whole) {
                         reason = NotDownloaded;
-                        if (!written)
-                            stationsFault = QStringLiteral("το αρχείο \"%1\" δεν γράφτηκε σε αυτόν τον υπολογιστή").arg(decoded);
+                        if (!written) {
+                            reason = NotWritten;
+                            stationsFault = ImageConverter::DiskFull(ImageConverter::WorkFolder(), QFileInfo(workFiles.first()).size())
+                                                ? ImageConverter::FullDiskText(ImageConverter::WorkFolder())
+                                                : QStringLiteral("το αρχείο \"%1\" δεν γράφτηκε σε αυτόν τον υπολογιστή").arg(decoded);
+                        }
                     } else {
-                        // A text of no kind of picture, or of one too large, is refused for good; a
-                        // picture of a known kind that does not decode whole came damaged, also a
-                        // JPEG whose lost bytes leave Qt's reader unable to tell its kind.
+                        // A text of no kind of picture is refused for good; a picture of a known kind
+                        // that does not decode whole came damaged, also a JPEG whose lost bytes leave
+                        // Qt's reader unable to tell its kind. One larger than this computer checks
+                        // says nothing of the partner's file.
                         QImageReader check(decoded);
                         const QSize size = check.canRead() ? check.size() : QSize();
+                        const bool tooWide = size.width() > CheckedPictureSide || size.height() > CheckedPictureSide;
+                        const PictureWholeness found = !size.isValid() ? PictureWholeness::Damaged
+                                                       : tooWide       ? PictureWholeness::TooLarge
+                                                                       : CheckWholeness(decoded);
                         if (!check.canRead() && IsJpegFile(decoded)) {
                             reason = NotDownloaded;
-                        } else if (!check.canRead() || size.width() > MaxReceivedSide || size.height() > MaxReceivedSide) {
+                        } else if (!check.canRead()) {
                             reason = NotValid;
-                        } else if (!size.isValid() || !DecodesWhole(decoded)) {
+                        } else if (found == PictureWholeness::TooLarge) {
+                            reason = TooLarge;
+                            stationsFault = tooWide
+                                ? QStringLiteral("η εικόνα έχει %1 × %2 εικονοστοιχεία, ενώ εδώ ελέγχονται εικόνες έως %3 × %3")
+                                      .arg(size.width()).arg(size.height()).arg(CheckedPictureSide)
+                                : QStringLiteral("η εικόνα έχει %1 × %2 εικονοστοιχεία και ο έλεγχός της χρειάζεται περισσότερη μνήμη "
+                                                 "από όση διαθέτει αυτός ο υπολογιστής")
+                                      .arg(size.width()).arg(size.height());
+                        } else if (found == PictureWholeness::Damaged) {
                             reason = NotDownloaded;
                         } else {
                             LastUpdate = stamp;
@@ -339,7 +358,10 @@ QString Image::SyncUpdate(const QString& objUID, ChangeAction, const QString& ob
             QString(), QStringLiteral("Το ακίνητο στο οποίο ανήκει η εικόνα δεν βρέθηκε στη βάση."),
             QStringLiteral("Δεν υπάρχει η διεύθυνση του server για την παραλαβή της εικόνας."),
             QStringLiteral("Το πρόγραμμα δεν κατάφερε να \"κατεβάσει\" την εικόνα από τον server."),
-            QStringLiteral("Το αρχείο της εικόνας δεν είναι έγκυρο.")};
+            QStringLiteral("Το αρχείο της εικόνας δεν είναι έγκυρο."),
+            QStringLiteral("Η εικόνα δεν βρέθηκε στον server του συνεργάτη: η διεύθυνσή της απάντησε ότι δεν υπάρχει."),
+            QStringLiteral("Η εικόνα είναι πολύ μεγάλη για να ελεγχθεί σε αυτόν τον υπολογιστή."),
+            QStringLiteral("Η εικόνα κατέβηκε, αλλά δεν γράφτηκε σε αυτόν τον υπολογιστή.")};
         result = failureText(ImgName, imgDesc, reasons[reason]);
         if (!stationsFault.isEmpty())
             result += QStringLiteral(" Η αιτία ήταν σε αυτόν τον υπολογιστή ή στη σύνδεσή του, όχι στο αρχείο του συνεργάτη: ")

@@ -37,6 +37,12 @@ public:
     // came whole, the server failed (5xx), or the work folder took no file. It says nothing of the
     // partner's file.
     bool SyncStationsFault = false;
+    // The partner's server answered that it has no such picture (404, 410).
+    bool SyncNotFound = false;
+    // The picture's server let its time pass without a word, or the user stopped the wait: the
+    // receive asks for no more pictures this time.
+    bool SyncServerSilent = false;
+    bool SyncCancelled = false;
 
     Image();
 

@@ -10,12 +10,15 @@
 #include "platform/desktop/MsgBox.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace ImageConverter {
@@ -212,30 +215,84 @@ QImage CreateThumb(const QString& path)
     return thumb;
 }
 
-bool ImageDownload(const QString& imgURL, const QString& ImgName, QString* stationsFault)
+namespace {
+
+HttpTransfer* downloadUnderWay = nullptr;
+int downloadTimeout = 0;
+
+} // namespace
+
+void AbortImageDownload()
 {
-    const auto fault = [stationsFault](const QString& why) {
+    if (downloadUnderWay)
+        downloadUnderWay->Abort();
+}
+
+void SetDownloadTimeout(int ms)
+{
+    downloadTimeout = ms;
+}
+
+bool ImageDownload(const QString& imgURL, const QString& ImgName, QString* stationsFault, DownloadFault* why)
+{
+    const auto fault = [stationsFault, why](DownloadFault kind, const QString& text) {
         if (stationsFault)
-            *stationsFault = why;
+            *stationsFault = text;
+        if (why)
+            *why = kind;
         return false;
     };
+    if (why)
+        *why = DownloadFault::None;
     EnsureTempFolder();
-    const HttpResult answer = HttpTransfer().Get(QUrl(imgURL));
+    HttpTransfer transfer;
+    if (downloadTimeout > 0)
+        transfer.setTimeout(downloadTimeout);
+    downloadUnderWay = &transfer;
+    const HttpResult answer = transfer.Get(QUrl(imgURL));
+    downloadUnderWay = nullptr;
     if (!answer.ok) {
         // What the partner gave (an address that is none, a redirect or a body past its bound) or
         // its server's answer that it has no such picture (4xx) is the partner's; anything else
         // is the way's or this station's, and says nothing of the picture.
         const HttpFailure f = answer.failure;
+        if (f == HttpFailure::Status && (answer.status == 404 || answer.status == 410))
+            return fault(DownloadFault::NotFound, QString());
         const bool partners = (f == HttpFailure::Status && answer.status >= 400 && answer.status < 500) || f == HttpFailure::Address
             || f == HttpFailure::Redirects || f == HttpFailure::InsecureRedirect || f == HttpFailure::InvalidRedirect
             || f == HttpFailure::TooLarge;
-        return partners ? false : fault(answer.error);
+        if (partners)
+            return fault(DownloadFault::Partners, QString());
+        if (answer.cancelled || f == HttpFailure::Cancelled)
+            return fault(DownloadFault::Cancelled, QStringLiteral("η αναμονή της εικόνας διακόπηκε από τον χρήστη"));
+        const bool silent = f == HttpFailure::Stalled || f == HttpFailure::Deadline;
+        return fault(silent ? DownloadFault::Silent : DownloadFault::Station, answer.error);
     }
     QSaveFile file(WorkFolder() + LastPathPart(ImgName));
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(answer.body) == answer.body.size() && file.commit();
-    if (!written)
-        return fault(QStringLiteral("το αρχείο \"%1\" δεν γράφτηκε σε αυτόν τον υπολογιστή (%2)").arg(file.fileName(), SystemErrorText(errno)));
+    // Flushed before the commit: a commit whose own flush met a full disk still renames the file it
+    // could not write into place.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(answer.body) == answer.body.size() && file.flush()
+                         && file.commit();
+    if (!written) {
+        const int error = errno;
+        if (DiskFull(WorkFolder(), answer.body.size()))
+            return fault(DownloadFault::NotWritten, FullDiskText(WorkFolder()));
+        return fault(DownloadFault::NotWritten, QStringLiteral("το αρχείο \"%1\" δεν γράφτηκε σε αυτόν τον υπολογιστή (%2)")
+                                                 .arg(file.fileName(), SystemErrorText(error)));
+    }
     return true;
+}
+
+bool DiskFull(const QString& folder, qint64 wanted)
+{
+    QStorageInfo disk(folder);
+    disk.refresh();
+    return disk.isValid() && disk.bytesAvailable() < std::max<qint64>(wanted, 1);
+}
+
+QString FullDiskText(const QString& folder)
+{
+    return QStringLiteral("ο δίσκος αυτού του υπολογιστή είναι γεμάτος (φάκελος \"%1\")").arg(QDir::toNativeSeparators(QDir::cleanPath(folder)));
 }
 
 } // namespace ImageConverter

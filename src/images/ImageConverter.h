@@ -36,6 +36,20 @@ QImage CreateThumb(const QString& path);
 // the address holds: no answer, a server failing (5xx), or the work file not written here. What
 // the partner gave (an address that is none, a redirect, a body past its bound) or an answer that
 // the address has no such picture (4xx) leaves it empty.
-bool ImageDownload(const QString& imgURL, const QString& ImgName, QString* stationsFault = nullptr);
+// why, when given, tells the failures a receive treats apart: an answer that the address holds no
+// such picture (404, 410), a server that let the time pass without a word (which every later picture
+// of the same server would wait for again), an answer this computer could not write (its disk full,
+// told so), and a wait the user stopped.
+enum class DownloadFault { None, Partners, NotFound, Silent, Station, NotWritten, Cancelled };
+bool ImageDownload(const QString& imgURL, const QString& ImgName, QString* stationsFault = nullptr,
+                   DownloadFault* why = nullptr);
+// Ends the download under way at once (the receive window's cancel); it fails as Cancelled.
+void AbortImageDownload();
+// For tests: the time a download may go without data moving; 0 gives the transfer's own back.
+void SetDownloadTimeout(int ms);
+// Whether a write of that many bytes to the folder failed because its disk is full, and the words
+// that tell it (naming the folder).
+bool DiskFull(const QString& folder, qint64 wanted);
+QString FullDiskText(const QString& folder);
 
 } // namespace ImageConverter

@@ -19,6 +19,7 @@
 #include "platform/engines/SqlFunctions.h"
 #include "platform/files/OwnFiles.h"
 #include "platform/files/CodePage.h"
+#include "platform/files/PictureCheck.h"
 #include "support/ServerCluster.h"
 #include "support/WireProxy.h"
 #include "support/ExchangeServer.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <libpq-fe.h>
+#include <zlib.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -125,13 +129,56 @@ class tst_ExchangeRun : public QObject
             return {};
         return file.readAll();
     }
-    // The image record of picture F of estate E, waiting on the server.
-    void receivedPicture()
+    // The image record of picture F (or another uid) of estate E, waiting on the server; its file
+    // is at /sync/img/<the uid's first letter>, or /sync/img/F.
+    void receivedPicture(const QString& uid = uidOf(u'F'), const QString& extension = u"jpg"_s)
     {
-        received(ObjectKind::Image, uidOf(u'F'),
-                 u"<estate>%1</estate><name>%2.jpg</name><desc>Πρόσοψη</desc><isbasic>1</isbasic><webimage>0</webimage>"
+        const QString path = uid == uidOf(u'F') ? u"/sync/img/F"_s : u"/sync/img/"_s + uid;
+        received(ObjectKind::Image, uid,
+                 u"<estate>%1</estate><name>%2.%4</name><desc>Πρόσοψη</desc><isbasic>1</isbasic><webimage>0</webimage>"
                  "<postaction>1</postaction><update>2601010000</update><imgurl>%3</imgurl>"_s
-                     .arg(uidOf(u'E'), uidOf(u'F'), fx->http.url(u"/sync/img/F"_s).toString()));
+                     .arg(uidOf(u'E'), uid, fx->http.url(path).toString(), extension));
+    }
+    // A PNG of RGB rows, 8 or 16 bits a sample, written a row at a time: no picture of its size is
+    // held in memory here, so the only one a test makes is the receive's own.
+    static QByteArray largePng(int width, int height, int depth)
+    {
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        const auto be32 = [](quint32 v) {
+            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            return QByteArray(bytes, 4);
+        };
+        const auto chunk = [&png, &be32](const char* type, const QByteArray& data) {
+            const QByteArray body = QByteArray(type, 4) + data;
+            png += be32(quint32(data.size())) + body
+                   + be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+        };
+        const char colour[5] = {char(depth), 2, 0, 0, 0};   // RGB, deflate, no interlace
+        const QByteArray header = be32(quint32(width)) + be32(quint32(height)) + QByteArray(colour, 5);
+        chunk("IHDR", header);
+        z_stream z{};
+        deflateInit(&z, 1);
+        const int sample = depth / 8;
+        QByteArray row(1 + qsizetype(width) * 3 * sample, '\0'), out(1 << 20, '\0'), data;
+        for (int y = 0; y < height; ++y) {
+            // Bands that change every 64 pixels: a plan's large plain areas, which deflate keeps small.
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3 * sample; ++c)
+                    row[1 + qsizetype(x) * 3 * sample + c] = char(((x / 64) * (c + 1) + y / 64) & 0xFF);
+            z.next_in = reinterpret_cast<Bytef*>(row.data());
+            z.avail_in = uInt(row.size());
+            const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(out.data());
+                z.avail_out = uInt(out.size());
+                deflate(&z, flush);
+                data += out.left(out.size() - qsizetype(z.avail_out));
+            } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+        }
+        deflateEnd(&z);
+        chunk("IDAT", data);
+        chunk("IEND", QByteArray());
+        return png;
     }
     // A type of estate here with `count` fields of its own (uids A, B, …); the received values of
     // its fields, one for each.
@@ -1512,32 +1559,33 @@ private slots:
     {
         // What the picture's address answers with 200; a null one answers 404.
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("notValid");   // told as no valid picture, not as not downloaded
+        QTest::addColumn<QString>("told");    // why the picture is not stored
         QTest::addColumn<bool>("again");      // answered so again, not whole, at the next two receives
         const QByteArray whole = pictureText();
-        QTest::newRow("not found") << QByteArray() << false << false;
-        QTest::newRow("empty answer") << QByteArray("") << false << false;
-        QTest::newRow("server's page") << QByteArray("<html><body>503 Service Unavailable</body></html>") << false << false;
-        QTest::newRow("text cut halfway") << whole.left(whole.size() / 2) << false << false;
-        QTest::newRow("text without its end") << whole.left(whole.lastIndexOf("end")) << false << false;
+        const QString notValid = u"δεν είναι έγκυρο"_s, notDownloaded = u"\"κατεβάσει\""_s;
+        QTest::newRow("not found") << QByteArray() << u"δεν βρέθηκε στον server του συνεργάτη"_s << true;
+        QTest::newRow("empty answer") << QByteArray("") << notDownloaded << false;
+        QTest::newRow("server's page") << QByteArray("<html><body>503 Service Unavailable</body></html>") << notDownloaded << false;
+        QTest::newRow("text cut halfway") << whole.left(whole.size() / 2) << notDownloaded << false;
+        QTest::newRow("text without its end") << whole.left(whole.lastIndexOf("end")) << notDownloaded << false;
         QList<QByteArray> lines = whole.split('\n');
         const qsizetype middle = lines.size() / 2;
         QList<QByteArray> lost = lines;
         lost.remove(middle, 3);
-        QTest::newRow("lines lost in the middle") << lost.join('\n') << false << false;
+        QTest::newRow("lines lost in the middle") << lost.join('\n') << notDownloaded << false;
         QList<QByteArray> foreign = lines;
         foreign.insert(middle, "<p>Proxy error</p>");
         foreign.insert(middle, "HTTP/1.1 502 Bad Gateway");
-        QTest::newRow("foreign lines in between") << foreign.join('\n') << false << false;
+        QTest::newRow("foreign lines in between") << foreign.join('\n') << notDownloaded << false;
         QList<QByteArray> headless = lines;
         headless.removeAt(1);   // the line after "begin": the picture's kind is lost with it
-        QTest::newRow("first line lost") << headless.join('\n') << true << false;
-        QTest::newRow("whole text of no picture") << QByteArray("begin 644 a.jpg\n#86)C\n`\nend\n") << true << true;
+        QTest::newRow("first line lost") << headless.join('\n') << notValid << false;
+        QTest::newRow("whole text of no picture") << QByteArray("begin 644 a.jpg\n#86)C\n`\nend\n") << notValid << true;
     }
     void pictureNotWholeStaysOnTheServer()
     {
         QFETCH(QByteArray, answer);
-        QFETCH(bool, notValid);
+        QFETCH(QString, told);
         QFETCH(bool, again);
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
         if (!answer.isNull())
@@ -1551,7 +1599,7 @@ private slots:
         // Named with its estate and the server that keeps it, whatever refused it: a picture that came
         // cut or mixed on its way is asked for again.
         QVERIFY2(report.contains(u"\"%1.jpg\" με περιγραφή \"Πρόσοψη\""_s.arg(uidOf(u'F'))), qPrintable(report));
-        QVERIFY2(report.contains(notValid ? u"δεν είναι έγκυρο"_s : u"\"κατεβάσει\""_s), qPrintable(report));
+        QVERIFY2(report.contains(told), qPrintable(report));
         const QString server = u"Η εικόνα του ακινήτου \"Φ1\" μένει στον διακομιστή \"%1\" του συνεργάτη"_s.arg(fx->server.address());
         QVERIFY2(report.contains(server), qPrintable(report));
         QVERIFY(!cleared());
@@ -1565,8 +1613,12 @@ private slots:
             r.engine.GetObjects();
             QVERIFY(cleared());
             QVERIFY(fx->server.objects.isEmpty());
+            // A picture its server says it has not is told so, never as a damaged file.
             const QString last = r.errors.last().at(0).toString();
-            QVERIFY2(last.contains(u"ίδια και χωρίς να μπορεί να αποθηκευτεί σε 3 παραλαβές στη σειρά"_s) && last.contains(u"Ζητήστε από τον συνεργάτη"_s), qPrintable(last));
+            QVERIFY2(last.contains(answer.isNull() ? u"δεν βρέθηκε στον διακομιστή \"%1\" του συνεργάτη σε 3 παραλαβές στη σειρά"_s.arg(fx->server.address())
+                                                   : u"ίδια και χωρίς να μπορεί να αποθηκευτεί σε 3 παραλαβές στη σειρά"_s)
+                         && last.contains(u"Ζητήστε από τον συνεργάτη"_s) && (!answer.isNull() || !last.contains(u"κατεστραμμένο"_s)),
+                     qPrintable(last));
             QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
             return;
         }
@@ -1579,31 +1631,61 @@ private slots:
         QVERIFY(fx->server.objects.isEmpty());
     }
 
-    // A picture this station could not fetch or keep, three receives in a row: the picture's
-    // address answering 500, or a work folder that takes no file. Each is told as this station's
-    // failure, none counts against the partner's file, nothing is cleared at its server, and the
-    // picture arrives once the station can take it.
+    // A picture this station could not fetch, keep or check, three receives in a row: the picture's
+    // address answering 500, a work folder that takes no file, a disk that is full, or a picture
+    // larger than this computer can check. Each is told as this station's failure, none counts
+    // against the partner's file, nothing is cleared at its server, and the picture arrives once
+    // the station can take it.
     void aPictureTheStationCouldNotTakeIsAskedForAgain_data()
     {
-        QTest::addColumn<bool>("serverFails");
-        QTest::newRow("the address answers 500") << true;
-        QTest::newRow("a work folder that takes no file") << false;
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the address answers 500") << u"500"_s << u"\"κατεβάσει\""_s;
+        QTest::newRow("a work folder that takes no file") << u"folder"_s << u"δεν γράφτηκε σε αυτόν τον υπολογιστή"_s;
+        QTest::newRow("a full disk") << u"full"_s << u"ο δίσκος αυτού του υπολογιστή είναι γεμάτος"_s;
+        QTest::newRow("larger than this computer checks") << u"large"_s << u"πολύ μεγάλη για να ελεγχθεί σε αυτόν τον υπολογιστή"_s;
     }
     void aPictureTheStationCouldNotTakeIsAskedForAgain()
     {
-        QFETCH(bool, serverFails);
+        QFETCH(QString, cause);
+        QFETCH(QString, told);
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
         const QString work = QDir::cleanPath(ImageConverter::WorkFolder());
-        if (serverFails) {
+        const QByteArray picture = cause == u"large"_s ? largePng(1200, 900, 8) : QByteArray();
+        const QByteArray text = picture.isEmpty() ? pictureText() : pictureText(picture);
+        QString filler;
+        auto mounted = qScopeGuard([&work, &filler] {
+            if (!filler.isEmpty())
+                QProcess::execute(u"umount"_s, {work});
+        });
+        if (cause == u"500"_s) {
             fx->http.route(u"/sync/img/F"_s, 500, "Internal Server Error");
-        } else {
-            fx->http.route(u"/sync/img/F"_s, 200, pictureText());
+        } else if (cause == u"folder"_s) {
+            fx->http.route(u"/sync/img/F"_s, 200, text);
             QDir(work).removeRecursively();
             WriteFileBytes(work, "no folder");
+        } else if (cause == u"full"_s) {
+            // A disk of its own for the work folder, filled to its last byte.
+            fx->http.route(u"/sync/img/F"_s, 200, text);
+            QVERIFY(QDir().mkpath(work));
+            if (geteuid() != 0 || QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=256k"_s, u"tmpfs"_s, work}) != 0)
+                QSKIP("a disk of its own needs root's mount");
+            filler = work + u"/filler"_s;
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+            fill.close();
+        } else {
+            fx->http.route(u"/sync/img/F"_s, 200, text);
+            // Its check needs some 8.6 MB: this computer is given less.
+            SetPictureCheckMemory(4 * 1024 * 1024);
         }
-        receivedPicture();
+        auto memory = qScopeGuard([] { SetPictureCheckMemory(0); });
+        receivedPicture(uidOf(u'F'), picture.isEmpty() ? u"jpg"_s : u"png"_s);
         const QString server = fx->server.address();
-        const QString picture = QString::number(qint32(ObjectKind::Image)) + u'/' + uidOf(u'F');
+        const QString key = QString::number(qint32(ObjectKind::Image)) + u'/' + uidOf(u'F');
         for (int run = 1; run <= RefusedPictures::Tries; ++run) {
             Receive r;
             r.engine.GetObjects();
@@ -1614,22 +1696,119 @@ private slots:
             QVERIFY2(!cleared(), qPrintable(at));
             QCOMPARE(fx->server.objects.size(), 1);
             QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
-            QVERIFY2(report.contains(u"όχι στο αρχείο του συνεργάτη"_s)
+            QVERIFY2(report.contains(u"όχι στο αρχείο του συνεργάτη"_s) && report.contains(told)
                          && report.contains(u"μένει στον διακομιστή \"%1\" του συνεργάτη"_s.arg(server))
                          && !report.contains(u"κατεστραμμένο"_s),
                      qPrintable(at));
-            QCOMPARE(RefusedPictures::Read().Of(server, picture).tries, 0);
+            QCOMPARE(RefusedPictures::Read().Of(server, key).tries, 0);
         }
 
-        if (serverFails)
-            fx->http.route(u"/sync/img/F"_s, 200, pictureText());
-        else
+        if (cause == u"500"_s)
+            fx->http.route(u"/sync/img/F"_s, 200, text);
+        else if (cause == u"folder"_s)
             QVERIFY(QFile::remove(work));
+        else if (cause == u"full"_s)
+            QVERIFY(QFile::remove(filler));
+        else
+            SetPictureCheckMemory(0);
         Receive r;
         r.engine.GetObjects();
-        QCOMPARE(dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString(), uidOf(u'F') + u".jpg"_s);
+        const QString stored = dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString();
+        QCOMPARE(stored, uidOf(u'F') + (picture.isEmpty() ? u".jpg"_s : u".png"_s));
+        if (!picture.isEmpty())
+            QCOMPARE(FileBytes(settings().PhotosFolder + stored), picture);
         QVERIFY(cleared());
         QVERIFY(fx->server.objects.isEmpty());
+    }
+
+    // Plans larger than Qt's reader allocates of itself (128 MB): a 16-bit picture of 7,000 × 7,000
+    // (392 MB drawn) and an 8-bit one of 9,000 × 6,000 (216 MB) are sound pictures, received and
+    // stored byte for byte.
+    void aLargePlanIsReceivedWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("7000 x 7000, 16 bits") << 7000 << 7000 << 16;
+        QTest::newRow("9000 x 6000, 8 bits") << 9000 << 6000 << 8;
+    }
+    void aLargePlanIsReceivedWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, depth);
+        if (PictureCheckMemory() < qint64(width) * height * (depth / 2) * 2)
+            QSKIP("this machine has not the memory to check such a picture");
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
+        const QByteArray png = largePng(width, height, depth);
+        fx->http.route(u"/sync/img/F"_s, 200, pictureText(png));
+        receivedPicture(uidOf(u'F'), u"png"_s);
+        Receive r;
+        r.engine.GetObjects();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.value(0).value(0).toString()));
+        const QString stored = dbMain->Scalar(u"SELECT img_name FROM est_images"_s).toString();
+        QCOMPARE(stored, uidOf(u'F') + u".png"_s);
+        QCOMPARE(FileBytes(settings().PhotosFolder + stored), png);
+        QVERIFY(cleared());
+    }
+
+    // A picture server that answers the records but lets a picture's time pass without a word costs
+    // the receive one wait, not one a picture: the other pictures are not asked for, are told, stay
+    // on the server uncounted, and all come at the next receive. The user's cancel ends the wait
+    // itself.
+    void aSilentPictureServerCostsOneWait_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the server's time runs out") << false;
+        QTest::newRow("the user cancels the wait") << true;
+    }
+    void aSilentPictureServerCostsOneWait()
+    {
+        QFETCH(bool, cancel);
+        constexpr int pictures = 20;
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code, est_scope, est_type) VALUES (?, 'Φ1', 1, 0)"_s, {uidOf(u'E')});
+        std::optional<Receive> r;
+        r.emplace();
+        QStringList uids;
+        for (int i = 0; i < pictures; ++i) {
+            uids << u"%1"_s.arg(i, 32, 10, QChar(u'0'));
+            receivedPicture(uids.last());
+            fx->http.route(u"/sync/img/"_s + uids.last(), [&r, cancel](const LoopbackHttpServer::Request&) {
+                if (cancel)
+                    QTimer::singleShot(0, [&r] { r->engine.Cancel(); });
+                LoopbackHttpServer::Response silent;
+                silent.hang = true;
+                return silent;
+            });
+        }
+        // The cancelled wait would otherwise last the transfer's own minute; this one is short.
+        ImageConverter::SetDownloadTimeout(cancel ? 0 : 200);
+        auto timeout = qScopeGuard([] { ImageConverter::SetDownloadTimeout(0); });
+        const auto asked = [this] {
+            return std::count_if(fx->http.requests().cbegin(), fx->http.requests().cend(),
+                                 [](const LoopbackHttpServer::Request& q) { return q.path.startsWith(u"/sync/img/"_s); });
+        };
+        r->engine.GetObjects();
+        QString report;
+        for (const QList<QVariant>& error : std::as_const(r->errors))
+            report += error.at(0).toString();
+        QCOMPARE(asked(), 1);
+        QCOMPARE(r->engine.Cancelled(), cancel);
+        QVERIFY2(report.contains(cancel ? u"διακόπηκε από τον χρήστη"_s : u"Οι υπόλοιπες εικόνες (19) δεν ζητήθηκαν"_s), qPrintable(report));
+        QVERIFY(!cleared());
+        QCOMPARE(fx->server.objects.size(), pictures);
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), 0);
+        for (const QString& uid : std::as_const(uids))
+            QCOMPARE(RefusedPictures::Read().Of(fx->server.address(), QString::number(qint32(ObjectKind::Image)) + u'/' + uid).tries, 0);
+
+        const QByteArray whole = pictureText();
+        for (const QString& uid : std::as_const(uids))
+            fx->http.route(u"/sync/img/"_s + uid, 200, whole);
+        r.emplace();
+        r->engine.GetObjects();
+        QVERIFY2(r->errors.isEmpty(), qPrintable(r->errors.value(0).value(0).toString()));
+        QCOMPARE(dbMain->Scalar(u"SELECT count(*) FROM est_images"_s).toInt(), pictures);
+        QVERIFY(cleared());
     }
 
     // A picture the partner's server keeps answering alike and refused here, receive after receive

@@ -6,11 +6,14 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <jerror.h>
@@ -285,8 +288,9 @@ long coefficientBytes(const jpeg_decompress_struct& info)
 }
 
 // The decoder's jump out of a call lands here, where every object with a destructor was made before
-// it; the test for a shift reads coefficients already in memory, which can not fail.
-bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
+// it; the test for a shift reads coefficients already in memory, which can not fail. A decoder that
+// ran out of the memory it may take says so of this computer, not of the picture.
+PictureWholeness jpegWholeness(const unsigned char* data, unsigned long size)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -311,11 +315,14 @@ bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
     errors.manager.emit_message = jpegWarned;
     errors.manager.output_message = jpegSilent;
     if (setjmp(errors.jump)) {
+        const int code = errors.manager.msg_code;
         jpeg_destroy_decompress(&info);
-        return false;
+        return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? PictureWholeness::TooLarge
+                                                                          : PictureWholeness::Damaged;
     }
     jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = JpegMemoryLimit;
+    // A progressive picture is checked from its coefficients, all of them in memory at once.
+    info.mem->max_memory_to_use = long(std::max<qint64>(JpegMemoryLimit, std::min<qint64>(PictureCheckMemory(), LONG_MAX)));
     info.src = &source.pub;
     info.progress = &watch.pub;
     jpeg_read_header(&info, TRUE);
@@ -349,7 +356,7 @@ bool jpegDecodesWhole(const unsigned char* data, unsigned long size)
     jpeg_finish_decompress(&info);
     const bool whole = inRange && !shifted && !errors.damaged && !source.damaged && source.unanswered == 0;
     jpeg_destroy_decompress(&info);
-    return whole;
+    return whole ? PictureWholeness::Whole : PictureWholeness::Damaged;
 }
 
 } // namespace
@@ -507,20 +514,87 @@ bool IsJpegFile(const QString& path)
     return jpegSignature(reinterpret_cast<const uchar*>(start.constData()), start.size());
 }
 
-bool DecodesWhole(const QString& path)
+namespace {
+
+std::atomic<qint64> checkMemory{0};
+
+// Qt's allocation limit is the program's one setting: a check that raises it for its own read puts it
+// back, and no two checks change it at once.
+std::mutex allocationLimitChange;
+
+// A picture of another kind read whole by Qt's reader, allowed what its pixels take. Qt draws it in
+// the format it names, at least 32 bits a pixel where it converts on the way.
+PictureWholeness qtWholeness(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return reader.read().isNull() ? PictureWholeness::Damaged : PictureWholeness::Whole;
+    if (size.width() > CheckedPictureSide || size.height() > CheckedPictureSide)
+        return PictureWholeness::TooLarge;
+    const QImage::Format format = reader.imageFormat();
+    const int bits = std::max(32, format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel());
+    const qint64 bytes = qint64(size.width()) * size.height() * (bits / 8);
+    // The reader may hold a converted copy beside the picture it drew.
+    if (2 * bytes > PictureCheckMemory())
+        return PictureWholeness::TooLarge;
+    const std::lock_guard<std::mutex> changing(allocationLimitChange);
+    const int limit = QImageReader::allocationLimit();
+    const qint64 needed = bytes / (1024 * 1024) + 2;
+    if (limit > 0 && needed > limit)
+        QImageReader::setAllocationLimit(int(std::min<qint64>(needed, INT_MAX)));
+    const bool read = !reader.read().isNull();
+    QImageReader::setAllocationLimit(limit);
+    return read ? PictureWholeness::Whole : PictureWholeness::Damaged;
+}
+
+// MemAvailable of /proc/meminfo, in bytes; 0 where it cannot be read.
+qint64 availableMemory()
+{
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = file.readLine(256); !line.isEmpty(); line = file.readLine(256)) {
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+qint64 PictureCheckMemory()
+{
+    if (const qint64 set = checkMemory.load(); set > 0)
+        return set;
+    const qint64 available = availableMemory();
+    // Where the system does not say, what Qt's reader allows of itself.
+    return available > 0 ? available / 2 : qint64(256) * 1024 * 1024;
+}
+
+void SetPictureCheckMemory(qint64 bytes)
+{
+    checkMemory.store(std::max<qint64>(bytes, 0));
+}
+
+PictureWholeness CheckWholeness(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
-        return false;
+        return PictureWholeness::Damaged;
     const uchar* data = file.map(0, file.size());
     if (!data)
-        return false;
+        return PictureWholeness::Damaged;
     if (jpegSignature(data, file.size()))
-        return jpegDecodesWhole(data, static_cast<unsigned long>(file.size()));
+        return jpegWholeness(data, static_cast<unsigned long>(file.size()));
     if (gifSignature(data, file.size()) && !GifWalk(data, file.size()).whole())
-        return false;
+        return PictureWholeness::Damaged;
     file.unmap(const_cast<uchar*>(data));
     file.close();
-    QImageReader reader(path);
-    return !reader.read().isNull();
+    return qtWholeness(path);
+}
+
+bool DecodesWhole(const QString& path)
+{
+    return CheckWholeness(path) == PictureWholeness::Whole;
 }
