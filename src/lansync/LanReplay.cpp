@@ -254,6 +254,10 @@ void LanReplay::Run(const std::function<void()>& betweenPhases)
     // here, and the photos written under it would be this computer's alone.
     if (const QString why = ReadyPhotosFolder(m_officePhotos); !why.isEmpty())
         throw LanReplayError(ObjectKind(0), QString(), why);
+    // A folder that is there is the office's only when it proves so: an empty mount point, or a
+    // folder another office uses, takes nothing of this one.
+    if (const QString why = OfficePhotosRefusal(m_officePhotos, m_officeMain, true); !why.isEmpty())
+        throw LanReplayError(ObjectKind(0), QString(), why);
     settleStagedPhotos();
     ApplyDeletions();
     if (betweenPhases)

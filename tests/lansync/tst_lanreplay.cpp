@@ -4,6 +4,7 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "core/OfficeCopy.h"
+#include "core/OfficeIdentity.h"
 #include "core/PhotosFolder.h"
 #include "core/Settings.h"
 #include "lansync/CopyBack.h"
@@ -157,6 +158,9 @@ class tst_LanReplay : public QObject
         QDir().mkpath(settings().ServerPhotosFolder);
         world->officeMain = Database::Open(address);
         world->officeUser = world->officeMain->Attach(address, u"user"_s);
+        // The share as a move to the server leaves it: its folder carries the office's mark.
+        QVERIFY(!OfficeIdentity(*world->officeMain).isEmpty());
+        QVERIFY(WritePhotosMark(settings().ServerPhotosFolder, OfficeIdentity(*world->officeMain)));
     }
     QString officeMainPath() const
     {
@@ -204,7 +208,10 @@ class tst_LanReplay : public QObject
         for (auto rs = world->officeMain->OpenRecordset(u"SELECT img_name FROM est_images"_s); !rs->isEOF(); rs->MoveNext())
             named << rs->Fields(0).toString();
         named.sort();
+        // Beside them, the office's mark that proved the folder its own.
+        QCOMPARE(FileBytes(world->officePhotos() + PhotosMarkName()), OfficeIdentity(*world->officeMain).toUtf8() + '\n');
         QStringList files = QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        files.removeOne(PhotosMarkName());
         files.sort();
         QCOMPARE(files, named);
         for (const QString& name : std::as_const(named))
@@ -484,7 +491,7 @@ private slots:
         r.Run();
         QCOMPARE(crossed, QStringList());
         QCOMPARE(QCryptographicHash::hash(FileBytes(officeFile), QCryptographicHash::Sha256), digest);
-        QCOMPARE(QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden), QStringList{u"pic.jpg"_s});
+        QCOMPARE(QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden), (QStringList{PhotosMarkName(), u"pic.jpg"_s}));
         QCOMPARE(world->atOffice(u"SELECT img_descr FROM est_images WHERE img_uid='IMG'"_s).toString(), u"Σαλόνι"_s);
         QCOMPARE(world->journalRows(), 0);
         QCOMPARE(r.MissingPhotos(), QStringList());
@@ -554,6 +561,70 @@ private slots:
             QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         else
             QCOMPARE(FileBytes(world->officePhotos().chopped(1)), QByteArray("no folder"));
+    }
+
+    // A photos folder that is there but not proven the office's: the share's mount point named by
+    // the options with nothing mounted on it, a folder that carries another office's mark, or one
+    // holding none of the photos the office's records name. Nothing is written there or in the
+    // office, every row stays, and the reason names the folder. Once the folder is the office's
+    // (the share mounted with its mark), the next run sends every photo whole.
+    void aPhotosFolderNotProvenTheOfficesTakesNothing_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("share's mount point, not mounted") << u"mount point"_s << u"δεν είναι συνδεδεμένος"_s;
+        QTest::newRow("another office's mark") << u"another"_s << u"άλλου γραφείου"_s;
+        QTest::newRow("none of the office's photos") << u"none"_s << u"καμία από τις 1 φωτογραφίες"_s;
+    }
+    void aPhotosFolderNotProvenTheOfficesTakesNothing()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, told);
+        if (place == u"mount point"_s) {
+            officeOnServer();
+            settings().ServerPhotosFolder = world->officeDir.path() + u"/mnt"_s;
+        }
+        const QString photos = world->officePhotos();
+        QVERIFY(QDir().mkpath(photos));
+        if (place == u"another"_s)
+            QVERIFY(WritePhotosMark(photos, u"{another office}"_s));
+        if (place == u"none"_s) {
+            world->officeMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('OLD', 'Π1')"_s);
+            world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('OLDIMG', ?, 'old.jpg')"_s,
+                                       {world->officeMain->LastInsertId()});
+        }
+        std::unique_ptr<Client> client(newClient(u"Ταξιδιώτης"_s));
+        Estate e;
+        e.Code = u"Φ3"_s;
+        e.Save();
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = u"new%1.jpg"_s.arg(i);
+            dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, ?)"_s, {name, e.ID, name});
+            LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Added);
+            laptopPhotos.insert(name, photoBytes(64 * i, i));
+            WriteFileBytes(settings().PhotosFolder + name, laptopPhotos.value(name));
+        }
+        const auto entries = [&photos] { return QDir(photos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+        const QStringList before = entries();
+        const int rows = world->journalRows();
+        try {
+            world->run();
+            QFAIL("the replay went on");
+        } catch (const LanReplayError& error) {
+            QVERIFY2(error.reason().contains(u"\"%1\""_s.arg(photos)) && error.reason().contains(told), qPrintable(error.reason()));
+        }
+        QCOMPARE(world->journalRows(), rows);
+        QCOMPARE(entries(), before);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_uid=?"_s, {client->UID}).toInt(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM estates WHERE est_uid=?"_s, {e.UID()}).toInt(), 0);
+
+        // Mounted, or the office's own folder: it carries the office's mark.
+        QVERIFY(WritePhotosMark(photos, OfficeIdentity(*world->officeMain)));
+        world->run();
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images WHERE img_name LIKE 'new%'"_s).toInt(), 3);
+        for (auto it = laptopPhotos.cbegin(); it != laptopPhotos.cend(); ++it)
+            QVERIFY2(FileBytes(photos + it.key()) == it.value(), qPrintable(it.key()));
     }
 
     // The server's connection cut in the middle of a group: the reason speaks of the connection,
@@ -792,6 +863,8 @@ private slots:
         world->officeMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code) VALUES ('EE', 'κ')"));
         world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_webimage, img_postaction, last_update) "
                                                   "VALUES ('IW', 1, 'w.jpg', 1, 2, 1), ('IL', 1, 'l.jpg', 0, 4, 1)"));
+        // Its photos folder holds none of those photos: its mark alone proves it the office's.
+        QVERIFY(WritePhotosMark(world->officePhotos(), OfficeIdentity(*world->officeMain)));
         for (const char* uid : {"HH", "IW", "IL"})
             dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
                                            "VALUES (1, ?, ?, 1, 3, ?, 1)"),
