@@ -142,7 +142,7 @@ void BackupWriter::copyPhotos(const BackupEntry* previous)
     // Read only where the folder proves the office's: an empty mount point holds no photos of it,
     // and a folder another office uses holds none of this one's. Photos the records name and the
     // folder lacks are told below as they are anywhere.
-    if (const QString why = PhotosFolderRefusal(m_sources.photosFolder, manifest.identity, {}, NamedAsShare(m_sources.photosFolder));
+    if (const QString why = PhotosFolderRefusal(m_sources.photosFolder, m_officeIdentity, {}, NamedAsShare(m_sources.photosFolder));
         !why.isEmpty()) {
         leftOut += (leftOut.isEmpty() ? QString() : QStringLiteral("\n")) + why;
         manifest.photosMissing = m_namedPhotos.size();

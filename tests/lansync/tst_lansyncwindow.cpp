@@ -251,11 +251,22 @@ private slots:
         QVERIFY(reloads.isEmpty());
     }
 
-    // The office's photo folder is no folder: the window says so before anything is written, naming
-    // the folder, and that the changes stayed here (not an editor's sentence); the computer stays on
-    // its own files with every change still to replay.
+    // The office's photo folder is no folder, or a folder that is not the office's (it holds none of
+    // the photos the office's records name, as a share's mount point with nothing mounted or a folder
+    // an earlier release left): the window says so before anything is written, naming the folder,
+    // and that the changes stayed here (not an editor's sentence); the computer stays on its own
+    // files with every change still to replay.
+    void anOfficePhotoFolderThatIsNoFolderStopsTheSyncBeforeItStarts_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a file in its place") << false << u"δεν είναι φάκελος"_s;
+        QTest::newRow("none of the office's photos") << true << u"δεν είναι συνδεδεμένος"_s;
+    }
     void anOfficePhotoFolderThatIsNoFolderStopsTheSyncBeforeItStarts()
     {
+        QFETCH(bool, folder);
+        QFETCH(QString, told);
         ScriptedMessages messages;
         addLocalClient(u"Φωτογράφος"_s);
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E', 'Φ1')"_s);
@@ -266,25 +277,34 @@ private slots:
         WriteFileBytes(settings().PhotosFolder + u"p.jpg"_s, "jpeg");
         const QString photos = world->officePhotos();
         QVERIFY(QDir(photos).removeRecursively());
-        WriteFileBytes(QDir::cleanPath(photos), "no folder");
+        if (folder) {
+            QVERIFY(QDir().mkpath(photos));
+            world->officeMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('O', 'Π1')"_s);
+            world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('OI', ?, 'o.jpg')"_s,
+                                       {world->officeMain->LastInsertId()});
+        } else {
+            WriteFileBytes(QDir::cleanPath(photos), "no folder");
+        }
         const int journalled = count(*dbMain, u"lan_sync"_s);
         world->closeOffice();
         messages.expect(MsgResult::Ok);
         LanSyncWindow window;
         window.findChild<QPushButton*>(u"cmdSync"_s)->click();
         QCOMPARE(messages.count(), 1);
-        const QString told = messages.lastText();
-        QVERIFY2(told.contains(u"\"%1\""_s.arg(photos)) && told.contains(u"δεν είναι φάκελος"_s)
-                     && told.contains(u"έμειναν στον υπολογιστή"_s) && !told.contains(u"παράθυρο"_s),
-                 qPrintable(told));
+        const QString shown = messages.lastText();
+        QVERIFY2(shown.contains(u"\"%1\""_s.arg(photos)) && shown.contains(told)
+                     && shown.contains(u"έμειναν στον υπολογιστή"_s) && !shown.contains(u"παράθυρο"_s),
+                 qPrintable(shown));
         QCOMPARE(messages.shown().last().icon, MsgIcon::Warning);
         QVERIFY(!settings().LanOnline);
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
         QCOMPARE(count(*dbMain, u"lan_sync"_s), journalled);
         world->openOffice();
         QCOMPARE(count(*world->officeMain, u"clients"_s), 0);
-        QCOMPARE(count(*world->officeMain, u"estates"_s), 0);
-        QCOMPARE(count(*world->officeMain, u"est_images"_s), 0);
+        QCOMPARE(count(*world->officeMain, u"estates"_s), folder ? 1 : 0);
+        QCOMPARE(count(*world->officeMain, u"est_images"_s), folder ? 1 : 0);
+        if (folder)
+            QCOMPARE(QDir(photos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void withoutLocalDatabasesTheComputerStillConnects()
