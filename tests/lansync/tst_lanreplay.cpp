@@ -484,8 +484,10 @@ private slots:
 
         LanReplay r = world->replay();
         QStringList crossed;
-        r.OfficeShare = [&](const QString& on, ShareStep) {
-            crossed << on;
+        // Only the compare reads the office's photo; nothing crosses.
+        r.OfficeShare = [&](const QString& on, ShareStep step) {
+            if (step != ShareStep::Read)
+                crossed << on;
             return 0;
         };
         r.Run();
@@ -507,6 +509,110 @@ private slots:
         QVERIFY2(told.contains(u"\"pic.jpg\""_s) && told.contains(u"\"%1\""_s.arg(aside)), qPrintable(told));
         QCOMPARE(FileBytes(aside), here);
         QVERIFY(!QFile::exists(laptopFile));
+    }
+
+    // The laptop's other bytes of a photo the office holds go aside only once the row that keeps
+    // the office's file is stored, and are told for a run that stopped as for one that finished: a
+    // run stopped at that row, or during the compare, leaves the laptop's file under its own name;
+    // one stopped after the group's commit has put it aside; an office photo the compare can not
+    // read is told so, never as different, and the laptop's file stays. The next run finishes what
+    // was left.
+    void aLaptopPhotoGoesAsideOnlyOnceItsRowIsStored_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("stopped at the caption-only row") << u"row"_s;
+        QTest::newRow("stopped after the group's commit") << u"commit"_s;
+        QTest::newRow("stopped during the compare") << u"compare"_s;
+        QTest::newRow("the office's photo unreadable") << u"unreadable"_s;
+    }
+    void aLaptopPhotoGoesAsideOnlyOnceItsRowIsStored()
+    {
+        QFETCH(QString, stop);
+        Estate e;
+        e.Code = u"Φ1"_s;
+        e.Save();
+        world->run();
+        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
+                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
+                                   {estate});
+        // Of one size, several parts of a compare long, told apart by their last byte alone.
+        const QByteArray theirs = photoBytes(600, 1);
+        QByteArray mine = theirs;
+        mine.back() = char(~mine.back());
+        const QString officeFile = world->officePhotos() + u"pic.jpg"_s;
+        WriteFileBytes(officeFile, theirs);
+        world->later();
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES ('IMG', ?, 'pic.jpg', 'Σαλόνι')"_s,
+                        {e.ID});
+        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Changed);
+        const QString laptopFile = settings().PhotosFolder + u"pic.jpg"_s;
+        const QString aside = settings().PhotosFolder + u"pic-laptop.jpg"_s;
+        WriteFileBytes(laptopFile, mine);
+        if (stop == u"row"_s)
+            world->officeMain->Execute(u"CREATE TRIGGER refuse BEFORE UPDATE ON est_images BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        const auto caption = [&] { return world->atOffice(u"SELECT img_descr FROM est_images WHERE img_uid='IMG'"_s).toString(); };
+
+        std::optional<LanReplay> first;
+        first.emplace(*dbMain, *dbUser, *world->officeMain, *world->officeUser, settings().PhotosFolder, world->officePhotos());
+        LanReplay& r = *first;
+        bool comparing = false;
+        r.OfficeShare = [&](const QString& on, ShareStep step) {
+            if (step != ShareStep::Read || on != officeFile)
+                return 0;
+            comparing = true;
+            return stop == u"unreadable"_s ? EIO : 0;
+        };
+        r.StopAsked = [&] { return stop == u"compare"_s && comparing; };
+        if (stop == u"commit"_s)
+            r.GroupCommitted = [] { throw std::runtime_error("stopped after the commit"); };
+        QString reason;
+        try {
+            r.Run();
+        } catch (const LanReplayError& error) {
+            reason = error.reason();
+        }
+        QCOMPARE(reason.isEmpty(), stop == u"unreadable"_s);
+        QCOMPARE(FileBytes(officeFile), theirs);
+        if (stop == u"commit"_s) {
+            QCOMPARE(caption(), u"Σαλόνι"_s);
+            QCOMPARE(FileBytes(aside), mine);
+            QVERIFY(!QFile::exists(laptopFile));
+            QCOMPARE(r.KeptAsidePhotos().size(), 1);
+            QVERIFY2(r.KeptAsidePhotos().constFirst().contains(u"\"%1\""_s.arg(aside)), qPrintable(r.KeptAsidePhotos().constFirst()));
+            return;
+        }
+        QCOMPARE(FileBytes(laptopFile), mine);
+        QVERIFY(!QFile::exists(aside));
+        QCOMPARE(r.KeptAsidePhotos(), QStringList());
+        if (stop == u"unreadable"_s) {
+            QCOMPARE(caption(), u"Σαλόνι"_s);
+            QCOMPARE(world->journalRows(), 0);
+            QCOMPARE(r.UnreadablePhotos().size(), 1);
+            const QString told = r.UnreadablePhotos().constFirst();
+            QVERIFY2(told.contains(u"δεν διαβάστηκε"_s) && told.contains(u"\"%1\""_s.arg(laptopFile)) && !told.contains(u"διαφέρει"_s),
+                     qPrintable(told));
+            return;
+        }
+        if (stop == u"row"_s) {
+            QCOMPARE(caption(), u"Πρόσοψη"_s);
+            world->officeMain->Execute(u"DROP TRIGGER refuse"_s);
+        } else {
+            // Stored, its photo's note kept for the next run.
+            QVERIFY2(reason.contains(u"σταμάτησε"_s) && reason.contains(u"\"%1\""_s.arg(laptopFile)), qPrintable(reason));
+            QCOMPARE(caption(), u"Σαλόνι"_s);
+        }
+        QCOMPARE(world->journalRows(), 1);
+
+        first.reset();
+        LanReplay next = world->replay();
+        next.Run();
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(caption(), u"Σαλόνι"_s);
+        QCOMPARE(FileBytes(aside), mine);
+        QVERIFY(!QFile::exists(laptopFile));
+        QCOMPARE(next.KeptAsidePhotos().size(), 1);
+        QCOMPARE(FileBytes(officeFile), theirs);
     }
 
     // An office whose photo folder is not there as the office's: a share not mounted (its mount

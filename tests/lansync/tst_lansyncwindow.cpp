@@ -307,6 +307,42 @@ private slots:
             QCOMPARE(QDir(photos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
+    // A run that stops after a stored row put the laptop's other bytes of a photo aside still says
+    // where they are, in the one message that tells of the stop.
+    void aStoppedRunSaysWhereTheLaptopsPhotoWentAside()
+    {
+        ScriptedMessages messages;
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E', 'Φ1')"_s);
+        const qint32 estate = qint32(dbMain->LastInsertId());
+        world->officeMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E', 'Φ1')"_s);
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
+                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
+                                   {world->officeMain->LastInsertId()});
+        world->officeMain->Execute(u"CREATE TRIGGER refuse BEFORE INSERT ON est_images WHEN NEW.img_uid = 'BAD' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        WriteFileBytes(world->officePhotos() + u"pic.jpg"_s, "the office's photo");
+        world->later();
+        for (const auto& [uid, name] : {std::pair{"IMG", "pic.jpg"}, std::pair{"BAD", "bad.jpg"}}) {
+            dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES (?, ?, ?, 'Σαλόνι')"_s,
+                            {QString::fromLatin1(uid), estate, QString::fromLatin1(name)});
+            LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, uid[0] == 'I' ? ChangeAction::Changed : ChangeAction::Added);
+            WriteFileBytes(settings().PhotosFolder + QString::fromLatin1(name), "the laptop's photo");
+        }
+        world->closeOffice();
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.count(), 1);
+        const QString aside = settings().PhotosFolder + u"pic-laptop.jpg"_s;
+        const QString shown = messages.lastText();
+        QVERIFY2(shown.startsWith(u"Ο συγχρονισμός με την κύρια βάση δεδομένων διακόπηκε.\n"_s) && shown.contains(u"\"%1\""_s.arg(aside))
+                     && shown.contains(u"έμειναν στον υπολογιστή"_s),
+                 qPrintable(shown));
+        QCOMPARE(FileBytes(aside), QByteArray("the laptop's photo"));
+        QVERIFY(!QFile::exists(settings().PhotosFolder + u"pic.jpg"_s));
+        QCOMPARE(window.findChild<QPushButton*>(u"cmdCancel"_s)->text(), u"Έξοδος"_s);
+    }
+
     void withoutLocalDatabasesTheComputerStillConnects()
     {
         ScriptedMessages messages;
