@@ -171,6 +171,31 @@ class tst_LanReplay : public QObject
         return settings().ServerPhotosFolder.isEmpty() ? world->office(u"User.MDB"_s) : settings().LanDBFolder;
     }
 
+    // An estate both hold, whose image "pic.jpg" the office holds as `theirs`, captioned on the
+    // laptop since (a caption-only change, journalled) with `mine` here (none when null). The
+    // office's file and the laptop's.
+    std::pair<QString, QString> captionScene(const QByteArray& theirs, const QByteArray& mine)
+    {
+        Estate e;
+        e.Code = u"Φ1"_s;
+        e.Save();
+        world->run();
+        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
+                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
+                                   {estate});
+        const QString officeFile = world->officePhotos() + u"pic.jpg"_s;
+        WriteFileBytes(officeFile, theirs);
+        world->later();
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES ('IMG', ?, 'pic.jpg', 'Σαλόνι')"_s,
+                        {e.ID});
+        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Changed);
+        const QString laptopFile = settings().PhotosFolder + u"pic.jpg"_s;
+        if (!mine.isNull())
+            WriteFileBytes(laptopFile, mine);
+        return {officeFile, laptopFile};
+    }
+
     // An estate the office holds; on the laptop a client, `count` new images of the estate and a
     // changed one whose photo the office holds with other bytes, each photo here `kib` KiB of bytes
     // of its own. The photos' names.
@@ -463,24 +488,8 @@ private slots:
     void anImageTheOfficeHoldsChangesOnlyItsRecord()
     {
         QFETCH(QByteArray, here);
-        Estate e;
-        e.Code = u"Φ1"_s;
-        e.Save();
-        world->run();
-        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
-        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
-                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
-                                   {estate});
-        const QString officeFile = world->officePhotos() + u"pic.jpg"_s;
-        WriteFileBytes(officeFile, "the office's photo");
+        const auto [officeFile, laptopFile] = captionScene("the office's photo", here);
         const QByteArray digest = QCryptographicHash::hash(FileBytes(officeFile), QCryptographicHash::Sha256);
-        world->later();
-        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES ('IMG', ?, 'pic.jpg', 'Σαλόνι')"_s,
-                        {e.ID});
-        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Changed);
-        const QString laptopFile = settings().PhotosFolder + u"pic.jpg"_s;
-        if (!here.isNull())
-            WriteFileBytes(laptopFile, here);
 
         LanReplay r = world->replay();
         QStringList crossed;
@@ -528,27 +537,13 @@ private slots:
     void aLaptopPhotoGoesAsideOnlyOnceItsRowIsStored()
     {
         QFETCH(QString, stop);
-        Estate e;
-        e.Code = u"Φ1"_s;
-        e.Save();
-        world->run();
-        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
-        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
-                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
-                                   {estate});
         // Of one size, several parts of a compare long, told apart by their last byte alone.
         const QByteArray theirs = photoBytes(600, 1);
         QByteArray mine = theirs;
         mine.back() = char(~mine.back());
-        const QString officeFile = world->officePhotos() + u"pic.jpg"_s;
-        WriteFileBytes(officeFile, theirs);
-        world->later();
-        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES ('IMG', ?, 'pic.jpg', 'Σαλόνι')"_s,
-                        {e.ID});
-        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Changed);
-        const QString laptopFile = settings().PhotosFolder + u"pic.jpg"_s;
+        const auto scene = captionScene(theirs, mine);
+        const QString officeFile = scene.first, laptopFile = scene.second;
         const QString aside = settings().PhotosFolder + u"pic-laptop.jpg"_s;
-        WriteFileBytes(laptopFile, mine);
         if (stop == u"row"_s)
             world->officeMain->Execute(u"CREATE TRIGGER refuse BEFORE UPDATE ON est_images BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         const auto caption = [&] { return world->atOffice(u"SELECT img_descr FROM est_images WHERE img_uid='IMG'"_s).toString(); };
