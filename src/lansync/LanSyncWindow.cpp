@@ -358,10 +358,14 @@ bool LanSyncWindow::replayJournal()
                MsgIcon::Warning);
         return false;
     } catch (const LanReplayError& e) {
-        MsgBox(stopped + e.reason() + kept + photosTold(), MsgIcon::Warning);
+        const QString photos = photosTold();
+        replay.reset();   // nothing of the office held open while the message waits
+        MsgBox(stopped + e.reason() + kept + photos, MsgIcon::Warning);
     } catch (const DatabaseError& e) {
         // The journal itself could not be read or emptied.
-        MsgBox(stopped + DescribeForUser(e) + u"\n\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s + photosTold(),
+        const QString photos = photosTold();
+        replay.reset();
+        MsgBox(stopped + DescribeForUser(e) + u"\n\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s + photos,
                MsgIcon::Warning);
     }
     return false;
