@@ -83,6 +83,11 @@ Mark readMark(const QString& folder, QString& identity, int& error)
     if (n < 0)
         return Mark::Unreadable;
     identity = QString::fromUtf8(text, n).trimmed();
+    // A mark cut to nothing names no office: it proves nothing, and is told as damaged.
+    if (identity.isEmpty()) {
+        error = EIO;
+        return Mark::Unreadable;
+    }
     return Mark::Held;
 }
 

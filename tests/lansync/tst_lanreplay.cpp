@@ -676,6 +676,9 @@ private slots:
         QTest::newRow("share's mount point, not mounted") << u"mount point"_s << u"δεν είναι συνδεδεμένος"_s;
         QTest::newRow("another office's mark") << u"another"_s << u"άλλου γραφείου"_s;
         QTest::newRow("none of the office's photos") << u"none"_s << u"καμία από τις 1 φωτογραφίες"_s;
+        QTest::newRow("a mark cut to nothing") << u"empty mark"_s << u"δεν διαβάζεται"_s;
+        QTest::newRow("a folder in the mark's place") << u"folder mark"_s << u"δεν διαβάζεται"_s;
+        QTest::newRow("a huge foreign mark") << u"huge mark"_s << u"άλλου γραφείου"_s;
     }
     void aPhotosFolderNotProvenTheOfficesTakesNothing()
     {
@@ -689,6 +692,12 @@ private slots:
         QVERIFY(QDir().mkpath(photos));
         if (place == u"another"_s)
             QVERIFY(WritePhotosMark(photos, u"{another office}"_s));
+        if (place == u"empty mark"_s)
+            WriteFileBytes(photos + PhotosMarkName(), "");
+        if (place == u"folder mark"_s)
+            QVERIFY(QDir().mkpath(photos + PhotosMarkName()));
+        if (place == u"huge mark"_s)
+            WriteFileBytes(photos + PhotosMarkName(), QByteArray(8 << 20, 'x'));
         if (place == u"none"_s) {
             world->officeMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('OLD', 'Π1')"_s);
             world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('OLDIMG', ?, 'old.jpg')"_s,
@@ -720,6 +729,8 @@ private slots:
         QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM estates WHERE est_uid=?"_s, {e.UID()}).toInt(), 0);
 
         // Mounted, or the office's own folder: it carries the office's mark.
+        if (place == u"folder mark"_s)
+            QVERIFY(QDir(photos + PhotosMarkName()).removeRecursively());
         QVERIFY(WritePhotosMark(photos, OfficeIdentity(*world->officeMain)));
         world->run();
         QCOMPARE(world->journalRows(), 0);
