@@ -1,5 +1,6 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
+#include "core/OfficeIdentity.h"
 #include "backup/LockedCopy.h"
 #include "core/OfficeCopy.h"
 #include "core/MoveNotes.h"
@@ -118,10 +119,12 @@ void BackupWriter::copyDatabases(const BackupEntry* previous)
     // The photos the records name, which the photos' copy then looks for: a server's office keeps
     // them in a folder only the settings of the station (or of the backup's own user) name.
     try {
-        const auto rows = Database::OpenReadOnly(office.main)->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images"));
+        const auto snapshot = Database::OpenReadOnly(office.main);
+        const auto rows = snapshot->OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images"));
         for (const QVariantList& row : rows->rows())
             if (const QString name = row.at(0).toString(); !name.isEmpty())
                 m_namedPhotos << name;
+        m_officeIdentity = OfficeIdentity(*snapshot);
     } catch (const DatabaseError& e) {
         qWarning("backup: the photos the records name unread: %s", qPrintable(e.message()));
     }

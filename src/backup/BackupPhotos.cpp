@@ -2,6 +2,7 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
 #include "core/FileHelpers.h"
+#include "core/PhotosFolder.h"
 #include "core/Settings.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/basics/Counted.h"
@@ -136,6 +137,16 @@ void BackupWriter::copyPhotos(const BackupEntry* previous)
 {
     if (m_sources.photosFolder.isEmpty() || kindAt(m_sources.photosFolder) != Kind::Folder) {
         tellPhotosMissing();
+        return;
+    }
+    // Read only where the folder proves the office's: an empty mount point holds no photos of it,
+    // and a folder another office uses holds none of this one's. Photos the records name and the
+    // folder lacks are told below as they are anywhere.
+    if (const QString why = PhotosFolderRefusal(m_sources.photosFolder, m_officeIdentity, {}, NamedAsShare(m_sources.photosFolder));
+        !why.isEmpty()) {
+        leftOut += (leftOut.isEmpty() ? QString() : QStringLiteral("\n")) + why;
+        manifest.photosMissing = m_namedPhotos.size();
+        manifest.photosFolder = m_sources.photosFolder;
         return;
     }
     const QString target = inFolder(m_partial, PhotosName);

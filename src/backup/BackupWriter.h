@@ -128,6 +128,7 @@ private:
     bool m_sharedUsed = false;
     QString m_incoming;   // the listed name a shared copy is written under first
     QStringList m_namedPhotos;   // the photos the office's records name
+    QString m_officeIdentity;    // the office's, whose mark its photos folder carries
 };
 
 } // namespace backup

@@ -4,6 +4,8 @@
 #include "backup/BackupStore.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
+#include "core/OfficeIdentity.h"
+#include "core/PhotosFolder.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
@@ -318,6 +320,8 @@ void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString
                 break;
             }
         }
+        // The folder the photos came back to is the restored office's from now on.
+        WritePhotosMark(photosFolder, OfficeIdentity(restored));
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "photos of the restored office unread: %s\n", qPrintable(e.message()));
     }

@@ -2,6 +2,8 @@
 #include "platform/files/OwnFiles.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeCopy.h"
+#include "core/OfficeIdentity.h"
+#include "core/PhotosFolder.h"
 #include "core/Schema.h"
 #include "core/User.h"
 #include "platform/engines/Database.h"
@@ -9,7 +11,11 @@
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
 
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -78,6 +84,17 @@ QString photosText(const OfficePlace& from, const OfficePlace& to)
                           "κάθε υπολογιστής, με τη γραμμή «Photos Folder = …» στο αρχείο ~/.config/Orvalis/Orvalis.INI κάθε "
                           "σταθμού και του χρήστη που παίρνει τα αντίγραφα ασφαλείας.")
         .arg(from.PhotosFolder(QString(), QString()));
+}
+
+// The photos a move from a folder to a server leaves in the folder's photos folder carry the
+// office's mark: wherever a station mounts that folder as the share, the mark proves it the office's.
+void markPhotosLeft(const OfficePlace& from, const OfficePlace& to, Database& main)
+{
+    if (from.CopiedAsRows() || !to.CopiedAsRows())
+        return;
+    const QString folder = from.PhotosFolder(QString(), QString());
+    if (QFileInfo(folder).isDir() && !WritePhotosMark(folder, OfficeIdentity(main)))
+        std::fprintf(stderr, "the mark of the photos folder %s was not written: %s\n", qPrintable(folder), std::strerror(errno));
 }
 
 } // namespace
@@ -179,6 +196,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                                   .arg(shown(to), shown(from))
                               + leftOutText(LeftOutBy(*source.main, *target.main) + LeftOutBy(*source.user, *target.user))
                               + photosText(*oldPlace, *newPlace);
+                markPhotosLeft(*oldPlace, *newPlace, *source.main);
                 return result;
             }
             // What lies there is not the office as it stands: the old place is the office again,
@@ -257,6 +275,7 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
                           .arg(rows)
                           .arg(shown(from));
         result.text += leftOutText(leftOut) + photosText(*oldPlace, *newPlace);
+        markPhotosLeft(*oldPlace, *newPlace, *source.main);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "move of the office failed: %s\n", qPrintable(e.message()));
         result.ok = false;

@@ -162,6 +162,8 @@ void ImageList::CopyNewFiles()
     // computer's disk, where no other station sees them.
     if (const QString why = ReadyPhotosFolder(settings().PhotosFolder); !why.isEmpty())
         throw std::runtime_error(why.toStdString());
+    if (const QString why = OfficePhotosRefusal(settings().PhotosFolder, *dbMain, true); !why.isEmpty())
+        throw std::runtime_error(why.toStdString());
     for (const auto& image : m_live)
         image->CopyAhead();
 }

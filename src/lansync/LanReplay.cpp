@@ -31,13 +31,8 @@ enum class Stamp { Journal, LocalRow };
 // a run stopped between the commit and the file's removal still finds it.
 constexpr qint32 OfficePhotoKind = 117;
 
-// A journal row of the replay's own: a photo copied into the office's folder ahead of its image's
-// group, its name in obj_uid, crossing under the name followed by PhotoCopySuffix() and renamed to
-// its own once whole. obj_action 1: under its own name, which the office held no file of; 2 (only
-// older runs wrote it) beside a file the office held, never put in that file's place. Written
-// before the copy begins, so that a run stopped at any point finds what it left and settles it:
-// what a stored record names stays, anything else goes.
-constexpr qint32 StagedPhotoKind = 118;
+constexpr qint32 StagedPhotoKind = PhotoStaging::StagedPhotoKind;
+constexpr qint32 AsidePhotoKind = PhotoStaging::AsidePhotoKind;
 
 // A photo that could not be copied: its image stays in the journal and the replay goes on.
 struct PhotoLeft
@@ -238,6 +233,8 @@ LanReplay::LanReplay(Database& localMain, Database& localUser, Database& officeM
         m_localMain = officeMain.Attach(localMain.Path(), u"laptop"_s);
         m_localUser = officeMain.Attach(localUser.Path(), u"laptopuser"_s);
     }
+    m_photos = std::make_unique<PhotoStaging>(*m_localMain, m_officeMain, m_localPhotos, m_officePhotos, *this,
+                                              [this](const QString& text, int value, int maximum) { progress(text, value, maximum); });
 }
 
 LanReplay::~LanReplay() = default;
@@ -254,7 +251,11 @@ void LanReplay::Run(const std::function<void()>& betweenPhases)
     // here, and the photos written under it would be this computer's alone.
     if (const QString why = ReadyPhotosFolder(m_officePhotos); !why.isEmpty())
         throw LanReplayError(ObjectKind(0), QString(), why);
-    settleStagedPhotos();
+    // A folder that is there is the office's only when it proves so: an empty mount point, or a
+    // folder another office uses, takes nothing of this one.
+    if (const QString why = OfficePhotosRefusal(m_officePhotos, m_officeMain, true); !why.isEmpty())
+        throw LanReplayError(ObjectKind(0), QString(), why);
+    m_photos->SettleEarlierRun();
     ApplyDeletions();
     if (betweenPhases)
         betweenPhases();
@@ -293,6 +294,9 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                               "VALUES (0, ?, ?, 0, 3, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s));
     qsizetype next = 0;
     while (next < rows.size()) {
+        // The window's stop is heard between the groups: what is stored stays, the rest waits.
+        if (StopAsked && StopAsked())
+            throw LanReplayError(ObjectKind(0), QString(), u"Ο συγχρονισμός σταμάτησε, όπως ζητήθηκε, πριν μεταφερθούν όλες οι αλλαγές."_s);
         const qsizetype first = next;
         // The group's photos lie in the office's folder before its transaction begins: the
         // transaction holds rows only, so a slow share neither keeps the office's lock nor meets
@@ -323,6 +327,10 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
                     std::vector<std::pair<QString, QVariantList>> writes{{dropRow, {row.rowid}}};
                     for (const QString& name : std::as_const(rowPhotos))
                         writes.push_back({keepPhoto, {name, OfficePhotoKind}});
+                    // The laptop's other bytes of a photo the office holds go aside only once this
+                    // row is stored: the note is stored with it.
+                    if (const auto aside = m_photos->AsideNote(row.rowid))
+                        writes.push_back(*aside);
                     if (!m_separate)
                         for (const auto& [sql, params] : writes)
                             m_localMain->Execute(sql, params);
@@ -368,26 +376,20 @@ void LanReplay::replayRows(const QList<JournalRow>& rows, const std::function<vo
         // rows the group did not reach wait for the next one, unless the run ends here.
         QList<qint64> settled;
         if (failure)
-            settled = m_staged.keys();
+            settled = m_photos->Rows();
         else
             for (qsizetype i = first; i < next; ++i)
                 settled << rows.at(i).rowid;
-        for (const qint64 rowid : std::as_const(settled)) {
-            const auto it = m_staged.constFind(rowid);
-            if (it == m_staged.cend())
-                continue;
-            if (!stored.contains(rowid))
-                dropStaged(*it);
-            else if (it->marker != 0)
-                m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {it->marker});
-            m_staged.erase(it);
-        }
+        m_photos->Finish(settled, stored);
         for (qsizetype i = first; i < next; ++i)
             progress(QString(), int(i) + 1, -1);
         // Whatever stops the run from here on, the journal still names these photos for the next run.
         for (const QString& name : std::as_const(photos))
             if (const QString file = FileInFolder(m_officePhotos, name); !file.isEmpty())
                 QFile::remove(file);
+        // The laptop's photos whose rows the group stored, where the office's bytes differ.
+        const QString label = withPhotos ? u"Ενημέρωση αντικειμένων..."_s : u"Διαγραφή αντικειμένων..."_s;
+        m_photos->PutAsideStored([&] { progress(label, int(next), int(rows.size())); });
         if (failure)
             throwReplayError(rows.at(failed), failure);
     }
@@ -417,7 +419,7 @@ void LanReplay::throwReplayError(const JournalRow& row, std::exception_ptr failu
 void LanReplay::ApplyDeletions()
 {
     progress(u"Διαγραφή αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action=? AND COALESCE(obj_type, 0)<>?"_s, {qint32(ChangeAction::Deleted), StagedPhotoKind},
+    const QList<JournalRow> rows = journal(u"obj_action=? AND COALESCE(obj_type, 0) NOT IN (?, ?)"_s, {qint32(ChangeAction::Deleted), StagedPhotoKind, AsidePhotoKind},
                                            u"obj_priority DESC NULLS LAST, obj_order NULLS FIRST, rowid"_s);
     if (!rows.isEmpty())
         progress(QString(), -1, int(rows.size()));
@@ -438,7 +440,7 @@ void LanReplay::ApplyDeletions()
 void LanReplay::ApplyUpdates()
 {
     progress(u"Ενημέρωση αντικειμένων..."_s, 0, 1);
-    const QList<JournalRow> rows = journal(u"obj_action<>? AND COALESCE(obj_type, 0)<>?"_s, {qint32(ChangeAction::Deleted), StagedPhotoKind},
+    const QList<JournalRow> rows = journal(u"obj_action<>? AND COALESCE(obj_type, 0) NOT IN (?, ?)"_s, {qint32(ChangeAction::Deleted), StagedPhotoKind, AsidePhotoKind},
                                            u"obj_priority NULLS FIRST, obj_order NULLS FIRST, rowid"_s);
     progress(QString(), -1, int(rows.size()));
     replayRows(
@@ -474,22 +476,6 @@ void LanReplay::removeOfficePhoto(const QString& name)
 
 // ---- Photos --------------------------------------------------------------------------------
 
-QString LanReplay::stageFile(const QString& name) const
-{
-    const QString file = FileInFolder(m_officePhotos, name);
-    return file.isEmpty() ? file : file + PhotoCopySuffix();
-}
-
-bool LanReplay::officeNames(const QString& name)
-{
-    return m_officeMain.Scalar(u"SELECT COUNT(*) FROM est_images WHERE img_name=?"_s, {name}).toLongLong() > 0;
-}
-
-int LanReplay::shareStep(const QString& file, ShareStep step)
-{
-    return OfficeShare ? OfficeShare(file, step) : 0;
-}
-
 qsizetype LanReplay::stagePhotos(const QList<JournalRow>& rows, qsizetype first)
 {
     // As many rows as a group takes, or those whose copies fill the time of one.
@@ -497,200 +483,9 @@ qsizetype LanReplay::stagePhotos(const QList<JournalRow>& rows, qsizetype first)
     clock.start();
     qsizetype end = first;
     for (; end < rows.size() && end - first < GroupRows && (end == first || clock.elapsed() < GroupMillis); ++end)
-        if (rows.at(end).kind == ObjectKind::Image && !m_staged.contains(rows.at(end).rowid))
-            stagePhoto(rows.at(end));
+        if (rows.at(end).kind == ObjectKind::Image && !m_photos->Has(rows.at(end).rowid))
+            m_photos->Stage(rows.at(end).rowid, rows.at(end).id);
     return end;
-}
-
-void LanReplay::stagePhoto(const JournalRow& row)
-{
-    auto rs = m_localMain->OpenRecordset(u"SELECT img_name FROM %1 WHERE img_id=?"_s.arg(m_localMain->Qualified(u"est_images"_s)),
-                                        {row.id});
-    if (rs->isEOF())
-        return;
-    const QString name = NullToEmpty(rs->Fields(0)).toString();
-    const QString local = FileInFolder(m_localPhotos, name);
-    const QString office = FileInFolder(m_officePhotos, name);
-    // A name that leads out of a photo folder, or a photo missing here, is the row's copy to tell of.
-    if (name.isEmpty() || local.isEmpty() || office.isEmpty() || !QFileInfo(local).isFile())
-        return;
-    StagedPhoto photo;
-    photo.name = name;
-    // A photo never changes under its name: one the office holds already is its own, and only the
-    // record changes. Other bytes here are not sent over it.
-    if (const QFileInfo held(office); held.exists() || held.isSymLink()) {
-        keepAside(name, local, office);
-        m_staged.insert(row.rowid, photo);
-        return;
-    }
-    m_localMain->Execute(u"INSERT INTO %1 (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
-                         "VALUES (0, ?, ?, 0, 1, 0, 0)"_s.arg(m_localMain->Qualified(u"lan_sync"_s)),
-                         {name, StagedPhotoKind});
-    photo.marker = m_localMain->LastInsertId();
-    const QString stage = stageFile(name);
-    QString why = copyToOffice(local, stage);
-    if (why.isEmpty()) {
-        int error = shareStep(office, ShareStep::Rename);
-        if (error == 0 && ::rename(QFile::encodeName(stage).constData(), QFile::encodeName(office).constData()) != 0)
-            error = errno;
-        if (error != 0) {
-            why = SystemErrorText(error);
-            QFile::remove(stage);
-        }
-    }
-    if (!why.isEmpty()) {
-        photo.failure = u"Η φωτογραφία \"%1\" δεν μπόρεσε να αντιγραφεί στον φάκελο \"%2\": %3."_s.arg(name, m_officePhotos, why);
-        m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
-        photo.marker = 0;
-    }
-    m_staged.insert(row.rowid, photo);
-}
-
-namespace {
-
-// Whether two files hold the same bytes; false when either can not be read through.
-bool sameBytes(const QString& a, const QString& b)
-{
-    QFile first(a), second(b);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
-        return false;
-    constexpr qint64 Chunk = 256 * 1024;
-    while (!first.atEnd()) {
-        const QByteArray one = first.read(Chunk);
-        if (one.isEmpty() || one != second.read(Chunk))
-            return false;
-    }
-    return second.atEnd();
-}
-
-} // namespace
-
-void LanReplay::keepAside(const QString& name, const QString& local, const QString& office)
-{
-    if (sameBytes(local, office))
-        return;
-    // Beside the photo on this computer, under a name no record names: the copy back brings the
-    // office's file under the photo's own name.
-    const QString base = FileBaseName(name), extension = FileExtension(name);
-    QString aside;
-    for (int n = 1;; ++n) {
-        aside = m_localPhotos + base + (n == 1 ? u"-laptop"_s : u"-laptop%1"_s.arg(n)) + extension;
-        if (!QFileInfo(aside).exists() && !QFileInfo(aside).isSymLink())
-            break;
-    }
-    if (::rename(QFile::encodeName(local).constData(), QFile::encodeName(aside).constData()) != 0) {
-        m_keptAside << u"Η φωτογραφία \"%1\" του γραφείου διαφέρει από αυτήν του υπολογιστή: έμεινε του γραφείου, και του "
-                       "υπολογιστή έμεινε όπως ήταν στο \"%2\"."_s.arg(name, local);
-        return;
-    }
-    m_keptAside << u"Η φωτογραφία \"%1\" του γραφείου διαφέρει από αυτήν του υπολογιστή: έμεινε του γραφείου, και του "
-                   "υπολογιστή φυλάχτηκε στο \"%2\"."_s.arg(name, aside);
-}
-
-namespace {
-
-bool writeWhole(int fd, const char* data, qsizetype size, int& error)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-} // namespace
-
-QString LanReplay::copyToOffice(const QString& source, const QString& target)
-{
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return u"δεν διαβάστηκε σε αυτόν τον υπολογιστή (%1)"_s.arg(SystemErrorText(errno));
-    struct stat info {};
-    const qint64 size = ::fstat(in, &info) == 0 ? qint64(info.st_size) : 0;
-    const QByteArray path = QFile::encodeName(target);
-    // What a stopped copy of this photo may have left; a link planted there is not followed.
-    ::unlink(path.constData());
-    int error = shareStep(target, ShareStep::Open);
-    const int out = error ? -1 : ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (!error && out < 0)
-        error = errno;
-    QString why;
-    if (out >= 0) {
-        QElapsedTimer steady;
-        steady.start();
-        const auto now = [&] { return PhotoClock ? PhotoClock() : steady.elapsed(); };
-        const qint64 started = now();
-        const qint64 patience = PhotoPatienceMs + size * 1000 / std::max<qint64>(1, SlowestShareBytesPerSecond);
-        std::vector<char> buffer(256 * 1024);
-        for (;;) {
-            const ssize_t n = ::read(in, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                why = u"δεν διαβάστηκε σε αυτόν τον υπολογιστή (%1)"_s.arg(SystemErrorText(errno));
-                break;
-            }
-            if (n == 0)
-                break;
-            if ((error = shareStep(target, ShareStep::Write)) != 0 || !writeWhole(out, buffer.data(), n, error))
-                break;
-            // The window stays alive while a large photo crosses a slow share.
-            progress(QString(), -1, -1);
-            if (now() - started > patience) {
-                why = u"ο φάκελος δεχόταν το αρχείο τόσο αργά που η αντιγραφή σταμάτησε· ελέγξτε τη σύνδεση με τον φάκελο"_s;
-                break;
-            }
-        }
-        // The share's confirmation that the whole file is on its disk.
-        if (why.isEmpty() && !error && (error = shareStep(target, ShareStep::Confirm)) == 0 && ::fsync(out) != 0)
-            error = errno;
-        if (::close(out) != 0 && why.isEmpty() && !error)
-            error = errno;
-    }
-    ::close(in);
-    if (why.isEmpty() && error)
-        why = SystemErrorText(error);
-    if (!why.isEmpty())
-        ::unlink(path.constData());
-    return why;
-}
-
-void LanReplay::dropStaged(const StagedPhoto& photo)
-{
-    if (photo.marker == 0)
-        return;   // nothing of it was left
-    QFile::remove(stageFile(photo.name));
-    if (photo.ownName && !officeNames(photo.name))
-        QFile::remove(FileInFolder(m_officePhotos, photo.name));
-    m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
-}
-
-void LanReplay::settleStagedPhotos()
-{
-    auto rs = m_localMain->OpenRecordset(u"SELECT rowid, obj_uid, obj_id, obj_action FROM %1 WHERE obj_type=?"_s.arg(
-                                             m_localMain->Qualified(u"lan_sync"_s)),
-                                         {StagedPhotoKind});
-    for (; !rs->isEOF(); rs->MoveNext()) {
-        StagedPhoto photo;
-        photo.marker = rs->Fields(0).toLongLong();
-        photo.name = NullToEmpty(rs->Fields(1)).toString();
-        photo.ownName = toId(rs->Fields(3)) != 2;
-        // A note that names no file of the office's folder touches nothing there.
-        if (FileInFolder(m_officePhotos, photo.name).isEmpty()) {
-            m_localMain->Execute(u"DELETE FROM %1 WHERE rowid=?"_s.arg(m_localMain->Qualified(u"lan_sync"_s)), {photo.marker});
-            continue;
-        }
-        // Whatever the run left that no record names goes; a photo a record names stays, and a
-        // row still in the journal finds it there.
-        dropStaged(photo);
-    }
 }
 
 qint32 LanReplay::GetMainID(ObjectKind kind, qint32 localId)
@@ -929,12 +724,12 @@ void LanReplay::CopyRecordToMain(const JournalRow& row)
         }
         if (!name.isEmpty()) {
             // Copied, or found held, before the group's transaction began (stagePhotos).
-            const auto staged = m_staged.constFind(row.rowid);
-            if (staged != m_staged.cend() && !staged->failure.isEmpty())
+            const PhotoStaging::Staged* staged = m_photos->Find(row.rowid);
+            if (staged && !staged->failure.isEmpty())
                 throw PhotoLeft{staged->failure};
             // A file the office holds under the name is the photo: only the record changes, also
             // where this computer lacks the file.
-            if (staged != m_staged.cend()) {
+            if (staged) {
                 m_photoStored = staged->marker != 0;
             } else if (!QFileInfo(office).exists()) {
                 if (!QFileInfo(local).isFile())

@@ -4,6 +4,7 @@
 // so a replay that stopped part-way can simply run again.
 
 #include "core/ChangeKinds.h"
+#include "lansync/PhotoStaging.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -33,10 +34,9 @@ private:
     QString m_reason;
 };
 
-// The steps of a photo's copy into the office's folder, as the share meets them.
-enum class ShareStep { Open, Write, Confirm, Rename };
-
-class LanReplay
+// The share's and the run's knobs (PhotoShareKnobs) are the replay's own: a test or the window sets
+// them on it.
+class LanReplay : public PhotoShareKnobs
 {
 public:
     // The local pair still open as dbMain/dbUser, the office pair opened beside it (each user file
@@ -44,6 +44,9 @@ public:
     LanReplay(Database& localMain, Database& localUser, Database& officeMain, Database& officeUser,
               QString localPhotos, QString officePhotos);
     ~LanReplay();
+    // Its photo staging holds on to it.
+    LanReplay(const LanReplay&) = delete;
+    LanReplay& operator=(const LanReplay&) = delete;
 
     // Label, value, maximum of the part progress; an empty label or a negative number leaves it.
     using Progress = std::function<void(const QString& text, int value, int maximum)>;
@@ -70,20 +73,12 @@ public:
     // folder and why: their images stay in the journal for the next run, the rest is stored.
     const QStringList& FailedPhotos() const { return m_failedPhotos; }
     // Photos the office holds under the same name with other bytes, each a sentence that names it
-    // and where this computer's copy was put aside: the office's file stays as it is.
-    const QStringList& KeptAsidePhotos() const { return m_keptAside; }
-
-    // Called at each step of a photo's copy with the file of the office's folder it acts on; a
-    // number other than 0 is taken as the system's error of that step. Tests stand in for a slow,
-    // full or refusing share here.
-    std::function<int(const QString& file, ShareStep step)> OfficeShare;
-    // A photo whose copy has taken longer than this, plus its size at the slowest pace a share may
-    // keep, is given up: the share is as good as stalled.
-    qint64 PhotoPatienceMs = 60000;
-    qint64 SlowestShareBytesPerSecond = 64 * 1024;
-    // The milliseconds a photo's copy is timed by: a steady clock unless set. Tests give the copy a
-    // clock that only moves when their share says it is slow, so a busy machine makes no photo slow.
-    std::function<qint64()> PhotoClock;
+    // and where this computer's copy was put aside once its row was stored: the office's file stays
+    // as it is. Told for a run that stopped as for one that finished.
+    const QStringList& KeptAsidePhotos() const { return m_photos->KeptAside(); }
+    // Photos a compare could not read, here or in the office, each a sentence that names it and
+    // why: the laptop's copy stays under its name.
+    const QStringList& UnreadablePhotos() const { return m_photos->Unreadable(); }
     // Called once a group of rows is committed in the office, before the journal lets go of them.
     // Tests stop the run there.
     std::function<void()> GroupCommitted;
@@ -97,16 +92,6 @@ private:
         ObjectKind kind;
         qint64 stamp;
     };
-    // A photo seen to before the transaction of its image's group: copied into the office's folder
-    // (its marker the journal's note of the copy), held there already (no marker), or failed.
-    struct StagedPhoto
-    {
-        QString name;          // as the image names it
-        qint64 marker = 0;     // the journal's note of the copy
-        bool ownName = true;   // the copy lies under its own name (a note of an older run may say beside it)
-        QString failure;       // why it could not be copied
-    };
-
     void progress(const QString& text, int value, int maximum);
     QList<JournalRow> journal(const QString& where, const QVariantList& params, const QString& order);
     // Applies the rows in groups, one commit a group, each row with its journal row all or nothing.
@@ -115,20 +100,6 @@ private:
     // Copies the photos of the images among the rows from `first` on, outside any transaction; the
     // end of the rows whose photos are ready.
     qsizetype stagePhotos(const QList<JournalRow>& rows, qsizetype first);
-    void stagePhoto(const JournalRow& row);
-    // The copy of `source` into the new file `target` of the office's folder, confirmed by the
-    // share; why not, in the user's words, when it failed (nothing is left of it then).
-    QString copyToOffice(const QString& source, const QString& target);
-    int shareStep(const QString& file, ShareStep step);
-    // This computer's photo, where the office holds other bytes under its name, moved aside and told.
-    void keepAside(const QString& name, const QString& local, const QString& office);
-    // A copy that no stored record took is removed, its note with it.
-    void dropStaged(const StagedPhoto& photo);
-    // The copies that a run stopped part-way left behind: kept where their records were stored,
-    // removed where not.
-    void settleStagedPhotos();
-    bool officeNames(const QString& name);
-    QString stageFile(const QString& name) const;
     [[noreturn]] void throwReplayError(const JournalRow& row, std::exception_ptr failure);
     // The office photo goes when the row that removed its record is stored.
     void removePhotoAfterCommit(const QString& name);
@@ -167,9 +138,8 @@ private:
     QStringList m_missingPhotos;
     QStringList m_refusedPhotos;
     QStringList m_failedPhotos;
-    QStringList m_keptAside;
     QStringList* m_rowPhotos = nullptr;    // photos of the row being applied
-    QHash<qint64, StagedPhoto> m_staged;   // by the journal row of their image, for the group under way
+    std::unique_ptr<PhotoStaging> m_photos;
     bool m_photoStored = false;            // the row being applied stored its staged photo
     QList<qint64> m_keptRows;              // journal rows left for the next run
 };

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -183,7 +184,12 @@ LanSyncWindow::LanSyncWindow(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &LanSyncWindow::Timer1_Timer);
     connect(cmdSync, &QPushButton::clicked, this, &LanSyncWindow::cmdSync_Click);
     connect(cmdReplicate, &QPushButton::clicked, this, &LanSyncWindow::cmdReplicate_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &LanSyncWindow::unload);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        if (!m_replaying)
+            return unload();
+        m_stopAsked = true;
+        cmdCancel->setEnabled(false);
+    });
 
     // Load.
     txtRemDB->setText(OfficeDatabaseFile(OwnFileName(OwnName::MainDatabase)));
@@ -232,7 +238,7 @@ void LanSyncWindow::reject()
 {
     // Escape acts as Exit, and only while Exit may be pressed.
     if (cmdCancel->isEnabled())
-        unload();
+        cmdCancel->click();
 }
 
 void LanSyncWindow::unload()
@@ -301,21 +307,43 @@ bool LanSyncWindow::replayJournal()
     const QString stopped = u"Ο συγχρονισμός με την κύρια βάση δεδομένων διακόπηκε.\n"_s;
     const QString kept = u"\n\nΟι αλλαγές που δεν μεταφέρθηκαν έμειναν στον υπολογιστή και θα μεταφερθούν στον επόμενο "
                          "συγχρονισμό.\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s;
+    std::unique_ptr<LanReplay> replay;
+    // Where the laptop's photos went aside, and which could not be compared, for a run that stopped
+    // as for one that finished.
+    const auto photosTold = [&replay] {
+        QString text;
+        if (replay && !replay->KeptAsidePhotos().isEmpty())
+            text += u"\n\nΟι παρακάτω φωτογραφίες υπάρχουν ήδη στο γραφείο με το ίδιο όνομα αλλά άλλο περιεχόμενο· δεν "
+                    "αντικαταστάθηκαν, και η φωτογραφία του υπολογιστή φυλάχτηκε χωριστά:\n"_s
+                    + replay->KeptAsidePhotos().join(u'\n');
+        if (replay && !replay->UnreadablePhotos().isEmpty())
+            text += u"\n\nΟι παρακάτω φωτογραφίες δεν διαβάστηκαν και δεν συγκρίθηκαν:\n"_s + replay->UnreadablePhotos().join(u'\n');
+        return text;
+    };
+    m_stopAsked = false;
+    const auto ended = qScopeGuard([this] {
+        m_replaying = false;
+        cmdCancel->setText(u"Έξοδος"_s);
+        cmdCancel->setEnabled(false);
+    });
     try {
         if (!OfficeDatabases::JournalWaiting())
             return true;
-        const auto replay = m_office.Replay();
+        replay = m_office.Replay();
         replay->SetProgress([this](const QString& text, int value, int maximum) { SetPartProgress(text, value, maximum); });
+        replay->StopAsked = [this] { return m_stopAsked; };
+        m_replaying = true;
+        cmdCancel->setText(u"Διακοπή"_s);
+        cmdCancel->setEnabled(true);
         replay->Run([this] { SetTotalProgress(QString(), 1, -1); });
+        m_replaying = false;
+        cmdCancel->setEnabled(false);
         if (!replay->MissingPhotos().isEmpty())
             MsgBox(u"Οι παρακάτω φωτογραφίες δεν βρέθηκαν στον υπολογιστή και δεν μεταφέρθηκαν στην κύρια βάση "
                    "δεδομένων:\n"_s + replay->MissingPhotos().join(u'\n'),
                    MsgIcon::Warning);
-        if (!replay->KeptAsidePhotos().isEmpty())
-            MsgBox(u"Οι παρακάτω φωτογραφίες υπάρχουν ήδη στο γραφείο με το ίδιο όνομα αλλά άλλο περιεχόμενο· δεν "
-                   "αντικαταστάθηκαν, και η φωτογραφία του υπολογιστή φυλάχτηκε χωριστά:\n"_s
-                       + replay->KeptAsidePhotos().join(u'\n'),
-                   MsgIcon::Warning);
+        if (const QString photos = photosTold(); !photos.isEmpty())
+            MsgBox(photos.mid(2), MsgIcon::Warning);
         if (!replay->RefusedPhotos().isEmpty())
             MsgBox(u"Τα παρακάτω ονόματα δεν είναι έγκυρα ονόματα αρχείων φωτογραφιών και τα αρχεία τους δεν "
                    "αντιγράφηκαν ούτε διαγράφηκαν:\n"_s + replay->RefusedPhotos().join(u'\n'),
@@ -330,10 +358,14 @@ bool LanSyncWindow::replayJournal()
                MsgIcon::Warning);
         return false;
     } catch (const LanReplayError& e) {
-        MsgBox(stopped + e.reason() + kept, MsgIcon::Warning);
+        const QString photos = photosTold();
+        replay.reset();   // nothing of the office held open while the message waits
+        MsgBox(stopped + e.reason() + kept + photos, MsgIcon::Warning);
     } catch (const DatabaseError& e) {
         // The journal itself could not be read or emptied.
-        MsgBox(stopped + DescribeForUser(e) + u"\n\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s,
+        const QString photos = photosTold();
+        replay.reset();
+        MsgBox(stopped + DescribeForUser(e) + u"\n\nΤο πρόγραμμα θα συνεχίσει με την τοπική βάση δεδομένων."_s + photos,
                MsgIcon::Warning);
     }
     return false;

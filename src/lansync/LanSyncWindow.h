@@ -64,4 +64,8 @@ private:
     QTimer* Timer1;
     OfficeDatabases m_office;
     bool m_shown = false;
+    // While the journal is replayed, Exit is the run's stop: the replay asks between its groups
+    // and during a photo's compare.
+    bool m_replaying = false;
+    bool m_stopAsked = false;
 };

@@ -5,6 +5,8 @@
 #include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 #include "core/Databases.h"
+#include "core/OfficeIdentity.h"
+#include "core/PhotosFolder.h"
 #include "BackupFixture.h"
 #include "backup/BackupFiles.h"
 #include "support/FileBytes.h"
@@ -135,6 +137,30 @@ private slots:
         QCOMPARE(FileBytes(first.path + u"/PHOTOS/p1.jpg"_s), QByteArray(1001, 'b'));
         QCOMPARE(CheckBackup(list[0]), QString());
         QCOMPARE(CheckBackup(list[1]), QString());
+    }
+
+    // A photos folder that carries another office's mark is not this office's: the backup reads
+    // none of it, and says which folder and why.
+    void aPhotosFolderOfAnotherOfficeIsNotRead()
+    {
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
+        QVERIFY(WritePhotosMark(photos(), u"{another office}"_s));
+        const BackupResult taken = take(T0);
+        QVERIFY2(taken.ok, qPrintable(taken.error));
+        QVERIFY2(taken.leftOut.contains(u"\"%1\""_s.arg(photos())) && taken.leftOut.contains(u"άλλου γραφείου"_s),
+                 qPrintable(taken.leftOut));
+        const BackupEntry entry = ListBackups(backups()).front();
+        QCOMPARE(entry.manifest.photos.size(), size_t(0));
+        QCOMPARE(entry.manifest.photosMissing, 1);
+        QVERIFY(!QFileInfo::exists(entry.path + u"/PHOTOS"_s));
+
+        // With the office's own mark it is read as always.
+        QVERIFY(WritePhotosMark(photos(), OfficeIdentity(*dbMain)));
+        const BackupResult next = take(T0.addSecs(3600));
+        QVERIFY2(next.ok, qPrintable(next.error));
+        QCOMPARE(next.leftOut, QString());
+        QCOMPARE(FileBytes(next.path + u"/PHOTOS/p0.jpg"_s), QByteArray(1000, 'a'));
     }
 
     // Five connections commit to both files all the while: every backup holds each of their
@@ -691,6 +717,8 @@ void tst_Backup::restoreRoundTrip()
     QCOMPARE(dbAppointments->Scalar(u"SELECT count(*) FROM appointments"_s).toInt(), 1);
     QCOMPARE(FileBytes(photos() + u"/p0.jpg"_s), QByteArray(1000, 'a'));
     QCOMPARE(FileBytes(photos() + u"/p1.jpg"_s), QByteArray(1001, 'b'));
+    // The folder the photos came back to carries the restored office's mark.
+    QCOMPARE(FileBytes(photos() + u'/' + PhotosMarkName()), OfficeIdentity(*dbMain).toUtf8() + '\n');
     // What was there before is one more backup.
     const std::vector<BackupEntry> list = ListBackups(backups());
     QCOMPARE(list.size(), size_t(2));

@@ -1,7 +1,9 @@
 #include "core/DatabaseCheck.h"
 #include "core/Databases.h"
 #include "core/OfficeCopy.h"
+#include "core/OfficeIdentity.h"
 #include "core/OfficeMove.h"
+#include "core/PhotosFolder.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "platform/engines/DatabaseErrorText.h"
@@ -226,9 +228,18 @@ private slots:
         const QString server = ServerCluster::Shared().emptyDatabase();
         const QByteArray mainBefore = hashOf(folder->file(u"Orvalis.MDB"_s));
         const QByteArray userBefore = hashOf(folder->file(u"User.MDB"_s));
+        const QString photos = folder->file(u"PHOTOS"_s);
+        QVERIFY(QDir().mkpath(photos));
 
         const MoveResult there = MoveOffice(office(), server);
         QVERIFY2(there.ok, qPrintable(there.text));
+        // The photos stay in the folder's photos folder, which carries the office's mark wherever a
+        // station mounts it as the share.
+        QVERIFY2(there.text.contains(photos), qPrintable(there.text));
+        {
+            OfficePair moved(server);
+            QCOMPARE(FileBytes(photos + u'/' + PhotosMarkName()), OfficeIdentity(*moved.main).toUtf8() + '\n');
+        }
         // The source is as it was, but for the note that sends the stations on.
         QCOMPARE(hashOf(folder->file(u"Orvalis.MDB"_s)), mainBefore);
         QCOMPARE(hashOf(folder->file(u"User.MDB"_s)), userBefore);

@@ -2,6 +2,7 @@
 #include "core/ElementStrings.h"
 #include "core/FileHelpers.h"
 #include "core/LanJournal.h"
+#include "core/OfficeIdentity.h"
 #include "core/PhotosFolder.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
@@ -9,10 +10,14 @@
 #include "images/ImageList.h"
 #include "images/UuCodec.h"
 #include "platform/files/OwnFiles.h"
+#include "support/FileBytes.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
 
 class TestImages : public QObject
 {
@@ -167,29 +172,42 @@ private slots:
 
     // A new picture's copy into a photo folder that is not there: a folder on a share (its mount
     // point an empty folder here) is never made and the save says so, naming it; an office's own
-    // photo folder, missing beside its main file, is made.
+    // photo folder, missing beside its main file, is made, and takes the office's mark. A folder
+    // that is there but not the office's takes nothing: the share's mount point the options name,
+    // empty on this computer's disk, or a folder with another office's mark.
     void aNewPictureGoesOnlyIntoAPhotoFolderThatIsThere_data()
     {
-        QTest::addColumn<bool>("officesOwn");
-        QTest::newRow("a share not mounted") << false;
-        QTest::newRow("the office's own") << true;
+        QTest::addColumn<QString>("place");
+        QTest::newRow("a share not mounted") << u"missing"_s;
+        QTest::newRow("the office's own") << u"own"_s;
+        QTest::newRow("the share's mount point, empty") << u"mount point"_s;
+        QTest::newRow("another office's folder") << u"another"_s;
     }
     void aNewPictureGoesOnlyIntoAPhotoFolderThatIsThere()
     {
-        QFETCH(bool, officesOwn);
+        QFETCH(QString, place);
         ImageFixture f;
         const QString mount = f.folder.file(QStringLiteral("mnt"));
         QVERIFY(QDir().mkpath(mount));
-        if (officesOwn) {
+        const auto forget = qScopeGuard([] { settings().ServerPhotosFolder.clear(); });
+        settings().PhotosFolder = mount + QStringLiteral("/PHOTOS/");
+        if (place == u"own"_s) {
             QFile main(mount + u'/' + OwnFileName(OwnName::MainDatabase));
             QVERIFY(main.open(QIODevice::WriteOnly));
+        } else if (place == u"mount point"_s) {
+            settings().ServerPhotosFolder = mount;
+            settings().PhotosFolder = mount + u'/';
+        } else if (place == u"another"_s) {
+            QVERIFY(QDir().mkpath(settings().PhotosFolder));
+            QVERIFY(WritePhotosMark(settings().PhotosFolder, u"{another office}"_s));
         }
-        settings().PhotosFolder = mount + QStringLiteral("/PHOTOS/");
+        const QStringList before = QDir(mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         ImageList list;
         list.Add(f.newImage(QStringLiteral("a.jpg"), false));
-        if (officesOwn) {
+        if (place == u"own"_s) {
             list.CopyNewFiles();
             QVERIFY(QFile::exists(settings().PhotosFolder + list.List(1).ImgName));
+            QCOMPARE(FileBytes(settings().PhotosFolder + PhotosMarkName()), OfficeIdentity(*dbMain).toUtf8() + '\n');
             return;
         }
         try {
@@ -199,7 +217,10 @@ private slots:
             const QString told = QString::fromStdString(e.what());
             QVERIFY2(told.contains(u'"' + settings().PhotosFolder + u'"'), qPrintable(told));
         }
-        QCOMPARE(QDir(mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        if (place == u"another"_s)
+            QCOMPARE(QDir(settings().PhotosFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{PhotosMarkName()});
     }
 
     void listBasicImage()

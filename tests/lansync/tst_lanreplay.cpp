@@ -4,6 +4,7 @@
 #include "parties/Client.h"
 #include "parties/Coworker.h"
 #include "core/OfficeCopy.h"
+#include "core/OfficeIdentity.h"
 #include "core/PhotosFolder.h"
 #include "core/Settings.h"
 #include "lansync/CopyBack.h"
@@ -157,6 +158,9 @@ class tst_LanReplay : public QObject
         QDir().mkpath(settings().ServerPhotosFolder);
         world->officeMain = Database::Open(address);
         world->officeUser = world->officeMain->Attach(address, u"user"_s);
+        // The share as a move to the server leaves it: its folder carries the office's mark.
+        QVERIFY(!OfficeIdentity(*world->officeMain).isEmpty());
+        QVERIFY(WritePhotosMark(settings().ServerPhotosFolder, OfficeIdentity(*world->officeMain)));
     }
     QString officeMainPath() const
     {
@@ -165,6 +169,31 @@ class tst_LanReplay : public QObject
     QString officeUserPath() const
     {
         return settings().ServerPhotosFolder.isEmpty() ? world->office(u"User.MDB"_s) : settings().LanDBFolder;
+    }
+
+    // An estate both hold, whose image "pic.jpg" the office holds as `theirs`, captioned on the
+    // laptop since (a caption-only change, journalled) with `mine` here (none when null). The
+    // office's file and the laptop's.
+    std::pair<QString, QString> captionScene(const QByteArray& theirs, const QByteArray& mine)
+    {
+        Estate e;
+        e.Code = u"Φ1"_s;
+        e.Save();
+        world->run();
+        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
+                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
+                                   {estate});
+        const QString officeFile = world->officePhotos() + u"pic.jpg"_s;
+        WriteFileBytes(officeFile, theirs);
+        world->later();
+        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES ('IMG', ?, 'pic.jpg', 'Σαλόνι')"_s,
+                        {e.ID});
+        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Changed);
+        const QString laptopFile = settings().PhotosFolder + u"pic.jpg"_s;
+        if (!mine.isNull())
+            WriteFileBytes(laptopFile, mine);
+        return {officeFile, laptopFile};
     }
 
     // An estate the office holds; on the laptop a client, `count` new images of the estate and a
@@ -204,7 +233,10 @@ class tst_LanReplay : public QObject
         for (auto rs = world->officeMain->OpenRecordset(u"SELECT img_name FROM est_images"_s); !rs->isEOF(); rs->MoveNext())
             named << rs->Fields(0).toString();
         named.sort();
+        // Beside them, the office's mark that proved the folder its own.
+        QCOMPARE(FileBytes(world->officePhotos() + PhotosMarkName()), OfficeIdentity(*world->officeMain).toUtf8() + '\n');
         QStringList files = QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        files.removeOne(PhotosMarkName());
         files.sort();
         QCOMPARE(files, named);
         for (const QString& name : std::as_const(named))
@@ -456,35 +488,21 @@ private slots:
     void anImageTheOfficeHoldsChangesOnlyItsRecord()
     {
         QFETCH(QByteArray, here);
-        Estate e;
-        e.Code = u"Φ1"_s;
-        e.Save();
-        world->run();
-        const qint32 estate = officeId(u"estates"_s, u"est_id"_s, u"est_uid"_s, e.UID());
-        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
-                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
-                                   {estate});
-        const QString officeFile = world->officePhotos() + u"pic.jpg"_s;
-        WriteFileBytes(officeFile, "the office's photo");
+        const auto [officeFile, laptopFile] = captionScene("the office's photo", here);
         const QByteArray digest = QCryptographicHash::hash(FileBytes(officeFile), QCryptographicHash::Sha256);
-        world->later();
-        dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES ('IMG', ?, 'pic.jpg', 'Σαλόνι')"_s,
-                        {e.ID});
-        LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Changed);
-        const QString laptopFile = settings().PhotosFolder + u"pic.jpg"_s;
-        if (!here.isNull())
-            WriteFileBytes(laptopFile, here);
 
         LanReplay r = world->replay();
         QStringList crossed;
-        r.OfficeShare = [&](const QString& on, ShareStep) {
-            crossed << on;
+        // Only the compare reads the office's photo; nothing crosses.
+        r.OfficeShare = [&](const QString& on, ShareStep step) {
+            if (step != ShareStep::Read)
+                crossed << on;
             return 0;
         };
         r.Run();
         QCOMPARE(crossed, QStringList());
         QCOMPARE(QCryptographicHash::hash(FileBytes(officeFile), QCryptographicHash::Sha256), digest);
-        QCOMPARE(QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden), QStringList{u"pic.jpg"_s});
+        QCOMPARE(QDir(world->officePhotos()).entryList(QDir::Files | QDir::Hidden), (QStringList{PhotosMarkName(), u"pic.jpg"_s}));
         QCOMPARE(world->atOffice(u"SELECT img_descr FROM est_images WHERE img_uid='IMG'"_s).toString(), u"Σαλόνι"_s);
         QCOMPARE(world->journalRows(), 0);
         QCOMPARE(r.MissingPhotos(), QStringList());
@@ -500,6 +518,96 @@ private slots:
         QVERIFY2(told.contains(u"\"pic.jpg\""_s) && told.contains(u"\"%1\""_s.arg(aside)), qPrintable(told));
         QCOMPARE(FileBytes(aside), here);
         QVERIFY(!QFile::exists(laptopFile));
+    }
+
+    // The laptop's other bytes of a photo the office holds go aside only once the row that keeps
+    // the office's file is stored, and are told for a run that stopped as for one that finished: a
+    // run stopped at that row, or during the compare, leaves the laptop's file under its own name;
+    // one stopped after the group's commit has put it aside; an office photo the compare can not
+    // read is told so, never as different, and the laptop's file stays. The next run finishes what
+    // was left.
+    void aLaptopPhotoGoesAsideOnlyOnceItsRowIsStored_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("stopped at the caption-only row") << u"row"_s;
+        QTest::newRow("stopped after the group's commit") << u"commit"_s;
+        QTest::newRow("stopped during the compare") << u"compare"_s;
+        QTest::newRow("the office's photo unreadable") << u"unreadable"_s;
+    }
+    void aLaptopPhotoGoesAsideOnlyOnceItsRowIsStored()
+    {
+        QFETCH(QString, stop);
+        // Of one size, several parts of a compare long, told apart by their last byte alone.
+        const QByteArray theirs = photoBytes(600, 1);
+        QByteArray mine = theirs;
+        mine.back() = char(~mine.back());
+        const auto scene = captionScene(theirs, mine);
+        const QString officeFile = scene.first, laptopFile = scene.second;
+        const QString aside = settings().PhotosFolder + u"pic-laptop.jpg"_s;
+        if (stop == u"row"_s)
+            world->officeMain->Execute(u"CREATE TRIGGER refuse BEFORE UPDATE ON est_images BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        const auto caption = [&] { return world->atOffice(u"SELECT img_descr FROM est_images WHERE img_uid='IMG'"_s).toString(); };
+
+        std::optional<LanReplay> first;
+        first.emplace(*dbMain, *dbUser, *world->officeMain, *world->officeUser, settings().PhotosFolder, world->officePhotos());
+        LanReplay& r = *first;
+        bool comparing = false;
+        r.OfficeShare = [&](const QString& on, ShareStep step) {
+            if (step != ShareStep::Read || on != officeFile)
+                return 0;
+            comparing = true;
+            return stop == u"unreadable"_s ? EIO : 0;
+        };
+        r.StopAsked = [&] { return stop == u"compare"_s && comparing; };
+        if (stop == u"commit"_s)
+            r.GroupCommitted = [] { throw std::runtime_error("stopped after the commit"); };
+        QString reason;
+        try {
+            r.Run();
+        } catch (const LanReplayError& error) {
+            reason = error.reason();
+        }
+        QCOMPARE(reason.isEmpty(), stop == u"unreadable"_s);
+        QCOMPARE(FileBytes(officeFile), theirs);
+        if (stop == u"commit"_s) {
+            QCOMPARE(caption(), u"Σαλόνι"_s);
+            QCOMPARE(FileBytes(aside), mine);
+            QVERIFY(!QFile::exists(laptopFile));
+            QCOMPARE(r.KeptAsidePhotos().size(), 1);
+            QVERIFY2(r.KeptAsidePhotos().constFirst().contains(u"\"%1\""_s.arg(aside)), qPrintable(r.KeptAsidePhotos().constFirst()));
+            return;
+        }
+        QCOMPARE(FileBytes(laptopFile), mine);
+        QVERIFY(!QFile::exists(aside));
+        QCOMPARE(r.KeptAsidePhotos(), QStringList());
+        if (stop == u"unreadable"_s) {
+            QCOMPARE(caption(), u"Σαλόνι"_s);
+            QCOMPARE(world->journalRows(), 0);
+            QCOMPARE(r.UnreadablePhotos().size(), 1);
+            const QString told = r.UnreadablePhotos().constFirst();
+            QVERIFY2(told.contains(u"δεν διαβάστηκε"_s) && told.contains(u"\"%1\""_s.arg(laptopFile)) && !told.contains(u"διαφέρει"_s),
+                     qPrintable(told));
+            return;
+        }
+        if (stop == u"row"_s) {
+            QCOMPARE(caption(), u"Πρόσοψη"_s);
+            world->officeMain->Execute(u"DROP TRIGGER refuse"_s);
+        } else {
+            // Stored, its photo's note kept for the next run.
+            QVERIFY2(reason.contains(u"σταμάτησε"_s) && reason.contains(u"\"%1\""_s.arg(laptopFile)), qPrintable(reason));
+            QCOMPARE(caption(), u"Σαλόνι"_s);
+        }
+        QCOMPARE(world->journalRows(), 1);
+
+        first.reset();
+        LanReplay next = world->replay();
+        next.Run();
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(caption(), u"Σαλόνι"_s);
+        QCOMPARE(FileBytes(aside), mine);
+        QVERIFY(!QFile::exists(laptopFile));
+        QCOMPARE(next.KeptAsidePhotos().size(), 1);
+        QCOMPARE(FileBytes(officeFile), theirs);
     }
 
     // An office whose photo folder is not there as the office's: a share not mounted (its mount
@@ -554,6 +662,81 @@ private slots:
             QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         else
             QCOMPARE(FileBytes(world->officePhotos().chopped(1)), QByteArray("no folder"));
+    }
+
+    // A photos folder that is there but not proven the office's: the share's mount point named by
+    // the options with nothing mounted on it, a folder that carries another office's mark, or one
+    // holding none of the photos the office's records name. Nothing is written there or in the
+    // office, every row stays, and the reason names the folder. Once the folder is the office's
+    // (the share mounted with its mark), the next run sends every photo whole.
+    void aPhotosFolderNotProvenTheOfficesTakesNothing_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("share's mount point, not mounted") << u"mount point"_s << u"δεν είναι συνδεδεμένος"_s;
+        QTest::newRow("another office's mark") << u"another"_s << u"άλλου γραφείου"_s;
+        QTest::newRow("none of the office's photos") << u"none"_s << u"καμία από τις 1 φωτογραφίες"_s;
+        QTest::newRow("a mark cut to nothing") << u"empty mark"_s << u"δεν διαβάζεται"_s;
+        QTest::newRow("a folder in the mark's place") << u"folder mark"_s << u"δεν διαβάζεται"_s;
+        QTest::newRow("a huge foreign mark") << u"huge mark"_s << u"άλλου γραφείου"_s;
+    }
+    void aPhotosFolderNotProvenTheOfficesTakesNothing()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, told);
+        if (place == u"mount point"_s) {
+            officeOnServer();
+            settings().ServerPhotosFolder = world->officeDir.path() + u"/mnt"_s;
+        }
+        const QString photos = world->officePhotos();
+        QVERIFY(QDir().mkpath(photos));
+        if (place == u"another"_s)
+            QVERIFY(WritePhotosMark(photos, u"{another office}"_s));
+        if (place == u"empty mark"_s)
+            WriteFileBytes(photos + PhotosMarkName(), "");
+        if (place == u"folder mark"_s)
+            QVERIFY(QDir().mkpath(photos + PhotosMarkName()));
+        if (place == u"huge mark"_s)
+            WriteFileBytes(photos + PhotosMarkName(), QByteArray(8 << 20, 'x'));
+        if (place == u"none"_s) {
+            world->officeMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('OLD', 'Π1')"_s);
+            world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('OLDIMG', ?, 'old.jpg')"_s,
+                                       {world->officeMain->LastInsertId()});
+        }
+        std::unique_ptr<Client> client(newClient(u"Ταξιδιώτης"_s));
+        Estate e;
+        e.Code = u"Φ3"_s;
+        e.Save();
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = u"new%1.jpg"_s.arg(i);
+            dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, ?, ?)"_s, {name, e.ID, name});
+            LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, ChangeAction::Added);
+            laptopPhotos.insert(name, photoBytes(64 * i, i));
+            WriteFileBytes(settings().PhotosFolder + name, laptopPhotos.value(name));
+        }
+        const auto entries = [&photos] { return QDir(photos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+        const QStringList before = entries();
+        const int rows = world->journalRows();
+        try {
+            world->run();
+            QFAIL("the replay went on");
+        } catch (const LanReplayError& error) {
+            QVERIFY2(error.reason().contains(u"\"%1\""_s.arg(photos)) && error.reason().contains(told), qPrintable(error.reason()));
+        }
+        QCOMPARE(world->journalRows(), rows);
+        QCOMPARE(entries(), before);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM clients WHERE cl_uid=?"_s, {client->UID}).toInt(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM estates WHERE est_uid=?"_s, {e.UID()}).toInt(), 0);
+
+        // Mounted, or the office's own folder: it carries the office's mark.
+        if (place == u"folder mark"_s)
+            QVERIFY(QDir(photos + PhotosMarkName()).removeRecursively());
+        QVERIFY(WritePhotosMark(photos, OfficeIdentity(*world->officeMain)));
+        world->run();
+        QCOMPARE(world->journalRows(), 0);
+        QCOMPARE(world->atOffice(u"SELECT COUNT(*) FROM est_images WHERE img_name LIKE 'new%'"_s).toInt(), 3);
+        for (auto it = laptopPhotos.cbegin(); it != laptopPhotos.cend(); ++it)
+            QVERIFY2(FileBytes(photos + it.key()) == it.value(), qPrintable(it.key()));
     }
 
     // The server's connection cut in the middle of a group: the reason speaks of the connection,
@@ -792,6 +975,8 @@ private slots:
         world->officeMain->Execute(QStringLiteral("INSERT INTO estates (est_uid, est_code) VALUES ('EE', 'κ')"));
         world->officeMain->Execute(QStringLiteral("INSERT INTO est_images (img_uid, est_id, img_name, img_webimage, img_postaction, last_update) "
                                                   "VALUES ('IW', 1, 'w.jpg', 1, 2, 1), ('IL', 1, 'l.jpg', 0, 4, 1)"));
+        // Its photos folder holds none of those photos: its mark alone proves it the office's.
+        QVERIFY(WritePhotosMark(world->officePhotos(), OfficeIdentity(*world->officeMain)));
         for (const char* uid : {"HH", "IW", "IL"})
             dbMain->Execute(QStringLiteral("INSERT INTO lan_sync (obj_id, obj_uid, obj_type, obj_priority, obj_action, obj_date, obj_order) "
                                            "VALUES (1, ?, ?, 1, 3, ?, 1)"),

@@ -251,11 +251,22 @@ private slots:
         QVERIFY(reloads.isEmpty());
     }
 
-    // The office's photo folder is no folder: the window says so before anything is written, naming
-    // the folder, and that the changes stayed here (not an editor's sentence); the computer stays on
-    // its own files with every change still to replay.
+    // The office's photo folder is no folder, or a folder that is not the office's (it holds none of
+    // the photos the office's records name, as a share's mount point with nothing mounted or a folder
+    // an earlier release left): the window says so before anything is written, naming the folder,
+    // and that the changes stayed here (not an editor's sentence); the computer stays on its own
+    // files with every change still to replay.
+    void anOfficePhotoFolderThatIsNoFolderStopsTheSyncBeforeItStarts_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a file in its place") << false << u"δεν είναι φάκελος"_s;
+        QTest::newRow("none of the office's photos") << true << u"δεν είναι συνδεδεμένος"_s;
+    }
     void anOfficePhotoFolderThatIsNoFolderStopsTheSyncBeforeItStarts()
     {
+        QFETCH(bool, folder);
+        QFETCH(QString, told);
         ScriptedMessages messages;
         addLocalClient(u"Φωτογράφος"_s);
         dbMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E', 'Φ1')"_s);
@@ -266,25 +277,70 @@ private slots:
         WriteFileBytes(settings().PhotosFolder + u"p.jpg"_s, "jpeg");
         const QString photos = world->officePhotos();
         QVERIFY(QDir(photos).removeRecursively());
-        WriteFileBytes(QDir::cleanPath(photos), "no folder");
+        if (folder) {
+            QVERIFY(QDir().mkpath(photos));
+            world->officeMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('O', 'Π1')"_s);
+            world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES ('OI', ?, 'o.jpg')"_s,
+                                       {world->officeMain->LastInsertId()});
+        } else {
+            WriteFileBytes(QDir::cleanPath(photos), "no folder");
+        }
         const int journalled = count(*dbMain, u"lan_sync"_s);
         world->closeOffice();
         messages.expect(MsgResult::Ok);
         LanSyncWindow window;
         window.findChild<QPushButton*>(u"cmdSync"_s)->click();
         QCOMPARE(messages.count(), 1);
-        const QString told = messages.lastText();
-        QVERIFY2(told.contains(u"\"%1\""_s.arg(photos)) && told.contains(u"δεν είναι φάκελος"_s)
-                     && told.contains(u"έμειναν στον υπολογιστή"_s) && !told.contains(u"παράθυρο"_s),
-                 qPrintable(told));
+        const QString shown = messages.lastText();
+        QVERIFY2(shown.contains(u"\"%1\""_s.arg(photos)) && shown.contains(told)
+                     && shown.contains(u"έμειναν στον υπολογιστή"_s) && !shown.contains(u"παράθυρο"_s),
+                 qPrintable(shown));
         QCOMPARE(messages.shown().last().icon, MsgIcon::Warning);
         QVERIFY(!settings().LanOnline);
         QCOMPARE(dbMain->Path(), world->local.folder.file(u"Orvalis.MDB"_s));
         QCOMPARE(count(*dbMain, u"lan_sync"_s), journalled);
         world->openOffice();
         QCOMPARE(count(*world->officeMain, u"clients"_s), 0);
-        QCOMPARE(count(*world->officeMain, u"estates"_s), 0);
-        QCOMPARE(count(*world->officeMain, u"est_images"_s), 0);
+        QCOMPARE(count(*world->officeMain, u"estates"_s), folder ? 1 : 0);
+        QCOMPARE(count(*world->officeMain, u"est_images"_s), folder ? 1 : 0);
+        if (folder)
+            QCOMPARE(QDir(photos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // A run that stops after a stored row put the laptop's other bytes of a photo aside still says
+    // where they are, in the one message that tells of the stop.
+    void aStoppedRunSaysWhereTheLaptopsPhotoWentAside()
+    {
+        ScriptedMessages messages;
+        dbMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E', 'Φ1')"_s);
+        const qint32 estate = qint32(dbMain->LastInsertId());
+        world->officeMain->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E', 'Φ1')"_s);
+        world->officeMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr, last_update) "
+                                   "VALUES ('IMG', ?, 'pic.jpg', 'Πρόσοψη', 1)"_s,
+                                   {world->officeMain->LastInsertId()});
+        world->officeMain->Execute(u"CREATE TRIGGER refuse BEFORE INSERT ON est_images WHEN NEW.img_uid = 'BAD' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        WriteFileBytes(world->officePhotos() + u"pic.jpg"_s, "the office's photo");
+        world->later();
+        for (const auto& [uid, name] : {std::pair{"IMG", "pic.jpg"}, std::pair{"BAD", "bad.jpg"}}) {
+            dbMain->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name, img_descr) VALUES (?, ?, ?, 'Σαλόνι')"_s,
+                            {QString::fromLatin1(uid), estate, QString::fromLatin1(name)});
+            LogLanChange(qint32(dbMain->LastInsertId()), ObjectKind::Image, uid[0] == 'I' ? ChangeAction::Changed : ChangeAction::Added);
+            WriteFileBytes(settings().PhotosFolder + QString::fromLatin1(name), "the laptop's photo");
+        }
+        world->closeOffice();
+        messages.expect(MsgResult::Ok);
+        LanSyncWindow window;
+        window.findChild<QPushButton*>(u"cmdSync"_s)->click();
+        QCOMPARE(messages.count(), 1);
+        const QString aside = settings().PhotosFolder + u"pic-laptop.jpg"_s;
+        const QString shown = messages.lastText();
+        QVERIFY2(shown.startsWith(u"Ο συγχρονισμός με την κύρια βάση δεδομένων διακόπηκε.\n"_s) && shown.contains(u"\"%1\""_s.arg(aside))
+                     && shown.contains(u"έμειναν στον υπολογιστή"_s),
+                 qPrintable(shown));
+        QCOMPARE(FileBytes(aside), QByteArray("the laptop's photo"));
+        QVERIFY(!QFile::exists(settings().PhotosFolder + u"pic.jpg"_s));
+        QCOMPARE(window.findChild<QPushButton*>(u"cmdCancel"_s)->text(), u"Έξοδος"_s);
     }
 
     void withoutLocalDatabasesTheComputerStillConnects()
