@@ -59,6 +59,7 @@ private slots:
     void theOfficesFilesAreNeverWrittenOver();
     void aNameThatReachesTheOfficeAnotherWayIsRefused_data();
     void aNameThatReachesTheOfficeAnotherWayIsRefused();
+    void aLinkFlippedDuringTheWriteNeverReachesTheOffice_data();
     void aLinkFlippedDuringTheWriteNeverReachesTheOffice();
     void everyFileTheProgramOwnsIsGuardedAlike_data();
     void everyFileTheProgramOwnsIsGuardedAlike();
@@ -420,21 +421,53 @@ void TestCommandLineExport::aNameThatReachesTheOfficeAnotherWayIsRefused()
     QVERIFY2(FilesChanged(before, FilesUnder(folder.path())).isEmpty(), qPrintable(FilesChanged(before, FilesUnder(folder.path())).join(u", "_s)));
 }
 
-// A link that points now at a file of the user's, now at the office's own, turned over and over
-// while the same small file is written a thousand times, and the command line runs a few: whatever
-// the link held at each moment, no byte of the office's files changes and every failure is a
-// refusal in Greek that names the file.
+// A link that leads now to the user's own, now to the office's, turned over and over while the
+// same small file is written a thousand times and the command line runs a few: the file's own link
+// (to the office's database), a folder's link (to the office's photos, where no name may be made)
+// and a folder's link to a folder holding a hard link of the office's database under the name
+// written. Whatever the link held at each moment, no byte of the office's files changes, no name is
+// made there, and every failure is a refusal in Greek that names the file.
+void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice_data()
+{
+    QTest::addColumn<QString>("flipped");
+    QTest::newRow("the file's link") << u"file"_s;
+    QTest::newRow("a folder's link into the photos") << u"photos"_s;
+    QTest::newRow("a folder's link onto a hard link") << u"hardlink"_s;
+}
+
 void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
 {
+    QFETCH(QString, flipped);
     TestFolder folder;
+    if (!folder.serverAddress().isEmpty() && flipped == u"hardlink")
+        QSKIP("the office's records are on its server");
     QVERIFY(SaveSettings());
     folder.closeDatabases();
-    const QString office = folder.serverAddress().isEmpty() ? folder.file(u"Orvalis.MDB"_s) : SettingsFilePath();
-    QVERIFY(QFileInfo::exists(office));
+    const QString database = folder.serverAddress().isEmpty() ? folder.file(u"Orvalis.MDB"_s) : SettingsFilePath();
+    QVERIFY(QFileInfo::exists(database));
     QTemporaryDir elsewhere;
-    const QString mine = elsewhere.filePath(u"mine.csv"_s), given = elsewhere.filePath(u"x.csv"_s);
-    QVERIFY(writeBytes(mine, "mine"));
-    QVERIFY(QFile::link(mine, given));
+    // `link` turns between `mine` and `office`; the name written is `given`.
+    QString mine, office, link, given;
+    if (flipped == u"file") {
+        mine = elsewhere.filePath(u"mine.csv"_s);
+        office = database;
+        link = given = elsewhere.filePath(u"x.csv"_s);
+        QVERIFY(writeBytes(mine, "mine"));
+    } else {
+        mine = elsewhere.filePath(u"mine"_s);
+        link = elsewhere.filePath(u"d"_s);
+        given = link + u"/x.csv"_s;
+        QVERIFY(writeBytes(mine + u"/x.csv"_s, "mine"));
+        if (flipped == u"photos") {
+            office = folder.file(u"PHOTOS/1"_s);
+            QVERIFY(writeBytes(office + u"/a.jpg"_s, "\xFF\xD8 a photo"));
+        } else {
+            office = elsewhere.filePath(u"hard"_s);
+            QVERIFY(QDir().mkpath(office));
+            QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(office + u"/x.csv"_s).constData()) == 0);
+        }
+    }
+    QVERIFY(QFile::link(mine, link));
     // The program's own marks of a run on the office, made once by a run before any flip.
     QVERIFY(runExport(given, true) == 0);
     const QMap<QString, QByteArray> before = FilesUnder(folder.path());
@@ -443,7 +476,7 @@ void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
     std::atomic<bool> stop{false};
     std::thread flipper([&] {
         const QByteArray to[] = {QFile::encodeName(office), QFile::encodeName(mine)};
-        const QByteArray next = QFile::encodeName(elsewhere.filePath(u"next"_s)), name = QFile::encodeName(given);
+        const QByteArray next = QFile::encodeName(elsewhere.filePath(u"next"_s)), name = QFile::encodeName(link);
         for (int i = 0; !stop; ++i) {
             ::unlink(next.constData());
             if (::symlink(to[i % 2].constData(), next.constData()) == 0)
