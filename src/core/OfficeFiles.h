@@ -8,7 +8,7 @@
 // options name; the export settings and the user's password file; the programs' libraries; and
 // every file this process holds open or has mapped. Of both offices the station knows: the run's, and
 // the one its settings name when the run works on another (Orvalis --office). A name that reaches one of them through a
-// symbolic link, or a hard link that is another name of the same file, counts as that file.
+// symbolic link, a second mount, or a hard link that is another name of the same file, counts as that file.
 
 #include <QByteArray>
 #include <QString>

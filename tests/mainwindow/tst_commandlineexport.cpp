@@ -108,6 +108,23 @@ int runExportTold(const QString& file, QString* told)
     return code;
 }
 
+// A list exported from the menus to `given`, every question answered Yes: the text of the last box,
+// "" unless it was an error's.
+QString menusExportTold(const QString& given)
+{
+    RecordListModel model({u"name"_s}, {u"Επώνυμο"_s}, -1, -1);
+    QTreeView view;
+    view.setModel(&model);
+    ScriptedMessages boxes;
+    boxes.answerAllWith(MsgResult::Yes);
+    const auto chooser = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+        return ExportFile::Choice{given, 1};
+    });
+    ExportViewToSheet(nullptr, &view, u"Πελάτες"_s);
+    ExportFile::SetChooser(chooser);
+    return !boxes.shown().isEmpty() && boxes.shown().last().icon == MsgIcon::Critical ? boxes.lastText() : QString();
+}
+
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -402,22 +419,8 @@ void TestCommandLineExport::aNameThatReachesTheOfficeAnotherWayIsRefused()
     QVERIFY(runExportTold(given, &told) != 0);
     QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
     QVERIFY2(FilesChanged(before, FilesUnder(folder.path())).isEmpty(), qPrintable(FilesChanged(before, FilesUnder(folder.path())).join(u", "_s)));
-    {
-        RecordListModel model({u"name"_s}, {u"Επώνυμο"_s}, -1, -1);
-        QTreeView view;
-        view.setModel(&model);
-        ScriptedMessages boxes;
-        boxes.answerAllWith(MsgResult::Yes);
-        const auto chooser = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
-            return ExportFile::Choice{given, 1};
-        });
-        ExportViewToSheet(nullptr, &view, u"Πελάτες"_s);
-        ExportFile::SetChooser(chooser);
-        QVERIFY(!boxes.shown().isEmpty());
-        QCOMPARE(int(boxes.shown().last().icon), int(MsgIcon::Critical));
-        QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(given)) && boxes.lastText().contains(u"δεν γράφτηκε"_s),
-                 qPrintable(boxes.lastText()));
-    }
+    const QString boxed = menusExportTold(given);
+    QVERIFY2(boxed.contains(QDir::toNativeSeparators(given)) && boxed.contains(u"δεν γράφτηκε"_s), qPrintable(boxed));
     QVERIFY2(FilesChanged(before, FilesUnder(folder.path())).isEmpty(), qPrintable(FilesChanged(before, FilesUnder(folder.path())).join(u", "_s)));
 }
 
@@ -638,22 +641,8 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
         QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
         QCOMPARE(bytesOf(target), before);
         // The menus: the same refusal, in a message box.
-        {
-            RecordListModel model({u"name"_s}, {u"Επώνυμο"_s}, -1, -1);
-            QTreeView view;
-            view.setModel(&model);
-            ScriptedMessages boxes;
-            boxes.answerAllWith(MsgResult::Yes);
-            const auto chooser = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
-                return ExportFile::Choice{given, 1};
-            });
-            ExportViewToSheet(nullptr, &view, u"Πελάτες"_s);
-            ExportFile::SetChooser(chooser);
-            QVERIFY(!boxes.shown().isEmpty());
-            QCOMPARE(int(boxes.shown().last().icon), int(MsgIcon::Critical));
-            QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(given)) && boxes.lastText().contains(u"δεν γράφτηκε"_s),
-                     qPrintable(boxes.lastText()));
-        }
+        const QString boxed = menusExportTold(given);
+        QVERIFY2(boxed.contains(QDir::toNativeSeparators(given)) && boxed.contains(u"δεν γράφτηκε"_s), qPrintable(boxed));
         QCOMPARE(bytesOf(target), before);
         if (how == u"symlink")
             QVERIFY(QFileInfo(given).isSymLink());
