@@ -23,9 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStatusBar>
-#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -34,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -117,14 +116,18 @@ QString openReason(const QString& path, QFileDevice::FileError error)
     return u"Άγνωστο σφάλμα"_s;
 }
 
-QString saveReason(const QString& path, QFileDevice::FileError error)
+// Why the document was not saved, in the editor's own words; "" for a name the program refuses.
+QString saveReason(const ExportFile::Failure& failure)
 {
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists())
-        return u"Ο κατάλογος δεν βρέθηκε"_s;
-    if (error == QFileDevice::PermissionsError)
+    switch (failure.fault) {
+    case NamedFile::Fault::NoFolder: return u"Ο κατάλογος δεν βρέθηκε"_s;
+    case NamedFile::Fault::Denied: return u"Απαγορευμένη πρόσβαση"_s;
+    case NamedFile::Fault::None: break;
+    default: return {};
+    }
+    if (failure.error == EACCES || failure.error == EPERM)
         return u"Απαγορευμένη πρόσβαση"_s;
-    if (error == QFileDevice::WriteError && QStorageInfo(info.absolutePath()).bytesAvailable() == 0)
+    if (failure.error == ENOSPC || failure.error == EDQUOT || failure.error == EFBIG)
         return u"Η μονάδα δίσκου είναι πλήρης"_s;
     return u"Άγνωστο σφάλμα"_s;
 }
@@ -701,31 +704,33 @@ bool AdvertEditor::SaveEditorDocument(bool SaveAs)
     }
     bool saved = false;
     // The file the document came from, or was saved to, may be one of the office's own or lead to one
-    // by now: what is written is the file the name reaches as it is checked here, never the name again.
-    QString refused;
-    const QString target = path.isEmpty() ? QString() : ExportFile::CheckedTarget(path, &refused);
-    if (!refused.isEmpty()) {
-        MsgBox(refused, MsgIcon::Critical);
-    } else if (!target.isEmpty()) {
+    // by now: it is checked again as it is written.
+    if (!path.isEmpty()) {
         QString reason;
-        saved = saveFile(path, target, reason);
-        if (!saved)
+        saved = saveFile(path, reason);
+        if (!saved && !reason.isEmpty())
             MsgBox(u"Παρουσιάστηκε κάποιο σφάλμα κατά την αποθήκευση του εγγράφου: "_s + reason + u"."_s, MsgIcon::Critical);
     }
     displayChanged();
     return saved;
 }
 
-bool AdvertEditor::saveFile(const QString& path, const QString& target, QString& reason)
+bool AdvertEditor::saveFile(const QString& path, QString& reason)
 {
     // Saved in UTF-8, which the page's own declaration names, so every character comes back.
-    QSaveFile file(target);
-    if (file.open(QIODevice::WriteOnly) && file.write(DHTMLEdit1->toHtml().toUtf8()) >= 0 && file.commit()) {
+    const QByteArray page = DHTMLEdit1->toHtml().toUtf8();
+    QString refused;
+    ExportFile::Failure failure;
+    if (ExportFile::Save(path, [&page](QIODevice& out) { return out.write(page) == page.size(); }, &refused, &failure)
+        == ExportFile::Outcome::Written) {
         m_path = path;
         DHTMLEdit1->document()->setModified(false);
         return true;
     }
-    reason = saveReason(target, file.error());
+    reason = saveReason(failure);
+    // A name the program will not write is told as the exports tell it.
+    if (reason.isEmpty())
+        MsgBox(refused, MsgIcon::Critical);
     return false;
 }
 

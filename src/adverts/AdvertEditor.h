@@ -71,8 +71,9 @@ private:
     void showContextMenu(const QPoint& pos);
     void Print();
     bool loadFile(const QString& path, QString& reason);
-    // Writes `target`, the file the document's name `path` reaches (ExportFile::CheckedTarget).
-    bool saveFile(const QString& path, const QString& target, QString& reason);
+    // Writes the document to `path` as every export writes (ExportFile::Save); a refused name is told
+    // here, any other failure left in `reason`.
+    bool saveFile(const QString& path, QString& reason);
 
     QTextEdit* DHTMLEdit1;
     FindBar* m_findBar;

@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -260,18 +262,28 @@ void PrintTextDocument(QTextEdit* document, QWidget* owner)
     const WithinScreen keep(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // The file is written in place, not beside it first: its name is checked again as it is printed to,
-    // and what is printed to is the file that name reaches as checked, not the name again.
-    if (const QString file = printer.outputFileName(); !file.isEmpty()) {
-        QString refused;
-        const QString target = ExportFile::CheckedTarget(file, &refused);
-        if (target.isEmpty()) {
-            MsgBox(refused, MsgIcon::Critical);
-            return;
-        }
-        printer.setOutputFileName(target);
+    // Printed to a file: the pages are made in a folder of the program's own and written to the name
+    // as every export writes, checked again as it is written, so a name that leads onto the office's
+    // own files by now is still refused.
+    const QString file = printer.outputFileName();
+    if (file.isEmpty()) {
+        document->print(&printer);
+        return;
     }
-    document->print(&printer);
+    const QTemporaryDir pages;
+    const QString made = pages.filePath(QStringLiteral("pages.pdf"));
+    QFile printed(made);
+    if (pages.isValid()) {
+        printer.setOutputFileName(made);
+        document->print(&printer);
+    }
+    if (!pages.isValid() || !printed.open(QIODevice::ReadOnly)) {
+        MsgBox(QStringLiteral("Το αρχείο «%1» δεν γράφτηκε: οι σελίδες δεν έγιναν (ο προσωρινός φάκελος δεν γράφεται).")
+                   .arg(QDir::toNativeSeparators(file)),
+               MsgIcon::Critical);
+        return;
+    }
+    ExportFile::SaveShowingError(file, [&printed](QIODevice& out) { return out.write(printed.readAll()) >= 0; });
 }
 
 void PrintPreviewWindow::Print()

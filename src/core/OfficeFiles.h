@@ -8,18 +8,54 @@
 // options name; the export settings and the user's password file; the programs' libraries; and
 // every file this process holds open or has mapped. Of both offices the station knows: the run's, and
 // the one its settings name when the run works on another (Orvalis --office). A name that reaches one of them through a
-// symbolic link, or a hard link that is another name of the same file, counts as that file.
+// symbolic link, a second mount, or a hard link that is another name of the same file, counts as that file.
 
+#include <QByteArray>
 #include <QString>
 
-// The name a write to `path` really replaces, each part taken as the system takes it: symbolic links
-// followed to their end (a dangling one to the name it points at), a ".." after a link leaving the
-// folder the link led to, the folder made canonical. What the caller checks and writes is this name.
-QString FinalPath(const QString& path);
+// A file the user names for a write, reached as the system reaches it and known by what it is: the
+// folder it lies in is held open, every link of its last part followed by hand (as many as the system
+// follows), and what is checked, the held folder and the held file by device and inode, is what gets
+// written, so no link swapped meanwhile, second mount or hard link leads the write onto a file of the
+// program's. A name of the program's is never made in a folder of its own, nor anything in a folder it
+// keeps whole.
+class NamedFile
+{
+public:
+    enum class Fault {
+        None,
+        Owned,         // the program's file or folder, named in `owned`
+        Folder,        // a folder
+        NotOrdinary,   // a pipe, a device, a socket
+        NoFolder,      // the folder it would lie in is not there
+        Links,         // more links than the system follows, or a loop of them
+        Denied,        // the folder or the file may not be written
+        Changed,       // the name kept changing while it was checked
+    };
+    enum class Mode {
+        Check,   // whether a write would be refused; nothing is made or opened for writing
+        Write,   // opened for writing, made when absent; never truncated: the holder does that
+    };
+    static NamedFile Open(const QString& path, Mode mode);
 
-// The office file a write to `path` would replace or put a file into, as a path to name to the user;
-// "" when the path reaches none of them.
-QString OfficeFileAt(const QString& path);
+    NamedFile(NamedFile&& other) noexcept;
+    NamedFile& operator=(NamedFile&&) = delete;
+    ~NamedFile();
+
+    // The descriptor written through (Mode::Write, no fault), else -1.
+    int Descriptor() const { return m_fd; }
+    // Takes away the file this made, when its name still holds it.
+    void Discard();
+    Fault fault = Fault::None;
+    QString owned;        // the program's file or folder the name reaches, as a path to name to the user
+    bool made = false;    // the file was not there and was made
+
+private:
+    NamedFile() = default;
+    int m_fd = -1;
+    int m_folder = -1;     // the folder it was made in, held while it may be discarded
+    QByteArray m_name;
+};
 
 // Where the exports keep the folder they last wrote to (~/.config/Orvalis/Exports.ini).
 QString ExportSettingsPath();

@@ -82,7 +82,7 @@ int RunCommandLineExport(int argc, char* argv[])
         return 2;
     }
     // Made absolute with its ".." kept: only the system's reading of the name, a link before a "..",
-    // says which file it is (ExportFile::CheckedTarget).
+    // says which file it is (core/OfficeFiles.h NamedFile).
     const QString path = QDir::current().absoluteFilePath(QString::fromLocal8Bit(file));
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext != u"vcf" && ext != u"ics" && ext != u"csv" && ext != u"ods") {

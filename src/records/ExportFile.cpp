@@ -8,9 +8,14 @@
 #include <QWidget>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ExportFile {
 
@@ -165,68 +170,99 @@ QString notWritten(const QString& path, const QString& why)
 
 } // namespace
 
-QString CheckedTarget(const QString& path, QString* refusal)
+namespace {
+
+QString refusalOf(const QString& path, const NamedFile& file)
 {
-    // What is checked is what gets written: the name the system reaches by every link and ".." in it.
-    const QString target = FinalPath(path);
-    const QFileInfo at(target);
-    const auto refused = [&](const QString& why) {
-        if (refusal)
-            *refusal = why;
-        return QString();
-    };
-    if (at.isDir())
-        return refused(notWritten(path, QStringLiteral("με αυτό το όνομα υπάρχει φάκελος.")));
-    if (const QString office = OfficeFileAt(target); !office.isEmpty())
-        return refused(notWritten(path, QStringLiteral("θα έγραφε πάνω στο αρχείο «%1» του προγράμματος (βάση δεδομένων, "
-                                                       "ρυθμίσεις, αντίγραφο ασφαλείας, φωτογραφίες ή αρχείο που το πρόγραμμα "
-                                                       "κρατά ή εκτελεί), που μια εξαγωγή δεν αλλάζει ποτέ.")
-                                            .arg(QDir::toNativeSeparators(office))));
-    // A pipe or a device would be put aside by the rename, not written to, and a reader waiting on it hang.
-    if (at.exists() && !at.isFile())
-        return refused(notWritten(path, QStringLiteral("δεν είναι κανονικό αρχείο.")));
-    if (refusal)
-        refusal->clear();
-    return target;
+    switch (file.fault) {
+    case NamedFile::Fault::None: return {};
+    case NamedFile::Fault::Owned:
+        return notWritten(path, QStringLiteral("θα έγραφε πάνω στο αρχείο «%1» του προγράμματος (βάση δεδομένων, "
+                                               "ρυθμίσεις, αντίγραφο ασφαλείας, φωτογραφίες ή αρχείο που το πρόγραμμα "
+                                               "κρατά ή εκτελεί), που μια εξαγωγή δεν αλλάζει ποτέ.")
+                                    .arg(QDir::toNativeSeparators(file.owned)));
+    case NamedFile::Fault::Folder: return notWritten(path, QStringLiteral("με αυτό το όνομα υπάρχει φάκελος."));
+    // A pipe or a device would hold a reader waiting on it, or be something else than a file.
+    case NamedFile::Fault::NotOrdinary: return notWritten(path, QStringLiteral("δεν είναι κανονικό αρχείο."));
+    case NamedFile::Fault::NoFolder: return notWritten(path, QStringLiteral("ο φάκελος δεν υπάρχει."));
+    case NamedFile::Fault::Denied: return notWritten(path, QStringLiteral("δεν επιτρέπεται η εγγραφή στο φάκελο ή στο αρχείο."));
+    case NamedFile::Fault::Links:
+        return notWritten(path, QStringLiteral("το όνομα περνά από περισσότερους συνδέσμους (symbolic links) απ' όσους "
+                                               "ακολουθεί το σύστημα, ή από σύνδεσμο που οδηγεί στον εαυτό του. Δώστε το "
+                                               "όνομα του ίδιου του αρχείου."));
+    case NamedFile::Fault::Changed:
+        return notWritten(path, QStringLiteral("το όνομα άλλαζε την ώρα που ελεγχόταν (κάποιο άλλο πρόγραμμα το αλλάζει). "
+                                               "Δοκιμάστε ξανά ή δώστε άλλο όνομα."));
+    }
+    return {};
 }
+
+// The bytes through the descriptor, after their room on the disk was taken: a full disk or a size
+// limit stops it before the old contents are touched, the file cut back to its old length.
+int writeThrough(int fd, const QByteArray& bytes)
+{
+    struct stat before {};
+    if (::fstat(fd, &before) != 0)
+        return errno;
+    if (!bytes.isEmpty() && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP) {
+        const int code = errno;
+        if (::ftruncate(fd, before.st_size) != 0)
+            return errno;
+        return code;
+    }
+    if (::ftruncate(fd, 0) != 0)
+        return errno;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+} // namespace
 
 QString Refusal(const QString& path)
 {
-    QString refused;
-    CheckedTarget(path, &refused);
-    return refused;
+    // A folder not there or not to be written is the write's failure, told when it is tried.
+    const NamedFile checked = NamedFile::Open(path, NamedFile::Mode::Check);
+    if (checked.fault == NamedFile::Fault::NoFolder || checked.fault == NamedFile::Fault::Denied)
+        return {};
+    return refusalOf(path, checked);
 }
 
-Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
+Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error, Failure* failure)
 {
-    const auto failed = [&](const QString& why) {
+    const auto failed = [&](const QString& why, NamedFile::Fault fault, int code) {
         if (error)
-            *error = notWritten(path, why);
+            *error = why;
+        if (failure)
+            *failure = Failure{fault, code};
         return Outcome::Failed;
     };
-    QString refused;
-    const QString target = CheckedTarget(path, &refused);
-    if (target.isEmpty()) {
-        if (error)
-            *error = refused;
-        return Outcome::Failed;
-    }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QFileInfo folder(QFileInfo(target).absolutePath());
-        if (!folder.isDir())
-            return failed(QStringLiteral("ο φάκελος δεν υπάρχει."));
-        return failed(QStringLiteral("δεν επιτρέπεται η εγγραφή στο φάκελο ή στο αρχείο."));
-    }
-    if (!write(file)) {
-        const bool broken = file.error() != QFileDevice::NoError;
-        file.cancelWriting();
-        if (broken)
-            return failed(QStringLiteral("δεν υπάρχει αρκετός χώρος στο δίσκο ή η εγγραφή διακόπηκε."));
+    // Refused before anything is made.
+    if (const QString refused = Refusal(path); !refused.isEmpty())
+        return failed(refused, NamedFile::Fault::Owned, 0);
+    QBuffer made;
+    made.open(QIODevice::WriteOnly);
+    if (!write(made))
         return Outcome::Cancelled;
+    NamedFile file = NamedFile::Open(path, NamedFile::Mode::Write);
+    if (file.fault != NamedFile::Fault::None)
+        return failed(refusalOf(path, file), file.fault, 0);
+    if (const int code = writeThrough(file.Descriptor(), made.data()); code != 0) {
+        // A file made for this write goes again; one that was there keeps what it held when its room
+        // could not be had.
+        if (file.made)
+            file.Discard();
+        return failed(notWritten(path, code == EACCES || code == EPERM
+                                           ? QStringLiteral("δεν επιτρέπεται η εγγραφή στο φάκελο ή στο αρχείο.")
+                                           : QStringLiteral("δεν υπάρχει αρκετός χώρος στο δίσκο ή η εγγραφή διακόπηκε.")),
+                      NamedFile::Fault::None, code);
     }
-    if (!file.commit())
-        return failed(QStringLiteral("δεν υπάρχει αρκετός χώρος στο δίσκο ή η εγγραφή διακόπηκε."));
     return Outcome::Written;
 }
 

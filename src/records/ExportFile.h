@@ -1,8 +1,10 @@
 #pragma once
 // What every export shares: the file the user chooses (in the folder of the last export, an
-// existing file asked about first) and the writing of it, into a temporary file beside it that
-// takes the chosen name only once it is written whole, so a full disk, a folder that can not be
-// written or a cancel leave nothing half written under that name.
+// existing file asked about first) and the writing of it, made whole before the file is touched and
+// its room on the disk taken first, so a full disk, a folder that can not be written or a cancel
+// leave nothing half written under that name.
+
+#include "core/OfficeFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,15 +55,19 @@ void RememberFolder(const QString& file);
 enum class Outcome { Written, Cancelled, Failed };
 // Why Save would refuse that name before writing anything (the Greek message naming the file), or "".
 QString Refusal(const QString& path);
-// The file a write to that name really goes to (core/OfficeFiles.h FinalPath), once it passed
-// Refusal's checks: what a writer of its own opens, never the name as given. "" when refused, with
-// the refusal in *refusal.
-QString CheckedTarget(const QString& path, QString* refusal);
+// What kept a write from its file: the name's fault, or the system's error number as the bytes went.
+struct Failure
+{
+    NamedFile::Fault fault = NamedFile::Fault::None;
+    int error = 0;
+};
 // Writes the file through write(), which returns false to cancel. On a failure *error is the Greek
-// message naming the file. A name that is, or reaches through a link, a file of the office's own
-// (core/OfficeFiles.h), a folder or anything but an ordinary file is refused with nothing touched; a
-// link to an ordinary file is written through, the link kept.
-Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error);
+// message naming the file. The bytes are made first and go to the file only when whole, through the
+// one descriptor that was checked (core/OfficeFiles.h NamedFile): a name that is, or reaches by a link,
+// a second mount or a hard link, a file of the office's own, a folder or anything but an ordinary file
+// is refused with nothing touched; a link to an ordinary file is written through, the link kept.
+Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error,
+             Failure* failure = nullptr);
 // A small dialog made as wide as its title needs: the window manager would cut it to a few letters.
 void FitTitle(QWidget* dialog);
 

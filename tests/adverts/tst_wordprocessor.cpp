@@ -112,25 +112,36 @@ class tst_WordProcessor : public QObject
                 QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the office's own") > 0);
             }
             const QMap<QString, QByteArray> before = FilesUnder(runOffice.path()), otherBefore = FilesUnder(dataFolder);
-            QStringList ways{u"symlink"_s, u"dotdot"_s};
+            QStringList ways{u"symlink"_s, u"dotdot"_s, u"chain130"_s, u"bind"_s};
             if (there)
                 ways << u"name"_s << u"hardlink"_s;
             for (const QString& how : std::as_const(ways)) {
                 const QString given = MakeHostileTarget(how, how == u"name" ? name : u"x-%1.htm"_s.arg(how), target,
                                                         elsewhere.path(), office);
+                // The second mount goes before the folder that holds it: removing that would remove the office's files.
+                const auto unmount = qScopeGuard([&elsewhere, how] {
+                    if (how == u"bind")
+                        UnmountAgain(SecondMountIn(elsewhere.path()));
+                    for (const QString& link : QDir(elsewhere.path()).entryList({u"link*"_s}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                        QFile::remove(elsewhere.filePath(link));
+                });
+                if (given.isEmpty() && how == u"bind")
+                    continue;
                 QVERIFY2(!given.isEmpty(), qPrintable(how));
                 const QByteArray tag = (how + u" to "_s + target).toUtf8();
                 ScriptedMessages messages;
                 messages.answerAllWith(MsgResult::Yes);
                 const QList<MsgRequest> told = tryName(e, messages, given);
-                // Refused in Greek, naming the name given, before any question.
+                // Refused in Greek, naming the name given, before any question: a chain longer than the
+                // system follows as such.
                 QVERIFY2(told.size() == 1 && told.first().icon == MsgIcon::Critical, tag.constData());
-                QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(given)) && told.first().text.contains(u"του προγράμματος"_s),
+                QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(given))
+                             && told.first().text.contains(how == u"chain130" ? u"συνδέσμους"_s : u"του προγράμματος"_s),
                          tag + ": " + told.first().text.toUtf8());
                 QVERIFY2(FilesUnder(runOffice.path()) == before && FilesUnder(dataFolder) == otherBefore, tag.constData());
                 QVERIFY2(there || !QFileInfo::exists(target), tag.constData());
                 // The link itself: removing the name given would remove the office's file it reaches.
-                if (how != u"name")
+                if (how != u"name" && how != u"bind")
                     QFile::remove(given.section(u"/../"_s, 0, 0));
             }
         }
@@ -264,9 +275,10 @@ private slots:
                 return QList<MsgRequest>();
             e.AddAdvText(u"Αλλαγή"_s);
             QList<MsgRequest> told = messages.shown();
-            if (QFileInfo(given).isSymLink()) {
+            // Ctrl+S once the document's own file leads where the name given does.
+            {
                 QFile::remove(own);
-                QFile::link(QFileInfo(given).symLinkTarget(), own);
+                QFile::link(QFileInfo(given).isSymLink() ? QFileInfo(given).symLinkTarget() : given, own);
                 messages.clear();
                 if (e.SaveEditorDocument(false) || messages.count() != 1 || messages.shown().first().icon != MsgIcon::Critical
                     || !messages.lastText().contains(QDir::toNativeSeparators(own)))

@@ -35,7 +35,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTreeView>
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,6 +57,10 @@ private slots:
     void anExistingFileIsReplacedOnlyWithForce();
     void theOfficesFilesAreNeverWrittenOver_data();
     void theOfficesFilesAreNeverWrittenOver();
+    void aNameThatReachesTheOfficeAnotherWayIsRefused_data();
+    void aNameThatReachesTheOfficeAnotherWayIsRefused();
+    void aLinkFlippedDuringTheWriteNeverReachesTheOffice_data();
+    void aLinkFlippedDuringTheWriteNeverReachesTheOffice();
     void everyFileTheProgramOwnsIsGuardedAlike_data();
     void everyFileTheProgramOwnsIsGuardedAlike();
     void theProgramReadsTheOptionsItself_data();
@@ -100,6 +106,23 @@ int runExportTold(const QString& file, QString* told)
     err.seek(0);
     *told = QString::fromUtf8(err.readAll());
     return code;
+}
+
+// A list exported from the menus to `given`, every question answered Yes: the text of the last box,
+// "" unless it was an error's.
+QString menusExportTold(const QString& given)
+{
+    RecordListModel model({u"name"_s}, {u"Επώνυμο"_s}, -1, -1);
+    QTreeView view;
+    view.setModel(&model);
+    ScriptedMessages boxes;
+    boxes.answerAllWith(MsgResult::Yes);
+    const auto chooser = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
+        return ExportFile::Choice{given, 1};
+    });
+    ExportViewToSheet(nullptr, &view, u"Πελάτες"_s);
+    ExportFile::SetChooser(chooser);
+    return !boxes.shown().isEmpty() && boxes.shown().last().icon == MsgIcon::Critical ? boxes.lastText() : QString();
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -345,6 +368,153 @@ void TestCommandLineExport::theOfficesFilesAreNeverWrittenOver()
     QVERIFY(dbMain);
 }
 
+// What the system, not the name's text, says is the office: a chain of more links than the system
+// follows, a second mount of the office's folder (a file there, a name of the program's not made
+// yet, a photo, a backup's file, a new name among the photos). The command line and the menus refuse
+// it in Greek; every file under the office's folder keeps its bytes and no name is made there.
+void TestCommandLineExport::aNameThatReachesTheOfficeAnotherWayIsRefused_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("name");      // under the office's folder
+    QTest::addColumn<bool>("linked");       // given through a link of the test's to it
+    QTest::newRow("130 links to the database") << u"chain130"_s << u"Orvalis.MDB"_s << false;
+    QTest::newRow("130 links to a mark not made") << u"chain130"_s << u"Orvalis.moving"_s << false;
+    QTest::newRow("130 links to a photo") << u"chain130"_s << u"PHOTOS/1/a.jpg"_s << false;
+    QTest::newRow("a second mount: the database") << u"bind"_s << u"Orvalis.MDB"_s << true;
+    QTest::newRow("a second mount: a mark not made") << u"bind"_s << u"Orvalis.moving.csv"_s << false;
+    QTest::newRow("a second mount: the swap's note") << u"bind"_s << u"Orvalis.swap.csv"_s << false;
+    QTest::newRow("a second mount: the log") << u"bind"_s << u"WebPosted.log"_s << true;
+    QTest::newRow("a second mount: a photo") << u"bind"_s << u"PHOTOS/1/a.jpg"_s << true;
+    QTest::newRow("a second mount: a new name among the photos") << u"bind"_s << u"PHOTOS/1/b.csv"_s << false;
+    QTest::newRow("a second mount: a backup's file") << u"bind"_s << u"Backup/2025-03-01_120000/QZUser_Orvalis.MDB"_s << true;
+}
+
+void TestCommandLineExport::aNameThatReachesTheOfficeAnotherWayIsRefused()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, name);
+    QFETCH(bool, linked);
+    TestFolder folder;
+    if (!folder.serverAddress().isEmpty() && name.endsWith(u".MDB"_s) && !name.contains(u'/'))
+        QSKIP("the office's records are on its server");
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    QVERIFY(writeBytes(folder.file(u"PHOTOS/1/a.jpg"_s), "\xFF\xD8 a photo"));
+    QVERIFY(writeBytes(folder.file(u"Backup/2025-03-01_120000/QZUser_Orvalis.MDB"_s), "a backup's users"));
+    QVERIFY(writeBytes(folder.file(u"WebPosted.log"_s), "the confirmations"));
+    QTemporaryDir elsewhere;
+    const auto unmount = qScopeGuard([&elsewhere] { UnmountAgain(SecondMountIn(elsewhere.path())); });
+    const QString office = folder.file(name);
+    QString given = MakeHostileTarget(how, u"x.csv"_s, office, elsewhere.path(), folder.path());
+    if (given.isEmpty() && how == u"bind")
+        QSKIP("this system does not let the test mount a folder a second time (root and mount namespaces needed)");
+    QVERIFY(!given.isEmpty());
+    if (linked) {
+        QVERIFY(QFile::link(given, elsewhere.filePath(u"x.csv"_s)));
+        given = elsewhere.filePath(u"x.csv"_s);
+    }
+    const QMap<QString, QByteArray> before = FilesUnder(folder.path());
+
+    QString told;
+    QVERIFY(runExportTold(given, &told) != 0);
+    QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
+    QVERIFY2(FilesChanged(before, FilesUnder(folder.path())).isEmpty(), qPrintable(FilesChanged(before, FilesUnder(folder.path())).join(u", "_s)));
+    const QString boxed = menusExportTold(given);
+    QVERIFY2(boxed.contains(QDir::toNativeSeparators(given)) && boxed.contains(u"δεν γράφτηκε"_s), qPrintable(boxed));
+    QVERIFY2(FilesChanged(before, FilesUnder(folder.path())).isEmpty(), qPrintable(FilesChanged(before, FilesUnder(folder.path())).join(u", "_s)));
+}
+
+// A link that leads now to the user's own, now to the office's, turned over and over while the
+// same small file is written a thousand times and the command line runs a few: the file's own link
+// (to the office's database), a folder's link (to the office's photos, where no name may be made)
+// and a folder's link to a folder holding a hard link of the office's database under the name
+// written. Whatever the link held at each moment, no byte of the office's files changes, no name is
+// made there, and every failure is a refusal in Greek that names the file.
+void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice_data()
+{
+    QTest::addColumn<QString>("flipped");
+    QTest::newRow("the file's link") << u"file"_s;
+    QTest::newRow("a folder's link into the photos") << u"photos"_s;
+    QTest::newRow("a folder's link onto a hard link") << u"hardlink"_s;
+}
+
+void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
+{
+    QFETCH(QString, flipped);
+    TestFolder folder;
+    if (!folder.serverAddress().isEmpty() && flipped == u"hardlink")
+        QSKIP("the office's records are on its server");
+    QVERIFY(SaveSettings());
+    folder.closeDatabases();
+    const QString database = folder.serverAddress().isEmpty() ? folder.file(u"Orvalis.MDB"_s) : SettingsFilePath();
+    QVERIFY(QFileInfo::exists(database));
+    QTemporaryDir elsewhere;
+    // `link` turns between `mine` and `office`; the name written is `given`.
+    QString mine, office, link, given;
+    if (flipped == u"file") {
+        mine = elsewhere.filePath(u"mine.csv"_s);
+        office = database;
+        link = given = elsewhere.filePath(u"x.csv"_s);
+        QVERIFY(writeBytes(mine, "mine"));
+    } else {
+        mine = elsewhere.filePath(u"mine"_s);
+        link = elsewhere.filePath(u"d"_s);
+        given = link + u"/x.csv"_s;
+        QVERIFY(writeBytes(mine + u"/x.csv"_s, "mine"));
+        if (flipped == u"photos") {
+            office = folder.file(u"PHOTOS/1"_s);
+            QVERIFY(writeBytes(office + u"/a.jpg"_s, "\xFF\xD8 a photo"));
+        } else {
+            office = elsewhere.filePath(u"hard"_s);
+            QVERIFY(QDir().mkpath(office));
+            QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(office + u"/x.csv"_s).constData()) == 0);
+        }
+    }
+    QVERIFY(QFile::link(mine, link));
+    // The program's own marks of a run on the office, made once by a run before any flip.
+    QVERIFY(runExport(given, true) == 0);
+    const QMap<QString, QByteArray> before = FilesUnder(folder.path());
+    const QByteArray settingsBefore = bytesOf(SettingsFilePath());
+
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        const QByteArray to[] = {QFile::encodeName(office), QFile::encodeName(mine)};
+        const QByteArray next = QFile::encodeName(elsewhere.filePath(u"next"_s)), name = QFile::encodeName(link);
+        for (int i = 0; !stop; ++i) {
+            ::unlink(next.constData());
+            if (::symlink(to[i % 2].constData(), next.constData()) == 0)
+                ::rename(next.constData(), name.constData());
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop = true;
+        flipper.join();
+    });
+    int written = 0, refused = 0;
+    for (int i = 0; i < 1000; ++i) {
+        QString error;
+        const ExportFile::Outcome outcome = ExportFile::Save(given, [](QIODevice& out) { return out.write("a;b\r\n") == 5; }, &error);
+        if (outcome == ExportFile::Outcome::Written) {
+            ++written;
+            continue;
+        }
+        ++refused;
+        QVERIFY2(outcome == ExportFile::Outcome::Failed && error.contains(QDir::toNativeSeparators(given))
+                     && error.contains(u"δεν γράφτηκε"_s),
+                 qPrintable(error));
+    }
+    for (int i = 0; i < 3; ++i) {
+        QString told;
+        if (runExportTold(given, &told) != 0)
+            QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
+    }
+    stop = true;
+    const QStringList changed = FilesChanged(before, FilesUnder(folder.path()));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u", "_s)));
+    QCOMPARE(bytesOf(SettingsFilePath()), settingsBefore);
+    qInfo("%d written to the user's file, %d refused", written, refused);
+}
+
 void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike_data()
 {
     // Where the file lies (a place of platform/OwnFiles.h by its number, or "backups" and "photos": the
@@ -471,22 +641,8 @@ void TestCommandLineExport::everyFileTheProgramOwnsIsGuardedAlike()
         QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
         QCOMPARE(bytesOf(target), before);
         // The menus: the same refusal, in a message box.
-        {
-            RecordListModel model({u"name"_s}, {u"Επώνυμο"_s}, -1, -1);
-            QTreeView view;
-            view.setModel(&model);
-            ScriptedMessages boxes;
-            boxes.answerAllWith(MsgResult::Yes);
-            const auto chooser = ExportFile::SetChooser([&](QWidget*, const QString&, const QString&, const QStringList&, int) {
-                return ExportFile::Choice{given, 1};
-            });
-            ExportViewToSheet(nullptr, &view, u"Πελάτες"_s);
-            ExportFile::SetChooser(chooser);
-            QVERIFY(!boxes.shown().isEmpty());
-            QCOMPARE(int(boxes.shown().last().icon), int(MsgIcon::Critical));
-            QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(given)) && boxes.lastText().contains(u"δεν γράφτηκε"_s),
-                     qPrintable(boxes.lastText()));
-        }
+        const QString boxed = menusExportTold(given);
+        QVERIFY2(boxed.contains(QDir::toNativeSeparators(given)) && boxed.contains(u"δεν γράφτηκε"_s), qPrintable(boxed));
         QCOMPARE(bytesOf(target), before);
         if (how == u"symlink")
             QVERIFY(QFileInfo(given).isSymLink());

@@ -50,3 +50,16 @@ inline QMap<QString, QByteArray> FilesUnder(const QString& folder)
     }
     return files;
 }
+
+// The files under a folder that differ between two of FilesUnder's readings: changed, made or gone.
+inline QStringList FilesChanged(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+{
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed << it.key();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changed << it.key();
+    return changed;
+}
