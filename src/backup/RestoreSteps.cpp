@@ -426,11 +426,15 @@ PhotosBack RestorePhotos(const BackupEntry& entry, const std::vector<FileBefore>
 QString PhotosBackText(const PhotosBack& back)
 {
     QString text = MissingPhotosText(back.missing, back.damaged);
-    if (!back.keptAside.isEmpty())
-        text += QStringLiteral(" %1 άλλαξαν στο γραφείο μετά τη διακοπή της επαναφοράς και κρατήθηκαν όπως είναι· του "
-                               "αντιγράφου φυλάχτηκαν δίπλα τους: \"%2\".")
-                    .arg(Counted(back.keptAside.size(), QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
-                         back.keptAside.join(QStringLiteral("\", \"")));
+    if (back.keptAside.size() == 1)
+        text += QStringLiteral(" Μια φωτογραφία που άλλαξε στο γραφείο μετά τη διακοπή της επαναφοράς κρατήθηκε όπως είναι· "
+                               "του αντιγράφου φυλάχτηκε δίπλα της ως \"%1\".")
+                    .arg(back.keptAside.front());
+    else if (!back.keptAside.isEmpty())
+        text += QStringLiteral(" %1 φωτογραφίες που άλλαξαν στο γραφείο μετά τη διακοπή της επαναφοράς κρατήθηκαν όπως είναι· "
+                               "του αντιγράφου φυλάχτηκαν δίπλα τους: \"%2\".")
+                    .arg(back.keptAside.size())
+                    .arg(back.keptAside.join(QStringLiteral("\", \"")));
     if (!back.unwritten.isEmpty())
         text += QStringLiteral(" Δεν γράφτηκαν στον φάκελο των φωτογραφιών: %1. Διορθώστε το και εκτελέστε ξανά την εντολή "
                                "ή ξεκινήστε ξανά το πρόγραμμα, για να γραφτούν.")

@@ -999,6 +999,75 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.file(u"Apprem.MDB.restoring"_s)));
     }
 
+    // A restore into the server cut after its commit, then finished by the same station once its
+    // settings reach the shared photos folder by another path (the one the restore wrote through
+    // gone): the photos go to the settings' folder and nothing is made at the old path; an
+    // appointment and a photo saved since the cut are kept, the backup's versions beside them.
+    void aServerRestoreFinishedKeepsWhatWasSavedSince()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 5);
+        QTemporaryDir share;
+        const QString photos = share.filePath(u"photos"_s), other = share.filePath(u"other-mount"_s);
+        QVERIFY(QDir().mkpath(photos) && QFile::link(photos, other));
+        const BackupSources from = sources(folder, server);
+        BackupSources shared = from;
+        shared.photosFolder = photos;
+        const auto photo = [&](int i) { return std::pair{QDir(photos).filePath(u"p%1.jpg"_s.arg(i)), QByteArray(1000 * (i + 1), char('a' + i))}; };
+        for (int i = 0; i < 2; ++i) {
+            OfficePair(server).main->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, 1, ?)"_s,
+                                             {u"I%1"_s.arg(i), u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(photo(i).first, photo(i).second);
+        }
+        const BackupEntry entry = taken(TakeBackup(shared, backups(), {.now = T0}));
+        QCOMPARE(int(entry.manifest.photos.size()), 2);
+        OfficePair(server).main->Execute(u"DELETE FROM clients"_s);
+        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"DELETE FROM appointments"_s);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(QFile::remove(photo(i).first));
+        // The station's own path to the share, which the restore writes through.
+        QVERIFY(QFile::link(photos, from.photosFolder));
+        settings().DBFolder = server;
+        settings().StationCode = from.stationCode;
+        settings().ServerPhotosFolder = other;
+        const auto cleared = qScopeGuard([] {
+            settings().StationCode.clear();
+            settings().ServerPhotosFolder.clear();
+        });
+        QVERIFY(SaveSettings() && SaveIniSettings(false));
+
+        Command killed(folder.path(), {u"--restore-killed"_s, QString::number(int(RestoreStep::Swapped)), server, backups(), entry.path}, false);
+        killed.finish();
+        QVERIFY2(killed.process.exitStatus() == QProcess::CrashExit, qPrintable(killed.text()));
+        QVERIFY(QFile::remove(from.photosFolder));
+        Database::Open(folder.file(u"Apprem.MDB"_s))
+            ->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Νέο', '2024-03-06', '11:00:00')"_s);
+        WriteFileBytes(photo(0).first, "saved since");
+
+        Command next(folder.path(), {u"--restore"_s}, false);
+        next.process.closeWriteChannel();
+        next.finish();
+        const QString told = next.text();
+        const QString aside = u".from-backup-2024-03-04_100000"_s;
+        QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 1 φωτογραφία"_s) && told.contains(u"p0.jpg"_s + aside)
+                     && told.contains(u"Apprem.MDB"_s + aside),
+                 qPrintable(told));
+        QCOMPARE(FileBytes(photo(0).first), QByteArray("saved since"));
+        QCOMPARE(FileBytes(photo(0).first + aside), photo(0).second);
+        QCOMPARE(FileBytes(photo(1).first), photo(1).second);
+        QVERIFY(!QFileInfo::exists(from.photosFolder));
+        const auto subjects = [](const QString& path) {
+            return Database::OpenReadOnly(path)->Scalar(u"SELECT group_concat(app_subject) FROM appointments"_s).toString();
+        };
+        QCOMPARE(subjects(folder.file(u"Apprem.MDB"_s)), u"Νέο"_s);
+        QCOMPARE(subjects(folder.file(u"Apprem.MDB"_s + aside)), u"Υπογραφή"_s);
+        QVERIFY(!QFileInfo::exists(folder.file(u"Orvalis.restore-journal"_s)));
+    }
+
     // A move onto a server whose schema lacks a table of the program (half made there, or dropped)
     // makes it and carries its rows: it is never left behind as someone else's.
     void aMoveMakesATableTheNewPlaceLacks()
