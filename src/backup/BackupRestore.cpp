@@ -115,15 +115,17 @@ QString identityNow(const QString& databaseFolder, QString& name)
 QString otherOfficesJournal(const QString& folder, const RestoreJournal& journal, bool server)
 {
     const QString path = RestoreJournalPath(folder);
-    QString aside = path + QStringLiteral(".of-another-office");
+    QString aside = path + QStringLiteral(".not-of-this-office");
     for (int n = 2; n < 1000 && QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".of-another-office-%1").arg(n);
+        aside = path + QStringLiteral(".not-of-this-office-%1").arg(n);
     const bool moved = ::rename(native(path).constData(), native(aside).constData()) == 0;
     const QString whose = journal.office.isEmpty() ? QStringLiteral("γραφείο χωρίς όνομα") : QStringLiteral("γραφείο «%1»").arg(journal.office);
-    return QStringLiteral("Στον κατάλογο %1 βρίσκεται το ημερολόγιο μιας επαναφοράς που διακόπηκε σε άλλο %2 (ταυτότητα %3), "
-                          "όχι σε αυτό το γραφείο: δεν έγινε τίποτα με αυτό. %4")
-        .arg(server ? QStringLiteral("δεδομένων του σταθμού") : QStringLiteral("του γραφείου"), whose,
-             journal.identity.isEmpty() ? QStringLiteral("άγνωστη") : journal.identity,
+    // An earlier version's names no office: nothing proves it is this one's.
+    const QString of = journal.identity.isEmpty()
+                           ? QStringLiteral("που δεν γράφει σε ποιο γραφείο έγινε, και δεν φαίνεται αν είναι αυτού του γραφείου")
+                           : QStringLiteral("που διακόπηκε σε άλλο %1 (ταυτότητα %2), όχι σε αυτό το γραφείο").arg(whose, journal.identity);
+    return QStringLiteral("Στον κατάλογο %1 βρίσκεται το ημερολόγιο μιας επαναφοράς %2: δεν έγινε τίποτα με αυτό. %3")
+        .arg(server ? QStringLiteral("δεδομένων του σταθμού") : QStringLiteral("του γραφείου"), of,
              moved ? QStringLiteral("Φυλάχτηκε ως \"%1\".").arg(QDir::toNativeSeparators(aside))
                    : QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να μετονομαστεί· διαγράψτε το ή μετακινήστε το.")
                          .arg(QDir::toNativeSeparators(path)));

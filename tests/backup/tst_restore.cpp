@@ -1505,7 +1505,7 @@ private slots:
                  qPrintable(told));
         QVERIFY(QDir(live(u"PHOTOS"_s)).isEmpty());
         QVERIFY(!QFileInfo::exists(live(u"Orvalis.restore-journal"_s)));
-        QVERIFY(QFileInfo::exists(live(u"Orvalis.restore-journal.of-another-office"_s)));
+        QVERIFY(QFileInfo::exists(live(u"Orvalis.restore-journal.not-of-this-office"_s)));
         QVERIFY2(!listCommand(folder->path(), rc).contains(u"Γραφείο Β"_s), "told again");
         folder->openDatabases();
     }

@@ -1048,14 +1048,23 @@ private slots:
             ->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Νέο', '2024-03-06', '11:00:00')"_s);
         WriteFileBytes(photo(0).first, "saved since");
 
-        Command next(folder.path(), {u"--restore"_s}, false);
-        next.process.closeWriteChannel();
-        next.finish();
-        const QString told = next.text();
+        const auto next = [&] {
+            Command c(folder.path(), {u"--restore"_s}, false);
+            c.process.closeWriteChannel();
+            c.finish();
+            return c.text();
+        };
         const QString aside = u".from-backup-2024-03-04_100000"_s;
-        QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 1 φωτογραφία"_s) && told.contains(u"p0.jpg"_s + aside)
-                     && told.contains(u"Apprem.MDB"_s + aside),
+        // The share not mounted at the settings' path: told, nothing made there, the photos owed.
+        QVERIFY(QFile::remove(other));
+        QString told = next();
+        QVERIFY2(told.contains(u"δεν ολοκληρώθηκε ακόμη"_s) && told.contains(u"δεν υπάρχει"_s) && told.contains(u"Apprem.MDB"_s + aside),
                  qPrintable(told));
+        QVERIFY(!QFileInfo::exists(other) && !QFileInfo(other).isSymLink());
+        QVERIFY(QFileInfo::exists(folder.file(u"Orvalis.restore-journal"_s)));
+        QVERIFY(QFile::link(photos, other));
+        told = next();
+        QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 1 φωτογραφία"_s) && told.contains(u"p0.jpg"_s + aside), qPrintable(told));
         QCOMPARE(FileBytes(photo(0).first), QByteArray("saved since"));
         QCOMPARE(FileBytes(photo(0).first + aside), photo(0).second);
         QCOMPARE(FileBytes(photo(1).first), photo(1).second);
