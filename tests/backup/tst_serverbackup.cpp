@@ -243,6 +243,31 @@ class tst_ServerBackup : public QObject
     {
         return stationSources(folder.path(), place);
     }
+    // Photo `i` of a test's office in `folder`: its path and bytes.
+    static std::pair<QString, QByteArray> photoIn(const QString& folder, int i)
+    {
+        return {QDir(folder).filePath(u"p%1.jpg"_s.arg(i)), QByteArray(1000 * (i + 1), char('a' + i))};
+    }
+    // An office on `server` with `count` photos in `photosFolder` and this station's appointments
+    // backed up; since then the office lost its clients and photos and the station its appointments.
+    BackupEntry photosBackedUpThenLost(const TestFolder& folder, const QString& server, const QString& photosFolder, int count) const
+    {
+        fill(server, 5);
+        BackupSources from = sources(folder, server);
+        from.photosFolder = photosFolder;
+        QDir().mkpath(photosFolder);
+        for (int i = 0; i < count; ++i) {
+            OfficePair(server).main->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, 1, ?)"_s,
+                                             {u"I%1"_s.arg(i), u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(photoIn(photosFolder, i).first, photoIn(photosFolder, i).second);
+        }
+        const BackupEntry entry = taken(TakeBackup(from, backups(), {.now = T0}));
+        OfficePair(server).main->Execute(u"DELETE FROM clients"_s);
+        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"DELETE FROM appointments"_s);
+        for (int i = 0; i < count; ++i)
+            QFile::remove(photoIn(photosFolder, i).first);
+        return entry;
+    }
     BackupEntry taken(const BackupResult& r) const
     {
         for (const BackupEntry& e : ListBackups(backups()))
@@ -958,22 +983,10 @@ private slots:
         dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 5);
         const BackupSources from = sources(folder, server);
-        const auto photo = [&](int i) { return std::pair{QDir(from.photosFolder).filePath(u"p%1.jpg"_s.arg(i)), QByteArray(1000 * (i + 1), char('a' + i))}; };
-        QVERIFY(QDir().mkpath(from.photosFolder));
-        for (int i = 0; i < 3; ++i) {
-            OfficePair(server).main->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, 1, ?)"_s,
-                                             {u"I%1"_s.arg(i), u"p%1.jpg"_s.arg(i)});
-            WriteFileBytes(photo(i).first, photo(i).second);
-        }
-        const BackupEntry entry = taken(TakeBackup(from, backups(), {.now = T0}));
+        const auto photo = [&](int i) { return photoIn(from.photosFolder, i); };
+        const BackupEntry entry = photosBackedUpThenLost(folder, server, from.photosFolder, 3);
         QCOMPARE(int(entry.manifest.photos.size()), 3);
-        // Since then the office lost its clients, its photos and this station's appointments.
-        OfficePair(server).main->Execute(u"DELETE FROM clients"_s);
-        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"DELETE FROM appointments"_s);
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(QFile::remove(photo(i).first));
         settings().DBFolder = server;
         settings().StationCode = from.stationCode;
         const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
@@ -1010,25 +1023,13 @@ private slots:
         dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 5);
         QTemporaryDir share;
         const QString photos = share.filePath(u"photos"_s), other = share.filePath(u"other-mount"_s);
         QVERIFY(QDir().mkpath(photos) && QFile::link(photos, other));
         const BackupSources from = sources(folder, server);
-        BackupSources shared = from;
-        shared.photosFolder = photos;
-        const auto photo = [&](int i) { return std::pair{QDir(photos).filePath(u"p%1.jpg"_s.arg(i)), QByteArray(1000 * (i + 1), char('a' + i))}; };
-        for (int i = 0; i < 2; ++i) {
-            OfficePair(server).main->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, 1, ?)"_s,
-                                             {u"I%1"_s.arg(i), u"p%1.jpg"_s.arg(i)});
-            WriteFileBytes(photo(i).first, photo(i).second);
-        }
-        const BackupEntry entry = taken(TakeBackup(shared, backups(), {.now = T0}));
+        const auto photo = [&](int i) { return photoIn(photos, i); };
+        const BackupEntry entry = photosBackedUpThenLost(folder, server, photos, 2);
         QCOMPARE(int(entry.manifest.photos.size()), 2);
-        OfficePair(server).main->Execute(u"DELETE FROM clients"_s);
-        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"DELETE FROM appointments"_s);
-        for (int i = 0; i < 2; ++i)
-            QVERIFY(QFile::remove(photo(i).first));
         // The station's own path to the share, which the restore writes through.
         QVERIFY(QFile::link(photos, from.photosFolder));
         settings().DBFolder = server;
