@@ -390,11 +390,17 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
     // hold now (the swap finished).
     QString name;
     const QString here = identityNow(sources.databaseFolder, name);
+    // What stays owed fails the command that could not finish it.
+    const auto owed = [failed](QString text) {
+        if (failed)
+            *failed = true;
+        return text;
+    };
     if (here.isEmpty() && !journal->identity.isEmpty())
-        return QStringLiteral("Στον κατάλογο %1 βρίσκεται το ημερολόγιο μιας επαναφοράς που διακόπηκε, αλλά η ταυτότητα "
+        return owed(QStringLiteral("Στον κατάλογο %1 βρίσκεται το ημερολόγιο μιας επαναφοράς που διακόπηκε, αλλά η ταυτότητα "
                               "του γραφείου δεν διαβάζεται, και δεν φαίνεται αν είναι αυτού του γραφείου: δεν έγινε τίποτα "
                               "με αυτό. Ελέγξτε τα αρχεία του γραφείου ή κάντε ξανά την επαναφορά.")
-            .arg(server ? QStringLiteral("δεδομένων του σταθμού") : QStringLiteral("του γραφείου"));
+                        .arg(server ? QStringLiteral("δεδομένων του σταθμού") : QStringLiteral("του γραφείου")));
     if (here != journal->identity || (here.isEmpty() && name != journal->office))
         return otherOfficesJournal(folder, *journal, server);
     // The appointments are the station's that ran it, in its own data folder: only it brings them back.
@@ -414,7 +420,7 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
         if (!journal->appointments.isEmpty() && ours)
             QFile::remove(restoring);
         const BackupOffice office = CurrentOffice(sources);
-        return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού %5, και το αντίγραφο δεν "
+        return owed(QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού %5, και το αντίγραφο δεν "
                               "διαβάζεται πια στον κατάλογο \"%2\". Το γραφείο έχει τώρα τα στοιχεία του αντιγράφου (%3), "
                               "αλλά %4 του δεν επαναφέρθηκαν όλα. Βάλτε το αντίγραφο ξανά στη θέση του και ξεκινήστε ξανά "
                               "το πρόγραμμα για να ολοκληρωθεί η επαναφορά, ή επαναφέρετε άλλο αντίγραφο ασφαλείας.")
@@ -422,7 +428,7 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
                  office.estates < 0 ? QStringLiteral("τα αρχεία του δεν διαβάζονται") : CountedRecords(countsOf(office)),
                  journal->appointments.isEmpty() ? QStringLiteral("οι φωτογραφίες")
                                                  : QStringLiteral("οι φωτογραφίες και τα ραντεβού"),
-                 replaced);
+                 replaced));
     }
     bool unfinished = false;
     QString appointmentsText, appointmentsTold;
