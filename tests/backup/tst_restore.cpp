@@ -1414,17 +1414,13 @@ private slots:
         const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
         QVERIFY(SaveSettings());
         QVERIFY(SaveIniSettings(false));
-        const auto next = [&] {
-            Child c;
-            c.start({u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), u"--restore"_s});
-            c.process->waitForFinished(120000);
-            return QString::fromUtf8(c.process->readAllStandardError());
-        };
+        int rc = -1;
+        const auto next = [&] { return listCommand(folder->path(), rc); };
         const QString journal = live(u"Orvalis.restore-journal"_s);
         const QString told = next();
         if (backupGone) {
             QVERIFY2(told.contains(u"δεν διαβάζεται πια"_s) && told.contains(u"1 πελάτης"_s)
-                         && told.contains(u"Βάλτε το αντίγραφο ξανά στη θέση του"_s),
+                         && told.contains(u"Βάλτε το αντίγραφο ξανά στη θέση του"_s) && rc == 1,
                      qPrintable(told));
             QVERIFY(QFileInfo::exists(journal));
             QVERIFY2(next().contains(u"δεν διαβάζεται πια"_s), "told again");
