@@ -45,9 +45,12 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
 // server) and the appointments'.
 QStringList KeptAsideFolders(const BackupSources& sources);
 
-// Restores photo `name` of the backup into `photosFolder` unless the office's file there hashes as the
-// backup wrote it (its size and time prove nothing): Missing when the backup lacks it or it could not
-// be written, Damaged when its stored bytes are no longer the ones the backup wrote (the office's file
-// then stays as it was).
-enum class PhotoBack { Restored, Missing, Damaged };
-PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder);
+// Restores photo `name` of the backup into `photosFolder` (under the file name `as`, when given)
+// unless the file there hashes as the backup wrote it (its size and time prove nothing): Missing when
+// the backup lacks it, Damaged when its stored bytes are no longer the ones the backup wrote (the
+// office's file then stays as it was), Unwritten when it could not be written there (`why`, in Greek).
+enum class PhotoBack { Restored, Missing, Damaged, Unwritten };
+PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder, QString* why = nullptr,
+                             const QString& as = {});
+// Whether the file at `path` holds photo `name` as the backup wrote it, its bytes hashed.
+bool HoldsBackupPhoto(const BackupEntry& entry, const QString& name, const QString& path);

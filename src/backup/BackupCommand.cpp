@@ -72,7 +72,10 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << noted << QStringLiteral("\nΔεν πάρθηκε αντίγραφο ασφαλείας.") << Qt::endl;
         return 1;
     }
-    if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
+    // A cut restore whose photos or appointments could not all be put back fails the command even
+    // once the backup is taken: the scheduler hears of it.
+    bool unfinished = false;
+    if (const QString finished = FinishCutRestore(sources, &unfinished); !finished.isEmpty())
         err << finished << Qt::endl;
     giveIdentity(sources.databaseFolder);
     const BackupResult result = TakeBackup(sources, folder, options, true);
@@ -122,7 +125,7 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
             << Qt::endl;
         return BackupDecayedExit;
     }
-    return 0;
+    return unfinished ? 1 : 0;
 }
 
 QString CommandLogFile()

@@ -5,6 +5,7 @@
 #include "core/PhotosFolder.h"
 #include "core/Settings.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "platform/basics/Counted.h"
 
 #include <QDir>
@@ -359,15 +360,36 @@ void BackupWriter::photoDecayed(const QString& name, const QString& stored, cons
 
 using namespace backup;
 
-PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder)
+namespace {
+const BackupPhoto* photoOf(const BackupEntry& entry, const QString& name)
 {
     const auto photo = std::find_if(entry.manifest.photos.begin(), entry.manifest.photos.end(),
                                     [&](const BackupPhoto& p) { return p.name == name; });
-    if (photo == entry.manifest.photos.end())
+    return photo == entry.manifest.photos.end() ? nullptr : &*photo;
+}
+
+bool holdsPhoto(const BackupPhoto& photo, const QString& path)
+{
+    struct stat here;
+    return !photo.sha256.isEmpty() && kindAt(path, &here) == Kind::File && here.st_size == photo.size && sha256Of(path) == photo.sha256;
+}
+} // namespace
+
+bool HoldsBackupPhoto(const BackupEntry& entry, const QString& name, const QString& path)
+{
+    const BackupPhoto* photo = photoOf(entry, name);
+    return photo && holdsPhoto(*photo, path);
+}
+
+PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder, QString* why, const QString& as)
+{
+    const BackupPhoto* photo = photoOf(entry, name);
+    if (!photo)
         return PhotoBack::Missing;
     const QString from = photoPath(entry, *photo);
-    const QString to = FileInFolder(photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/'), name);
-    struct stat st, here;
+    const QString to = FileInFolder(photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/'),
+                                    as.isEmpty() ? name : as);
+    struct stat st;
     if (from.isEmpty() || to.isEmpty())
         return PhotoBack::Missing;
     const Kind stored = kindAt(from, &st);
@@ -381,24 +403,28 @@ PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, cons
         st.st_mtim = {time_t(photo->changed / 1000000000), long(photo->changed % 1000000000)};
     // The office's file is left as it is only when its bytes are proven the ones the backup wrote: a
     // size and a time say nothing of a byte decayed in place.
-    if (!photo->sha256.isEmpty() && kindAt(to, &here) == Kind::File && here.st_size == st.st_size && sha256Of(to) == photo->sha256)
+    if (holdsPhoto(*photo, to))
         return PhotoBack::Restored;
     const QString temp = to + QStringLiteral(".restoring");
     QFile::remove(temp);
+    const auto unwritten = [&] {
+        if (why)
+            *why = SystemErrorText(errno);
+        QFile::remove(temp);
+        return PhotoBack::Unwritten;
+    };
     // Proven as it is copied: bytes that are no longer the ones the backup wrote never take the
     // place of the office's file.
     Hash hash = newHash();
-    if (!hash || !copyFile(from, temp, st, Modes::Of(photosFolder), hash.get())) {
-        QFile::remove(temp);
+    if (!hash)
         return PhotoBack::Missing;
-    }
+    if (!copyFile(from, temp, st, Modes::Of(photosFolder), hash.get()))
+        return unwritten();
     if (!photo->sha256.isEmpty() && hexDigest(hash.get()) != photo->sha256) {
         QFile::remove(temp);
         return PhotoBack::Damaged;
     }
-    if (::rename(native(temp).constData(), native(to).constData()) != 0) {
-        QFile::remove(temp);
-        return PhotoBack::Missing;
-    }
+    if (::rename(native(temp).constData(), native(to).constData()) != 0)
+        return unwritten();
     return PhotoBack::Restored;
 }

@@ -91,6 +91,45 @@ QString identityCopy(const QString& databaseFolder)
         return QString();
     }
 }
+QString officeName(Database& main)
+{
+    return main.Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
+}
+
+// The identity the office's files hold now, from its main file or the copy beside it; empty where
+// neither can be read.
+QString identityNow(const QString& databaseFolder, QString& name)
+{
+    try {
+        auto db = OfficePlace::Of(databaseFolder)->OpenToRead(MainName);
+        name = officeName(*db);
+        if (const QString identity = OfficeIdentity(*db); !identity.isEmpty())
+            return identity;
+    } catch (const DatabaseError&) {
+    }
+    return identityCopy(databaseFolder);
+}
+
+// A journal of another office (copied in with its folder, or a server replaced by another office's)
+// is set aside under a name that says so, kept for whoever wants to read it, and told once.
+QString otherOfficesJournal(const QString& folder, const RestoreJournal& journal, bool server)
+{
+    const QString path = RestoreJournalPath(folder);
+    QString aside = path + QStringLiteral(".not-of-this-office");
+    for (int n = 2; n < 1000 && QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".not-of-this-office-%1").arg(n);
+    const bool moved = ::rename(native(path).constData(), native(aside).constData()) == 0;
+    const QString whose = journal.office.isEmpty() ? QStringLiteral("γραφείο χωρίς όνομα") : QStringLiteral("γραφείο «%1»").arg(journal.office);
+    // An earlier version's names no office: nothing proves it is this one's.
+    const QString of = journal.identity.isEmpty()
+                           ? QStringLiteral("που δεν γράφει σε ποιο γραφείο έγινε, και δεν φαίνεται αν είναι αυτού του γραφείου")
+                           : QStringLiteral("που διακόπηκε σε άλλο %1 (ταυτότητα %2), όχι σε αυτό το γραφείο").arg(whose, journal.identity);
+    return QStringLiteral("Στον κατάλογο %1 βρίσκεται το ημερολόγιο μιας επαναφοράς %2: δεν έγινε τίποτα με αυτό. %3")
+        .arg(server ? QStringLiteral("δεδομένων του σταθμού") : QStringLiteral("του γραφείου"), of,
+             moved ? QStringLiteral("Φυλάχτηκε ως \"%1\".").arg(QDir::toNativeSeparators(aside))
+                   : QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να μετονομαστεί· διαγράψτε το ή μετακινήστε το.")
+                         .arg(QDir::toNativeSeparators(path)));
+}
 } // namespace
 
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
@@ -199,8 +238,22 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     // of the backup's records leaves the office's files as they were.
     BackupCounts restored = *counts;
     QString shortOf;
+    // Whatever cuts the restore short from here on, the next program of the office finishes it.
+    RestoreJournal journal;
+    journal.backup = entry.path;
+    journal.time = entry.manifest.time;
+    journal.stagedMain = QFileInfo(staged.main).fileName();
+    journal.stationCode = sources.stationCode;
+    if (appointments) {
+        journal.appointments = sources.appointments;
+        journal.appointmentsBefore = FileBeforeAt(sources.appointments);
+    }
     try {
-        shortOf = RestoredShort(*Database::OpenReadOnly(staged.main), *counts, restored);
+        auto restoredMain = Database::OpenReadOnly(staged.main);
+        shortOf = RestoredShort(*restoredMain, *counts, restored);
+        journal.identity = OfficeIdentity(*restoredMain);
+        journal.office = officeName(*restoredMain);
+        journal.photos = PhotosBefore(*restoredMain, sources.photosFolder);
     } catch (const DatabaseError& e) {
         shortOf = e.message();
     }
@@ -214,9 +267,6 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         return result;
     }
     step(RestoreStep::CopiesWritten);
-    // Whatever cuts the restore short from here on, the next program of the office finishes it.
-    RestoreJournal journal{entry.path, entry.manifest.time, staged.main, QString(), QString(), sources.stationCode,
-                           appointments ? sources.appointments : QString(), sources.photosFolder};
     if (!WriteRestoreJournal(folder, journal)) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
@@ -236,25 +286,22 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         return result;
     }
     step(RestoreStep::Swapped);
-    const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments, step) : QString();
+    const QString appointmentsText =
+        appointments ? PutBackAppointments(entry, sources, counts->appointments, step, &journal.appointmentsBefore) : QString();
     journal.appointments.clear();
     WriteRestoreJournal(folder, journal);
     step(RestoreStep::AppointmentsRestored);
-    int photos = 0, missing = 0;
-    QStringList damaged;
-    try {
-        RestorePhotosOf(entry, *Database::OpenReadOnly(inFolder(folder, MainName)), sources.photosFolder, photos, missing, &damaged,
-                        step);
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "photos of the restored file unread: %s\n", qPrintable(e.message()));
-    }
+    const PhotosBack photos = RestorePhotos(entry, journal.photos, sources.photosFolder, journal.identity, step);
     step(RestoreStep::PhotosRestored);
-    QFile::remove(RestoreJournalPath(folder));
+    // What is still owed keeps the journal, for the next program of the office to finish.
+    result.unfinished = photos.failed();
+    if (!result.unfinished)
+        QFile::remove(RestoreJournalPath(folder));
     result.ok = true;
     result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3%4, %5.")
                       .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(restored), appointmentsText,
-                           Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
-    result.text += MissingPhotosText(missing, damaged);
+                           Counted(photos.restored, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
+    result.text += PhotosBackText(photos);
     if (!beforePath.isEmpty())
         result.text += QStringLiteral("\nΤα αρχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(beforePath);
@@ -266,7 +313,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     return result;
 }
 
-QString FinishCutRestore(const BackupSources& sources)
+QString FinishCutRestore(const BackupSources& sources, bool* failed)
 {
     const bool server = OfficePlace::Of(sources.databaseFolder)->CopiedAsRows();
     const QString folder = RestoreJournalFolder(sources);
@@ -334,26 +381,46 @@ QString FinishCutRestore(const BackupSources& sources)
                                       "αντικατάσταση δεν ολοκληρώνεται: %1")
                     .arg(e.message());
             }
-        } else if (QFileInfo::exists(journal->stagedMain)) {
+        } else if (QFileInfo::exists(inFolder(folder, journal->stagedMain))) {
             QFile::remove(RestoreJournalPath(folder));
             return QString();
         }
     }
+    // Acted on only in the office it names: the identity the restore left, which the office's files
+    // hold now (the swap finished).
+    QString name;
+    const QString here = identityNow(sources.databaseFolder, name);
+    // What stays owed fails the command that could not finish it.
+    const auto owed = [failed](QString text) {
+        if (failed)
+            *failed = true;
+        return text;
+    };
+    if (here.isEmpty() && !journal->identity.isEmpty())
+        return owed(QStringLiteral("Στον κατάλογο %1 βρίσκεται το ημερολόγιο μιας επαναφοράς που διακόπηκε, αλλά η ταυτότητα "
+                              "του γραφείου δεν διαβάζεται, και δεν φαίνεται αν είναι αυτού του γραφείου: δεν έγινε τίποτα "
+                              "με αυτό. Ελέγξτε τα αρχεία του γραφείου ή κάντε ξανά την επαναφορά.")
+                        .arg(server ? QStringLiteral("δεδομένων του σταθμού") : QStringLiteral("του γραφείου")));
+    if (here != journal->identity || (here.isEmpty() && name != journal->office))
+        return otherOfficesJournal(folder, *journal, server);
+    // The appointments are the station's that ran it, in its own data folder: only it brings them back.
+    const bool ours = journal->stationCode == sources.stationCode && journal->appointments == sources.appointments;
+    // Another station with nothing left to do here says nothing.
+    if (journal->photosDone && !(ours && !journal->appointments.isEmpty()))
+        return QString();
     const QString replaced = server ? QStringLiteral("αντικατέστησε τα στοιχεία του γραφείου στον διακομιστή")
                                     : QStringLiteral("αντικατέστησε τα αρχεία του γραφείου");
     const QString restoring = journal->appointments + QStringLiteral(".restoring");
     const std::optional<BackupManifest> manifest = backup::readManifest(journal->backup);
     const bool readable = manifest && manifest->time == journal->time;
     const BackupEntry entry{journal->backup, QFileInfo(journal->backup).fileName(), readable ? *manifest : BackupManifest()};
-    // The appointments are the station's that ran it, in its own data folder: only it brings them back.
-    const bool ours = journal->stationCode == sources.stationCode && journal->appointments == sources.appointments;
     if (!readable || !QuickBackupFault(entry).isEmpty()) {
         // What can not be finished is told at every start until the backup is back or another
         // restore is done; a half-written appointments' copy is nobody's.
         if (!journal->appointments.isEmpty() && ours)
             QFile::remove(restoring);
         const BackupOffice office = CurrentOffice(sources);
-        return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού %5, και το αντίγραφο δεν "
+        return owed(QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού %5, και το αντίγραφο δεν "
                               "διαβάζεται πια στον κατάλογο \"%2\". Το γραφείο έχει τώρα τα στοιχεία του αντιγράφου (%3), "
                               "αλλά %4 του δεν επαναφέρθηκαν όλα. Βάλτε το αντίγραφο ξανά στη θέση του και ξεκινήστε ξανά "
                               "το πρόγραμμα για να ολοκληρωθεί η επαναφορά, ή επαναφέρετε άλλο αντίγραφο ασφαλείας.")
@@ -361,37 +428,57 @@ QString FinishCutRestore(const BackupSources& sources)
                  office.estates < 0 ? QStringLiteral("τα αρχεία του δεν διαβάζονται") : CountedRecords(countsOf(office)),
                  journal->appointments.isEmpty() ? QStringLiteral("οι φωτογραφίες")
                                                  : QStringLiteral("οι φωτογραφίες και τα ραντεβού"),
-                 replaced);
+                 replaced));
     }
-    QString appointmentsText;
+    bool unfinished = false;
+    QString appointmentsText, appointmentsTold;
     if (!journal->appointments.isEmpty() && ours) {
-        appointmentsText = PutBackAppointments(entry, sources, entry.manifest.appointments);
-        journal->appointments.clear();
-    }
-    int photos = 0, missing = 0;
-    QStringList damaged;
-    if (!journal->photosDone) {
-        try {
-            if (!main)
-                main = Database::OpenReadOnly(inFolder(folder, MainName));
-            RestorePhotosOf(entry, *main, journal->photosFolder, photos, missing, &damaged);
-        } catch (const DatabaseError& e) {
-            return QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 διακόπηκε αφού %3, και οι "
-                                  "φωτογραφίες του δεν επαναφέρονται τώρα: %2")
-                .arg(BackupTimeText(journal->time), e.message(), replaced);
+        // Never under a program that has the file open: it would go on with the file replaced.
+        QStringList open;
+        for (const RunningProgram& p : RunningPrograms(QFileInfo(sources.appointments).absolutePath(),
+                                                       {QStringLiteral("Orvalis"), QStringLiteral("Brinomel")}))
+            open << p.describe();
+        if (!open.isEmpty()) {
+            unfinished = true;
+            appointmentsTold = QStringLiteral("\nΤα ραντεβού του αντιγράφου δεν επαναφέρθηκαν ακόμη, γιατί το αρχείο \"%1\" είναι "
+                                              "ανοιχτό: %2. Κλείστε τα· θα επαναφερθούν με την επόμενη εκκίνηση του "
+                                              "προγράμματος ή εντολή «Orvalis --restore».")
+                                   .arg(QDir::toNativeSeparators(sources.appointments), open.join(QStringLiteral(", ")));
+        } else {
+            QString aside;
+            appointmentsText = PutBackAppointments(entry, sources, entry.manifest.appointments, {}, &journal->appointmentsBefore, &aside);
+            if (!aside.isEmpty())
+                appointmentsTold = QStringLiteral("\nΤο αρχείο των ραντεβού \"%1\" άλλαξε μετά τη διακοπή της επαναφοράς και κρατήθηκε "
+                                                  "όπως είναι· τα ραντεβού του αντιγράφου φυλάχτηκαν δίπλα του ως \"%2\".")
+                                       .arg(QDir::toNativeSeparators(sources.appointments), QDir::toNativeSeparators(aside));
+            else if (appointmentsText.isEmpty())
+                appointmentsTold = QStringLiteral("\nΤα ραντεβού του αντιγράφου δεν μπόρεσαν να γραφτούν δίπλα στο αρχείο \"%1\", "
+                                                  "που έμεινε όπως ήταν.")
+                                       .arg(QDir::toNativeSeparators(sources.appointments));
+            unfinished = appointmentsText.isEmpty() && aside.isEmpty();
+            journal->appointments.clear();
         }
-        journal->photosDone = true;
     }
-    if (journal->appointments.isEmpty())
+    PhotosBack photos;
+    if (!journal->photosDone) {
+        // Into this program's own photos folder of the office, never a path another station wrote.
+        photos = RestorePhotos(entry, journal->photos, sources.photosFolder, journal->identity);
+        journal->photosDone = !photos.failed();
+        unfinished = unfinished || photos.failed();
+    }
+    if (journal->appointments.isEmpty() && journal->photosDone)
         QFile::remove(RestoreJournalPath(folder));
     else if (!WriteRestoreJournal(folder, *journal))
-        return QString();
+        unfinished = true;
+    if (failed)
+        *failed = unfinished;
     QString text = QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 είχε διακοπεί αφού %4, και "
-                                  "ολοκληρώθηκε τώρα: %2%3.")
-                       .arg(BackupTimeText(journal->time), Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
-                            appointmentsText, replaced);
-    text += MissingPhotosText(missing, damaged);
-    if (!journal->appointments.isEmpty())
+                                  "%5: %2%3.")
+                       .arg(BackupTimeText(journal->time), Counted(photos.restored, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
+                            appointmentsText, replaced,
+                            unfinished ? QStringLiteral("δεν ολοκληρώθηκε ακόμη") : QStringLiteral("ολοκληρώθηκε τώρα"));
+    text += PhotosBackText(photos) + appointmentsTold;
+    if (!journal->appointments.isEmpty() && !ours)
         text += QStringLiteral("\nΤα ραντεβού του σταθμού που έκανε την επαναφορά (κωδικός %1) επαναφέρονται όταν ξεκινήσει "
                                "εκεί το πρόγραμμα.")
                     .arg(journal->stationCode);

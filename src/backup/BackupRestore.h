@@ -68,7 +68,10 @@ QString DescribeBackup(const BackupEntry& entry, const BackupCounts& counts);
 // the station that ran it, the photos, counted), or, where its backup can no longer be read, what the
 // office now holds and how to go on. Empty when no restore was cut short; else in Greek. Before the
 // office's databases are opened: the start, "--backup" and "--restore" run it first.
-QString FinishCutRestore(const BackupSources& sources);
+// Nothing is acted on for a journal of another office (set aside, told once), and nothing written
+// over what was saved since the cut (kept; the backup's version beside it, told). `failed`: what it
+// owed was not all put in place (a photo not written, the appointments' file open), told in the text.
+QString FinishCutRestore(const BackupSources& sources, bool* failed = nullptr);
 // The next start tells what the restore brought back: the text waits in the data folder.
 void NoteRestore(const QString& text);
 // Shows the note once, if a restore left one.

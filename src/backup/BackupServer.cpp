@@ -3,6 +3,7 @@
 #include "backup/BackupStore.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeCopy.h"
+#include "core/OfficeIdentity.h"
 #include "core/MoveNotes.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
@@ -249,8 +250,15 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         }
         step(RestoreStep::CurrentKept);
         const QString journalFolder = RestoreJournalFolder(sources);
-        RestoreJournal journal{entry.path, entry.manifest.time, QString(), address, QString(), sources.stationCode,
-                               appointments ? sources.appointments : QString(), sources.photosFolder};
+        RestoreJournal journal;
+        journal.backup = entry.path;
+        journal.time = entry.manifest.time;
+        journal.server = address;
+        journal.stationCode = sources.stationCode;
+        if (appointments) {
+            journal.appointments = sources.appointments;
+            journal.appointmentsBefore = FileBeforeAt(sources.appointments);
+        }
         QStringList leftOut;
         QString fault;
         BackupCounts restored = *counts;
@@ -275,6 +283,9 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
                 // Whatever cuts the restore short from here on, the next program of this station
                 // finishes it, once the server tells that this transaction committed.
                 journal.transaction = server.main->Scalar(QStringLiteral("SELECT txid_current()")).toString();
+                journal.identity = OfficeIdentity(*server.main);
+                journal.office = server.main->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
+                journal.photos = PhotosBefore(*server.main, sources.photosFolder);
                 if (!WriteRestoreJournal(journalFolder, journal)) {
                     result.text = JournalUnwrittenText(journalFolder);
                     return result;
@@ -295,22 +306,24 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
             return result;
         }
         step(RestoreStep::Swapped);
-        const QString appointmentsText = appointments ? PutBackAppointments(entry, sources, counts->appointments, step) : QString();
+        const QString appointmentsText =
+            appointments ? PutBackAppointments(entry, sources, counts->appointments, step, &journal.appointmentsBefore) : QString();
         journal.appointments.clear();
         WriteRestoreJournal(journalFolder, journal);
         step(RestoreStep::AppointmentsRestored);
-        int photos = 0, missing = 0;
-        QStringList damaged;
-        RestorePhotosOf(entry, *server.main, sources.photosFolder, photos, missing, &damaged, step);
+        const PhotosBack photos = RestorePhotos(entry, journal.photos, sources.photosFolder, journal.identity, step);
         step(RestoreStep::PhotosRestored);
-        QFile::remove(RestoreJournalPath(journalFolder));
+        // What is still owed keeps the journal, for this station's next program to finish.
+        result.unfinished = photos.failed();
+        if (!result.unfinished)
+            QFile::remove(RestoreJournalPath(journalFolder));
         result.ok = true;
         result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
                                      "%4%5, %6.")
                           .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station,
                                CountedRecords(restored), appointmentsText,
-                               Counted(photos, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
-        result.text += MissingPhotosText(missing, damaged);
+                               Counted(photos.restored, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
+        result.text += PhotosBackText(photos);
         result.text += QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
                            .arg(taken.path);
         if (!appointmentsAside.isEmpty())

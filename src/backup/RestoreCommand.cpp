@@ -135,7 +135,9 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     const QString folder = CurrentBackupFolder();
     const BackupSources sources = CurrentBackupSources();
     // A restore cut short is finished, or told, before anything of the office is weighed.
-    if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
+    // What it could not put in place fails the command, whatever else the command then does.
+    bool unfinished = false;
+    if (const QString finished = FinishCutRestore(sources, &unfinished); !finished.isEmpty())
         err << finished << Qt::endl;
     const std::vector<BackupEntry> entries = ListBackups(folder);
     const QDateTime now = Now();
@@ -166,7 +168,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             err << QStringLiteral("Ο κατάλογος \"%1\" δεν έχει αντίγραφα ασφαλείας που να περνούν τον έλεγχο.").arg(folder) << Qt::endl;
             return 1;
         }
-        return 0;
+        return unfinished ? 1 : 0;
     }
     const std::optional<BackupEntry> entry = chosen(word, entries, now, office);
     if (!entry) {
@@ -255,5 +257,5 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     }
     NoteRestore(result.text);
     out << result.text << Qt::endl;
-    return 0;
+    return result.unfinished ? 1 : 0;
 }

@@ -4,7 +4,7 @@
 #include "backup/BackupStore.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
-#include "core/OfficeIdentity.h"
+#include "core/FileHelpers.h"
 #include "core/PhotosFolder.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -53,8 +55,29 @@ std::vector<std::pair<QString, QStringList>> watchedFolders(const BackupEntry& e
     return folders;
 }
 
-// A journal is a few lines; anything larger is none of ours.
-constexpr qint64 JournalLimit = 64 * 1024;
+// A journal is a line for each photo the restore puts back; anything larger is none of ours.
+constexpr qint64 JournalLimit = 64 * 1024 * 1024;
+
+// "size:time:inode", or empty for a file that was not there: in text, as JSON's numbers would lose
+// a time in nanoseconds.
+QString stateText(const FileBefore& f)
+{
+    return f.missing ? QString() : QStringLiteral("%1:%2:%3").arg(f.size).arg(f.changed).arg(f.inode);
+}
+
+FileBefore stateFrom(const QString& name, const QString& text)
+{
+    FileBefore f;
+    f.name = name;
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return f;
+    f.missing = false;
+    f.size = parts[0].toLongLong();
+    f.changed = parts[1].toLongLong();
+    f.inode = parts[2].toULongLong();
+    return f;
+}
 
 } // namespace
 
@@ -68,8 +91,31 @@ QString RestoreJournalPath(const QString& folder)
     return inFolder(folder, QStringLiteral("Orvalis.restore-journal"));
 }
 
+FileBefore FileBeforeAt(const QString& path, const QString& name)
+{
+    FileBefore f;
+    f.name = name;
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0)
+        return f;
+    f.missing = false;
+    f.size = st.st_size;
+    f.changed = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    f.inode = st.st_ino;
+    return f;
+}
+
+bool StandsAsBefore(const FileBefore& before, const QString& path)
+{
+    const FileBefore now = FileBeforeAt(path, before.name);
+    return now.missing == before.missing && now.size == before.size && now.changed == before.changed && now.inode == before.inode;
+}
+
 bool WriteRestoreJournal(const QString& folder, const RestoreJournal& journal)
 {
+    QJsonArray photos;
+    for (const FileBefore& p : journal.photos)
+        photos.append(QJsonArray{p.name, stateText(p)});
     const QJsonObject o{{QStringLiteral("backup"), journal.backup},
                         {QStringLiteral("time"), journal.time.toString(Qt::ISODateWithMs)},
                         {QStringLiteral("stagedMain"), journal.stagedMain},
@@ -77,10 +123,13 @@ bool WriteRestoreJournal(const QString& folder, const RestoreJournal& journal)
                         {QStringLiteral("transaction"), journal.transaction},
                         {QStringLiteral("stationCode"), journal.stationCode},
                         {QStringLiteral("appointments"), journal.appointments},
-                        {QStringLiteral("photosFolder"), journal.photosFolder},
-                        {QStringLiteral("photosDone"), journal.photosDone}};
+                        {QStringLiteral("photosDone"), journal.photosDone},
+                        {QStringLiteral("identity"), journal.identity},
+                        {QStringLiteral("office"), journal.office},
+                        {QStringLiteral("appointmentsBefore"), stateText(journal.appointmentsBefore)},
+                        {QStringLiteral("photos"), photos}};
     QSaveFile file(RestoreJournalPath(folder));
-    const QByteArray text = QJsonDocument(o).toJson();
+    const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
@@ -97,17 +146,31 @@ std::optional<RestoreJournal> ReadRestoreJournal(const QString& folder, bool& fo
         return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(file.read(JournalLimit)).object();
     const auto text = [&o](const char* key) { return o.value(QLatin1StringView(key)).toString(); };
-    RestoreJournal j{text("backup"),       QDateTime::fromString(text("time"), Qt::ISODateWithMs),
-                     text("stagedMain"),   text("server"),
-                     text("transaction"),  text("stationCode"),
-                     text("appointments"), text("photosFolder"),
-                     o.value(QStringLiteral("photosDone")).toBool()};
+    RestoreJournal j;
+    j.backup = text("backup");
+    j.time = QDateTime::fromString(text("time"), Qt::ISODateWithMs);
+    // A name in the office's folder: an earlier version wrote the restoring station's whole path.
+    j.stagedMain = QFileInfo(text("stagedMain")).fileName();
+    j.server = text("server");
+    j.transaction = text("transaction");
+    j.stationCode = text("stationCode");
+    j.appointments = text("appointments");
+    j.photosDone = o.value(QStringLiteral("photosDone")).toBool();
+    j.identity = text("identity");
+    j.office = text("office");
+    j.appointmentsBefore = stateFrom(QString(), text("appointmentsBefore"));
+    bool photosRead = true;
+    for (const QJsonValue& p : o.value(QStringLiteral("photos")).toArray()) {
+        const QJsonArray pair = p.toArray();
+        photosRead = photosRead && pair.size() == 2 && !pair[0].toString().isEmpty();
+        j.photos.push_back(stateFrom(pair[0].toString(), pair[1].toString()));
+    }
     // A folder's names its swap's copy, a server's its address; a transaction is a number.
     bool number = true;
     if (!j.transaction.isEmpty())
         j.transaction.toULongLong(&number);
     foreign = j.backup.isEmpty() || !j.time.isValid() || j.stagedMain.isEmpty() == j.server.isEmpty() || !number
-              || (!j.transaction.isEmpty() && j.server.isEmpty());
+              || (!j.transaction.isEmpty() && j.server.isEmpty()) || !photosRead;
     if (foreign)
         return std::nullopt;
     return j;
@@ -225,10 +288,23 @@ bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sourc
     return !aside.isEmpty();
 }
 
+QString BackupVersionBeside(const QString& path, const QDateTime& backupTime)
+{
+    return path + QStringLiteral(".from-backup-") + backupTime.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+}
+
 QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count,
-                            const std::function<void(RestoreStep)>& step)
+                            const std::function<void(RestoreStep)>& step, const FileBefore* before, QString* aside)
 {
     const QString temp = sources.appointments + QStringLiteral(".restoring");
+    if (before && !StandsAsBefore(*before, sources.appointments)) {
+        // Saved since the restore was cut short: the station's stays, the backup's goes beside it.
+        QFile::remove(temp);
+        const QString beside = BackupVersionBeside(sources.appointments, entry.manifest.time);
+        if (aside && ExtractBackupFile(entry, QStringLiteral("appointments"), beside))
+            *aside = beside;
+        return QString();
+    }
     const bool written = ExtractBackupFile(entry, QStringLiteral("appointments"), temp);
     if (written && step)
         step(RestoreStep::AppointmentsWritten);
@@ -293,38 +369,87 @@ QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& so
     return {};
 }
 
-void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
-                     QStringList* damaged, const std::function<void(RestoreStep)>& step)
+std::vector<FileBefore> PhotosBefore(Database& restored, const QString& photosFolder)
 {
+    std::vector<FileBefore> photos;
     if (photosFolder.isEmpty())
-        return;
-    QDir().mkpath(photosFolder);
-    try {
-        auto rs = restored.OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            const QString name = rs->Fields(0).toString();
-            switch (RestoreBackupPhoto(entry, name, photosFolder)) {
-            case PhotoBack::Restored:
-                ++photos;
-                if (step)
-                    step(RestoreStep::PhotoRestored);
-                break;
-            case PhotoBack::Missing:
-                ++missing;
-                break;
-            case PhotoBack::Damaged:
-                if (damaged)
-                    *damaged << name;
-                else
-                    ++missing;
-                break;
-            }
-        }
-        // The folder the photos came back to is the restored office's from now on.
-        WritePhotosMark(photosFolder, OfficeIdentity(restored));
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "photos of the restored office unread: %s\n", qPrintable(e.message()));
+        return photos;
+    const QString folder = photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/');
+    auto rs = restored.OpenRecordset(QStringLiteral("SELECT DISTINCT img_name FROM est_images WHERE img_name IS NOT NULL"));
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        const QString name = rs->Fields(0).toString();
+        const QString path = FileInFolder(folder, name);
+        photos.push_back(path.isEmpty() ? FileBefore{name} : FileBeforeAt(path, name));
     }
+    return photos;
+}
+
+PhotosBack RestorePhotos(const BackupEntry& entry, const std::vector<FileBefore>& photos, const QString& photosFolder,
+                         const QString& identity, const std::function<void(RestoreStep)>& step)
+{
+    PhotosBack back;
+    if (photosFolder.isEmpty())
+        return back;
+    // The folder the photos come back to is the restored office's from now on.
+    const auto marked = qScopeGuard([&photosFolder, &identity, &back] {
+        if (back.folderFault.isEmpty() && QFileInfo(photosFolder).isDir())
+            WritePhotosMark(photosFolder, identity);
+    });
+    if (photos.empty())
+        return back;
+    // Never made where a share should be: a folder missing here is told, and the photos wait for it.
+    if (back.folderFault = ReadyPhotosFolder(photosFolder); !back.folderFault.isEmpty())
+        return back;
+    const QString folder = photosFolder.endsWith(QLatin1Char('/')) ? photosFolder : photosFolder + QLatin1Char('/');
+    for (const FileBefore& photo : photos) {
+        const QString path = FileInFolder(folder, photo.name);
+        // Not as the restore found it: put back before the cut, or saved anew since, which is kept.
+        QString as;
+        if (!path.isEmpty() && !StandsAsBefore(photo, path) && !HoldsBackupPhoto(entry, photo.name, path))
+            as = QFileInfo(BackupVersionBeside(path, entry.manifest.time)).fileName();
+        QString why;
+        switch (RestoreBackupPhoto(entry, photo.name, photosFolder, &why, as)) {
+        case PhotoBack::Restored:
+            if (as.isEmpty())
+                ++back.restored;
+            else
+                back.keptAside << as;
+            if (step)
+                step(RestoreStep::PhotoRestored);
+            break;
+        case PhotoBack::Missing:
+            ++back.missing;
+            break;
+        case PhotoBack::Damaged:
+            back.damaged << photo.name;
+            break;
+        case PhotoBack::Unwritten:
+            back.unwritten << QStringLiteral("\"%1\" (%2)").arg(as.isEmpty() ? photo.name : as, why);
+            break;
+        }
+    }
+    return back;
+}
+
+QString PhotosBackText(const PhotosBack& back)
+{
+    QString text = MissingPhotosText(back.missing, back.damaged);
+    if (back.keptAside.size() == 1)
+        text += QStringLiteral(" Μια φωτογραφία που άλλαξε στο γραφείο μετά τη διακοπή της επαναφοράς κρατήθηκε όπως είναι· "
+                               "του αντιγράφου φυλάχτηκε δίπλα της ως \"%1\".")
+                    .arg(back.keptAside.front());
+    else if (!back.keptAside.isEmpty())
+        text += QStringLiteral(" %1 φωτογραφίες που άλλαξαν στο γραφείο μετά τη διακοπή της επαναφοράς κρατήθηκαν όπως είναι· "
+                               "του αντιγράφου φυλάχτηκαν δίπλα τους: \"%2\".")
+                    .arg(back.keptAside.size())
+                    .arg(back.keptAside.join(QStringLiteral("\", \"")));
+    if (!back.unwritten.isEmpty())
+        text += QStringLiteral(" Δεν γράφτηκαν στον φάκελο των φωτογραφιών: %1. Διορθώστε το και εκτελέστε ξανά την εντολή "
+                               "ή ξεκινήστε ξανά το πρόγραμμα, για να γραφτούν.")
+                    .arg(back.unwritten.join(QStringLiteral(", ")));
+    if (!back.folderFault.isEmpty())
+        text += QStringLiteral(" Οι φωτογραφίες δεν επαναφέρθηκαν: ") + back.folderFault;
+    return text;
 }
 
 bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to)

@@ -37,26 +37,47 @@ struct RestoreResult
 {
     bool ok = false;
     QString text;   // Greek: what was restored, or why nothing was
+    // Restored, but what it owed was not all written (photos): told in `text`, finished by the next
+    // program of the office, and the command exits as failed.
+    bool unfinished = false;
     // Refused under the gate because it would take from others more than was agreed (what nobody
     // was asked about, or more rows than the question counted): what to ask again, counted as it
     // stands now. Agreed to, the restore may be run again with their keys.
     std::vector<OthersLoss> othersToAsk;
 };
 
+// A file as a restore found it before it put the backup's in its place: one written since (a save
+// after the restore was cut short) no longer stands so, and is kept. Known by its size, time and
+// inode, never by its folder's path, which another station reaches by another.
+struct FileBefore
+{
+    QString name;   // a photo's; empty for the appointments
+    bool missing = true;
+    qint64 size = 0;
+    qint64 changed = 0;   // its time, in nanoseconds
+    quint64 inode = 0;
+};
+FileBefore FileBeforeAt(const QString& path, const QString& name = {});
+bool StandsAsBefore(const FileBefore& before, const QString& path);
+
 // What a restore still owes once it began to replace the office (a folder's swap, a server's
 // commit), kept so that whichever program of the office comes next finishes it (FinishCutRestore):
-// written before, taken away once the photos are back.
+// written before, taken away once the photos are back. It names the office and the backup, never a
+// station's folder: the photos go back into the finishing program's own photos folder of the office.
 struct RestoreJournal
 {
     QString backup;          // the backup's folder
     QDateTime time;          // its manifest's time, so that another backup of that name is not taken for it
-    QString stagedMain;      // a folder's: the swap's copy of the main file, gone once the swap renamed it in place
+    QString stagedMain;      // a folder's: the file name of the swap's copy of the main file in the office's folder
     QString server;          // a server's: its address
     QString transaction;     // a server's: the transaction that writes the rows, until it is known committed
     QString stationCode;     // the station that ran it, whose appointments it brings back
     QString appointments;    // that station's file, empty when none are brought back or they are back
-    QString photosFolder;
     bool photosDone = false;
+    QString identity;        // the office's identity as the restore leaves it
+    QString office;          // and its name, which a journal of another office is told by
+    FileBefore appointmentsBefore;
+    std::vector<FileBefore> photos;   // each the restored rows name, as the office's file stood
 };
 // Where the journal of a restore into the office of `sources` is kept: a folder's beside the
 // office's files, a server's in the station's data folder beside the appointments it brings back
@@ -99,9 +120,14 @@ QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sourc
 // False when it could not be kept.
 bool KeepAppointmentsBefore(const BackupEntry& entry, const BackupSources& sources, bool& sound, QString& aside);
 // The backup's appointments put in place of the station's file: the restore's words for them
-// (", 3 ραντεβού"), or empty when they could not be written and the file stayed as it was.
+// (", 3 ραντεβού"), or empty when they could not be written and the file stayed as it was. Where
+// the station's file no longer stands as `before` found it (saved since), it is kept, and the
+// backup's written beside it, named in `aside` (empty when that could not be written either).
 QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sources, qint64 count,
-                            const std::function<void(RestoreStep)>& step = {});
+                            const std::function<void(RestoreStep)>& step = {}, const FileBefore* before = nullptr,
+                            QString* aside = nullptr);
+// The name beside `path` that a backup's version of a file changed since a cut restore is kept under.
+QString BackupVersionBeside(const QString& path, const QDateTime& backupTime);
 
 // Empty while the backup is still in its folder as its manifest named it; else that it went (the
 // keeping rules of another station removed it while the restore waited for its administrator), in
@@ -126,11 +152,30 @@ QString LockAndCheckForRestore(const BackupEntry& entry, const BackupSources& so
                                const std::function<QStringList()>& inTheWay, std::optional<BackupCounts>& counts,
                                const std::function<void(RestoreStep)>& step);
 
-// The photos the restored rows of `restored` name, brought back from the backup into
-// `photosFolder` (none when it is empty); counted as brought back or missing from the backup, and
-// those found decayed named in `damaged` (counted as missing without it).
-void RestorePhotosOf(const BackupEntry& entry, Database& restored, const QString& photosFolder, int& photos, int& missing,
-                     QStringList* damaged = nullptr, const std::function<void(RestoreStep)>& step = {});
+// The photos the restored rows of `restored` name, each as the office's file in `photosFolder` stands
+// now (FileBefore): what a restore puts back, and what it counts as missing from the backup.
+std::vector<FileBefore> PhotosBefore(Database& restored, const QString& photosFolder);
+
+// What putting the photos back came to.
+struct PhotosBack
+{
+    int restored = 0;
+    int missing = 0;          // named by the restored rows, not in the backup
+    QStringList damaged;      // stored bytes found decayed
+    QStringList unwritten;    // "name" (why)
+    QStringList keptAside;    // changed since the cut: the office's kept, the backup's beside it under this name
+    QString folderFault;      // the photos folder not there: nothing was put back
+    // Not all that was owed is in place: the journal stays, and the command says it failed.
+    bool failed() const { return !unwritten.isEmpty() || !folderFault.isEmpty(); }
+};
+// The photos of `photos` brought back from the backup into `photosFolder` (none when it is empty),
+// which must already be there (the office's own is made beside its main file, never a share's): a
+// photo whose file no longer stands as `photos` found it and is not the backup's is kept, the
+// backup's written beside it. The folder is given the mark of the office `identity` names.
+PhotosBack RestorePhotos(const BackupEntry& entry, const std::vector<FileBefore>& photos, const QString& photosFolder,
+                         const QString& identity, const std::function<void(RestoreStep)>& step = {});
+// The restore's sentences on what of the photos was not put back as the backup holds it; empty for none.
+QString PhotosBackText(const PhotosBack& back);
 
 // A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
 // `to`, flushed: every restore reads a backup's databases through here. False when the backup

@@ -25,6 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <QProcess>
 #include <QRegularExpression>
@@ -66,7 +69,8 @@ int childMain(const QStringList& args)
 {
     const QString mode = args.value(2), folder = args.value(3);
     if (mode == u"hold"_s) {
-        ProgramPresence presence(folder, u"Orvalis"_s);
+        // hold FOLDER [PROGRAM]: as Orvalis, or as the program named (Brinomel).
+        ProgramPresence presence(folder, args.value(4, u"Orvalis"_s));
         std::printf(presence.held() ? "ready\n" : "failed\n");
         std::fflush(stdout);
         std::getchar();   // until the test closes the pipe or ends the process
@@ -264,6 +268,53 @@ class tst_Restore : public QObject
         folder->closeDatabases();
         dbAppointments.reset();
         return list;
+    }
+
+    static QByteArray photoBytes(int i) { return QByteArray(1000 * (i + 1), char('a' + i)); }
+
+    // An office of three photos and an appointment backed up, then its photos, appointments and
+    // clients gone and its databases closed, as a restore finds it.
+    BackupEntry threePhotosThenEmptied()
+    {
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        for (int i = 0; i < 3; ++i) {
+            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i)), photoBytes(i));
+        }
+        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
+        const BackupEntry entry = takeOne();
+        dbAppointments->Execute(u"DELETE FROM appointments"_s);
+        for (int i = 0; i < 3; ++i)
+            QFile::remove(live(u"PHOTOS/p%1.jpg"_s.arg(i)));
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        return entry;
+    }
+
+    // The restore of `entry` by station ST-1 of the office at `office` (the folder, or a path that
+    // reaches it), ended as a crash ends it at `step`.
+    static bool restoreKilledAt(const QString& office, const BackupEntry& entry, RestoreStep step)
+    {
+        Child killed;
+        killed.start({u"restore-killed"_s, office, entry.path, QString::number(int(step))});
+        return killed.process->waitForFinished(120000) && killed.process->exitCode() == 9;
+    }
+
+    // "Orvalis --restore" (the list) run by the program in `programFolder`: what it told, and its
+    // exit code in `rc`.
+    static QString listCommand(const QString& programFolder, int& rc)
+    {
+        Child c;
+        c.start({u"command"_s, programFolder, programFolder + u"logs/Orvalis.log"_s, u"--restore"_s});
+        c.process->waitForFinished(120000);
+        rc = c.process->exitCode();
+        return QString::fromUtf8(c.process->readAllStandardError());
+    }
+
+    static qint64 appointmentsIn(const QString& path, const QString& subject)
+    {
+        return Database::OpenReadOnly(path)->Scalar(u"SELECT count(*) FROM appointments WHERE app_subject = ?"_s, {subject}).toLongLong();
     }
 
 private slots:
@@ -1350,25 +1401,10 @@ private slots:
         QFETCH(int, step);
         QFETCH(QString, station);
         QFETCH(bool, backupGone);
-        const auto photo = [](int i) { return QByteArray(1000 * (i + 1), char('a' + i)); };
-        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
-        for (int i = 0; i < 3; ++i) {
-            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
-            WriteFileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i)), photo(i));
-        }
-        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
-        const BackupEntry entry = takeOne();
+        const auto photo = &tst_Restore::photoBytes;
+        const BackupEntry entry = threePhotosThenEmptied();
         QCOMPARE(entry.manifest.appointments, qint64(1));
-        dbAppointments->Execute(u"DELETE FROM appointments"_s);
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(QFile::remove(live(u"PHOTOS/p%1.jpg"_s.arg(i))));
-        dbMain->Execute(u"DELETE FROM clients"_s);
-        folder->closeDatabases();
-        dbAppointments.reset();
-        Child killed;
-        killed.start({u"restore-killed"_s, folder->path(), entry.path, QString::number(step)});
-        QVERIFY(killed.process->waitForFinished(120000));
-        QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
+        QVERIFY(restoreKilledAt(folder->path(), entry, RestoreStep(step)));
         QCOMPARE(clients(), 1);
         const int photosBefore = int(QDir(live(u"PHOTOS"_s)).entryList(QDir::Files).size());
         QCOMPARE(photosBefore, step == int(RestoreStep::PhotoRestored) ? 1 : step == int(RestoreStep::PhotosRestored) ? 3 : 0);
@@ -1378,17 +1414,13 @@ private slots:
         const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
         QVERIFY(SaveSettings());
         QVERIFY(SaveIniSettings(false));
-        const auto next = [&] {
-            Child c;
-            c.start({u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), u"--restore"_s});
-            c.process->waitForFinished(120000);
-            return QString::fromUtf8(c.process->readAllStandardError());
-        };
+        int rc = -1;
+        const auto next = [&] { return listCommand(folder->path(), rc); };
         const QString journal = live(u"Orvalis.restore-journal"_s);
         const QString told = next();
         if (backupGone) {
             QVERIFY2(told.contains(u"δεν διαβάζεται πια"_s) && told.contains(u"1 πελάτης"_s)
-                         && told.contains(u"Βάλτε το αντίγραφο ξανά στη θέση του"_s),
+                         && told.contains(u"Βάλτε το αντίγραφο ξανά στη θέση του"_s) && rc == 1,
                      qPrintable(told));
             QVERIFY(QFileInfo::exists(journal));
             QVERIFY2(next().contains(u"δεν διαβάζεται πια"_s), "told again");
@@ -1408,6 +1440,125 @@ private slots:
         }
         QCOMPARE(QFileInfo::exists(live(u"Apprem.MDB.restoring"_s)),
                  station != u"ST-1"_s && step == int(RestoreStep::AppointmentsWritten));
+        folder->openDatabases();
+    }
+
+    // A restore cut after its swap by a station that reached the office's share at another path (its
+    // mount point, here a link, gone from this computer): finished by another station that reaches it
+    // at its own, into the office's own photos folder, with nothing made at the other station's path;
+    // then nothing more is told, by this station or another with nothing to do.
+    void aCutRestoreIsFinishedAtTheOfficesOwnPaths()
+    {
+        const BackupEntry entry = threePhotosThenEmptied();
+        QTemporaryDir mounts;
+        const QString there = mounts.filePath(u"there"_s), here = mounts.filePath(u"here"_s);
+        const QString office = QDir(folder->path()).canonicalPath();
+        QVERIFY(QFile::link(office, there) && QFile::link(office, here));
+        QVERIFY(restoreKilledAt(there + u'/', entry, RestoreStep::Swapped));
+        QVERIFY(QFile::remove(there));
+        const QString shared = settings().DBFolder;
+        settings().DBFolder = here + u'/';
+        settings().StationCode = u"ST-7"_s;
+        const auto restored = qScopeGuard([&] {
+            settings().DBFolder = shared;
+            settings().StationCode.clear();
+        });
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        int rc = -1;
+        const QString told = listCommand(here + u'/', rc);
+        QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 3 φωτογραφίες"_s) && rc == 0, qPrintable(told));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(FileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i))), photoBytes(i));
+        QVERIFY2(!QFileInfo::exists(there) && !QFileInfo(there).isSymLink(), "made at the other station's path");
+        // The appointments stay owed to the station that ran it, which alone brings them back.
+        QVERIFY(QFileInfo::exists(live(u"Orvalis.restore-journal"_s)));
+        QVERIFY2(!listCommand(here + u'/', rc).contains(u"διακοπ"_s), "told again");
+    }
+
+    // A journal of another office, copied in with files of its folder: never acted on here, told
+    // once naming that office, and kept aside under a name that says whose it is.
+    void anotherOfficesJournalIsNotActedOn()
+    {
+        const BackupEntry entry = threePhotosThenEmptied();
+        QJsonArray photos;
+        photos.append(QJsonArray{u"p0.jpg"_s, QString()});
+        const QJsonObject journal{{u"backup"_s, entry.path},
+                                  {u"time"_s, entry.manifest.time.toString(Qt::ISODateWithMs)},
+                                  {u"stagedMain"_s, u"Orvalis.MDB.staged"_s},
+                                  {u"stationCode"_s, u"ST-9"_s},
+                                  {u"photosFolder"_s, live(u"PHOTOS"_s)},
+                                  {u"identity"_s, u"0b5e2c1a-another-office"_s},
+                                  {u"office"_s, u"Γραφείο Β"_s},
+                                  {u"photos"_s, photos}};
+        WriteFileBytes(live(u"Orvalis.restore-journal"_s), QJsonDocument(journal).toJson());
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        int rc = -1;
+        const QString told = listCommand(folder->path(), rc);
+        QVERIFY2(told.contains(u"«Γραφείο Β»"_s) && told.contains(u"0b5e2c1a-another-office"_s)
+                     && told.contains(u"δεν έγινε τίποτα"_s) && !told.contains(u"ολοκληρώθηκε"_s),
+                 qPrintable(told));
+        QVERIFY(QDir(live(u"PHOTOS"_s)).isEmpty());
+        QVERIFY(!QFileInfo::exists(live(u"Orvalis.restore-journal"_s)));
+        QVERIFY(QFileInfo::exists(live(u"Orvalis.restore-journal.not-of-this-office"_s)));
+        QVERIFY2(!listCommand(folder->path(), rc).contains(u"Γραφείο Β"_s), "told again");
+        folder->openDatabases();
+    }
+
+    // Saved after the cut, before the backup folder came back: an appointment (by the window or
+    // Brinomel) and a photo's new bytes are kept, the backup's versions beside them and told; a
+    // photo added since is not counted as missing from the backup. Never while Brinomel has the
+    // appointments open; a photo that could not be written is told with why, fails the command, and
+    // is written by the next.
+    void whatWasSavedSinceTheCutIsKept()
+    {
+        const BackupEntry entry = threePhotosThenEmptied();
+        QVERIFY(restoreKilledAt(folder->path(), entry, RestoreStep::Swapped));
+        Database::Open(live(u"Apprem.MDB"_s))
+            ->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Νέο', '2024-03-06', '11:00:00')"_s);
+        WriteFileBytes(live(u"PHOTOS/p0.jpg"_s), "new bytes of the office");
+        {
+            auto main = Database::Open(live(u"Orvalis.MDB"_s));
+            main->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'added.jpg')"_s);
+        }
+        WriteFileBytes(live(u"PHOTOS/added.jpg"_s), "added since");
+        // The second photo's place taken by what is no file of the program's, until it is cleared.
+        QVERIFY(QDir().mkpath(live(u"PHOTOS/p1.jpg.restoring/x"_s)));
+        settings().StationCode = u"ST-1"_s;
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        Child brinomel;
+        brinomel.start({u"hold"_s, folder->path(), u"Brinomel"_s});
+        QVERIFY(brinomel.awaits("ready"));
+        int rc = -1;
+        QString told = listCommand(folder->path(), rc);
+        QVERIFY2(rc == 1 && told.contains(u"δεν ολοκληρώθηκε ακόμη"_s) && told.contains(u"Brinomel"_s)
+                     && told.contains(u"\"p1.jpg\" ("_s) && !told.contains(u"δεν υπήρχ"_s),
+                 qPrintable(told));
+        QCOMPARE(appointmentsIn(live(u"Apprem.MDB"_s), u"Νέο"_s), 1);
+        QCOMPARE(FileBytes(live(u"PHOTOS/p0.jpg"_s)), QByteArray("new bytes of the office"));
+        QCOMPARE(FileBytes(live(u"PHOTOS/p0.jpg.from-backup-%1"_s.arg(AsideTime))), photoBytes(0));
+        QCOMPARE(FileBytes(live(u"PHOTOS/p2.jpg"_s)), photoBytes(2));
+        QVERIFY(!QFileInfo::exists(live(u"PHOTOS/p1.jpg"_s)));
+        QCOMPARE(FileBytes(live(u"PHOTOS/added.jpg"_s)), QByteArray("added since"));
+        QVERIFY(QFileInfo::exists(live(u"Orvalis.restore-journal"_s)));
+
+        brinomel.process->closeWriteChannel();
+        QVERIFY(brinomel.process->waitForFinished(20000));
+        QVERIFY(QDir(live(u"PHOTOS/p1.jpg.restoring"_s)).removeRecursively());
+        told = listCommand(folder->path(), rc);
+        QVERIFY2(rc == 0 && told.contains(u"ολοκληρώθηκε τώρα: 2 φωτογραφίες"_s) && told.contains(u"άλλαξε μετά τη διακοπή"_s)
+                     && told.contains(u"Apprem.MDB.from-backup-%1"_s.arg(AsideTime)) && !told.contains(u"δεν υπήρχ"_s),
+                 qPrintable(told));
+        QCOMPARE(FileBytes(live(u"PHOTOS/p1.jpg"_s)), photoBytes(1));
+        QCOMPARE(FileBytes(live(u"PHOTOS/p0.jpg"_s)), QByteArray("new bytes of the office"));
+        QCOMPARE(appointmentsIn(live(u"Apprem.MDB"_s), u"Νέο"_s), 1);
+        QCOMPARE(appointmentsIn(live(u"Apprem.MDB"_s), u"Υπογραφή"_s), 0);
+        QCOMPARE(appointmentsIn(live(u"Apprem.MDB.from-backup-%1"_s.arg(AsideTime)), u"Υπογραφή"_s), 1);
+        QVERIFY(!QFileInfo::exists(live(u"Orvalis.restore-journal"_s)));
+        QVERIFY2(!listCommand(folder->path(), rc).contains(u"διακοπ"_s), "told again");
         folder->openDatabases();
     }
 

@@ -243,6 +243,31 @@ class tst_ServerBackup : public QObject
     {
         return stationSources(folder.path(), place);
     }
+    // Photo `i` of a test's office in `folder`: its path and bytes.
+    static std::pair<QString, QByteArray> photoIn(const QString& folder, int i)
+    {
+        return {QDir(folder).filePath(u"p%1.jpg"_s.arg(i)), QByteArray(1000 * (i + 1), char('a' + i))};
+    }
+    // An office on `server` with `count` photos in `photosFolder` and this station's appointments
+    // backed up; since then the office lost its clients and photos and the station its appointments.
+    BackupEntry photosBackedUpThenLost(const TestFolder& folder, const QString& server, const QString& photosFolder, int count) const
+    {
+        fill(server, 5);
+        BackupSources from = sources(folder, server);
+        from.photosFolder = photosFolder;
+        QDir().mkpath(photosFolder);
+        for (int i = 0; i < count; ++i) {
+            OfficePair(server).main->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, 1, ?)"_s,
+                                             {u"I%1"_s.arg(i), u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(photoIn(photosFolder, i).first, photoIn(photosFolder, i).second);
+        }
+        const BackupEntry entry = taken(TakeBackup(from, backups(), {.now = T0}));
+        OfficePair(server).main->Execute(u"DELETE FROM clients"_s);
+        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"DELETE FROM appointments"_s);
+        for (int i = 0; i < count; ++i)
+            QFile::remove(photoIn(photosFolder, i).first);
+        return entry;
+    }
     BackupEntry taken(const BackupResult& r) const
     {
         for (const BackupEntry& e : ListBackups(backups()))
@@ -958,22 +983,10 @@ private slots:
         dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 5);
         const BackupSources from = sources(folder, server);
-        const auto photo = [&](int i) { return std::pair{QDir(from.photosFolder).filePath(u"p%1.jpg"_s.arg(i)), QByteArray(1000 * (i + 1), char('a' + i))}; };
-        QVERIFY(QDir().mkpath(from.photosFolder));
-        for (int i = 0; i < 3; ++i) {
-            OfficePair(server).main->Execute(u"INSERT INTO est_images (img_uid, est_id, img_name) VALUES (?, 1, ?)"_s,
-                                             {u"I%1"_s.arg(i), u"p%1.jpg"_s.arg(i)});
-            WriteFileBytes(photo(i).first, photo(i).second);
-        }
-        const BackupEntry entry = taken(TakeBackup(from, backups(), {.now = T0}));
+        const auto photo = [&](int i) { return photoIn(from.photosFolder, i); };
+        const BackupEntry entry = photosBackedUpThenLost(folder, server, from.photosFolder, 3);
         QCOMPARE(int(entry.manifest.photos.size()), 3);
-        // Since then the office lost its clients, its photos and this station's appointments.
-        OfficePair(server).main->Execute(u"DELETE FROM clients"_s);
-        Database::Open(folder.file(u"Apprem.MDB"_s))->Execute(u"DELETE FROM appointments"_s);
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(QFile::remove(photo(i).first));
         settings().DBFolder = server;
         settings().StationCode = from.stationCode;
         const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
@@ -997,6 +1010,72 @@ private slots:
         QCOMPARE(differs(entry, server), QString());
         QVERIFY(!QFileInfo::exists(journal));
         QVERIFY(!QFileInfo::exists(folder.file(u"Apprem.MDB.restoring"_s)));
+    }
+
+    // A restore into the server cut after its commit, then finished by the same station once its
+    // settings reach the shared photos folder by another path (the one the restore wrote through
+    // gone): the photos go to the settings' folder and nothing is made at the old path; an
+    // appointment and a photo saved since the cut are kept, the backup's versions beside them.
+    void aServerRestoreFinishedKeepsWhatWasSavedSince()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Υπογραφή', '2024-03-05', '10:00:00')"_s);
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        QTemporaryDir share;
+        const QString photos = share.filePath(u"photos"_s), other = share.filePath(u"other-mount"_s);
+        QVERIFY(QDir().mkpath(photos) && QFile::link(photos, other));
+        const BackupSources from = sources(folder, server);
+        const auto photo = [&](int i) { return photoIn(photos, i); };
+        const BackupEntry entry = photosBackedUpThenLost(folder, server, photos, 2);
+        QCOMPARE(int(entry.manifest.photos.size()), 2);
+        // The station's own path to the share, which the restore writes through.
+        QVERIFY(QFile::link(photos, from.photosFolder));
+        settings().DBFolder = server;
+        settings().StationCode = from.stationCode;
+        settings().ServerPhotosFolder = other;
+        const auto cleared = qScopeGuard([] {
+            settings().StationCode.clear();
+            settings().ServerPhotosFolder.clear();
+        });
+        QVERIFY(SaveSettings() && SaveIniSettings(false));
+
+        Command killed(folder.path(), {u"--restore-killed"_s, QString::number(int(RestoreStep::Swapped)), server, backups(), entry.path}, false);
+        killed.finish();
+        QVERIFY2(killed.process.exitStatus() == QProcess::CrashExit, qPrintable(killed.text()));
+        QVERIFY(QFile::remove(from.photosFolder));
+        Database::Open(folder.file(u"Apprem.MDB"_s))
+            ->Execute(u"INSERT INTO appointments (app_subject, app_date, app_time) VALUES ('Νέο', '2024-03-06', '11:00:00')"_s);
+        WriteFileBytes(photo(0).first, "saved since");
+
+        const auto next = [&] {
+            Command c(folder.path(), {u"--restore"_s}, false);
+            c.process.closeWriteChannel();
+            c.finish();
+            return c.text();
+        };
+        const QString aside = u".from-backup-2024-03-04_100000"_s;
+        // The share not mounted at the settings' path: told, nothing made there, the photos owed.
+        QVERIFY(QFile::remove(other));
+        QString told = next();
+        QVERIFY2(told.contains(u"δεν ολοκληρώθηκε ακόμη"_s) && told.contains(u"δεν υπάρχει"_s) && told.contains(u"Apprem.MDB"_s + aside),
+                 qPrintable(told));
+        QVERIFY(!QFileInfo::exists(other) && !QFileInfo(other).isSymLink());
+        QVERIFY(QFileInfo::exists(folder.file(u"Orvalis.restore-journal"_s)));
+        QVERIFY(QFile::link(photos, other));
+        told = next();
+        QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 1 φωτογραφία"_s) && told.contains(u"p0.jpg"_s + aside), qPrintable(told));
+        QCOMPARE(FileBytes(photo(0).first), QByteArray("saved since"));
+        QCOMPARE(FileBytes(photo(0).first + aside), photo(0).second);
+        QCOMPARE(FileBytes(photo(1).first), photo(1).second);
+        QVERIFY(!QFileInfo::exists(from.photosFolder));
+        const auto subjects = [](const QString& path) {
+            return Database::OpenReadOnly(path)->Scalar(u"SELECT group_concat(app_subject) FROM appointments"_s).toString();
+        };
+        QCOMPARE(subjects(folder.file(u"Apprem.MDB"_s)), u"Νέο"_s);
+        QCOMPARE(subjects(folder.file(u"Apprem.MDB"_s + aside)), u"Υπογραφή"_s);
+        QVERIFY(!QFileInfo::exists(folder.file(u"Orvalis.restore-journal"_s)));
     }
 
     // A move onto a server whose schema lacks a table of the program (half made there, or dropped)
