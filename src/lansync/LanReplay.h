@@ -4,6 +4,7 @@
 // so a replay that stopped part-way can simply run again.
 
 #include "core/ChangeKinds.h"
+#include "lansync/LanReplayError.h"
 #include "lansync/PhotoStaging.h"
 #include <QHash>
 #include <QString>
@@ -16,23 +17,6 @@
 
 class Database;
 class Recordset;
-
-// A journal row that could not be replayed. The office transaction of that row was rolled back and
-// the journal is whole; `reason` says what went wrong in the user's words.
-class LanReplayError : public std::runtime_error
-{
-public:
-    LanReplayError(ObjectKind kind, const QString& uid, const QString& reason)
-        : std::runtime_error(reason.toStdString()), m_kind(kind), m_uid(uid), m_reason(reason) {}
-    ObjectKind kind() const { return m_kind; }
-    QString uid() const { return m_uid; }
-    QString reason() const { return m_reason; }
-
-private:
-    ObjectKind m_kind;
-    QString m_uid;
-    QString m_reason;
-};
 
 // The share's and the run's knobs (PhotoShareKnobs) are the replay's own: a test or the window sets
 // them on it.

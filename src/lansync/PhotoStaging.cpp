@@ -2,7 +2,7 @@
 #include "core/FileHelpers.h"
 #include "core/PhotosFolder.h"
 #include "core/SystemHelpers.h"
-#include "lansync/LanReplay.h"
+#include "lansync/LanReplayError.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 

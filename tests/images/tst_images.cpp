@@ -388,7 +388,9 @@ private slots:
         QTest::newRow("stored") << uid << "E" << "/photo.uue" << "photo.jpg" << "";
         QTest::newRow("estate unknown") << uid << "X" << "/photo.uue" << "photo.jpg" << notFound;
         QTest::newRow("no address") << uid << "E" << "" << "photo.jpg" << noAddress;
-        QTest::newRow("download fails") << uid << "E" << "/missing" << "photo.jpg" << failed;
+        // An address its server says holds nothing is told so, not as a download that failed.
+        QTest::newRow("not on the server") << uid << "E" << "/missing" << "photo.jpg"
+                                           << QStringLiteral("Η εικόνα δεν βρέθηκε στον server του συνεργάτη: η διεύθυνσή της απάντησε ότι δεν υπάρχει.");
         QTest::newRow("local file address") << uid << "E" << "file:///etc/passwd" << "photo.jpg" << failed;
         // An answer that is not the whole text is a download that failed, never a bad picture.
         QTest::newRow("not a UU text") << uid << "E" << "/junk" << "photo.jpg" << failed;
