@@ -233,6 +233,28 @@ class tst_Restore : public QObject
     QString backups() const { return folder->file(u"Backup"_s); }
     BackupSources sources() const { return {folder->path(), folder->file(u"Apprem.MDB"_s), folder->file(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}; }
     QString live(const QString& name) const { return folder->file(name); }
+    // The office changed in both its files since `entry`, so that a pair of one file of each is told
+    // apart; then a restore of `entry` by ST-1, ended as a crash ends it inside its swap at `cut`
+    // ("marked", or the file whose copy was just renamed), or right after the swap when `cut` is empty.
+    void restoreKilledInItsSwap(const BackupEntry& entry, const QString& cut)
+    {
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('since', 'Μετά')"_s);
+        settings().StationCode = u"ST-1"_s;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        folder->closeDatabases();
+        dbAppointments.reset();
+        Child killed;
+        killed.start({u"restore-killed"_s, folder->path(), entry.path,
+                      QString::number(int(cut.isEmpty() ? RestoreStep::Swapped : RestoreStep::Count)), cut});
+        QVERIFY(killed.process->waitForFinished(120000));
+        QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
+    }
+    int coworkersSince() const
+    {
+        return Database::OpenReadOnly(live(u"User.MDB"_s))->Scalar(u"SELECT count(*) FROM coworkers WHERE co_uid = 'since'"_s).toInt();
+    }
     // The backups in the folder now that were not among `before` (the keeping rules may have
     // removed some of those).
     std::vector<BackupEntry> newBackups(const std::vector<BackupEntry>& before) const
@@ -1470,27 +1492,12 @@ private slots:
         const BackupEntry entry = takeOne();
         const QByteArray restoredUser = backupBytes(entry, u"user"_s);
         QVERIFY(!restoredUser.isEmpty());
-        // Both files change after the backup, so that a pair of one file of each is told apart.
-        dbMain->Execute(u"DELETE FROM clients"_s);
-        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('since', 'Μετά')"_s);
         QVERIFY(QFile::remove(live(u"PHOTOS/p.jpg"_s)));
-        settings().StationCode = u"ST-1"_s;
         const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
-        folder->closeDatabases();
-        dbAppointments.reset();
-        {
-            Child killed;
-            killed.start({u"restore-killed"_s, folder->path(), entry.path,
-                          QString::number(int(cut.isEmpty() ? RestoreStep::Swapped : RestoreStep::Count)), cut});
-            QVERIFY(killed.process->waitForFinished(120000));
-            QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
-        }
+        restoreKilledInItsSwap(entry, cut);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(QFileInfo::exists(live(u"Orvalis.swap"_s)), !cut.isEmpty());
-        const auto coworkersSince = [this] {
-            return Database::OpenReadOnly(live(u"User.MDB"_s))->Scalar(u"SELECT count(*) FROM coworkers WHERE co_uid = 'since'"_s).toInt();
-        };
         // Inside the swap the folder may hold one file of each: the backup's main, the user file of before.
         if (cut == u"Orvalis.MDB"_s)
             QVERIFY(clients() == 1 && coworkersSince() == 1);
@@ -1542,20 +1549,10 @@ private slots:
         QFETCH(bool, userCopyDamaged);
         const BackupEntry entry = takeOne();
         const QByteArray restoredUser = backupBytes(entry, u"user"_s);
-        dbMain->Execute(u"DELETE FROM clients"_s);
-        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('since', 'Μετά')"_s);
-        settings().StationCode = u"ST-1"_s;
         const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
-        QVERIFY(SaveSettings());
-        QVERIFY(SaveIniSettings(false));
-        folder->closeDatabases();
-        dbAppointments.reset();
-        {
-            Child killed;
-            killed.start({u"restore-killed"_s, folder->path(), entry.path, QString::number(int(RestoreStep::Count)), u"Orvalis.MDB"_s});
-            QVERIFY(killed.process->waitForFinished(120000));
-            QCOMPARE(killed.process->exitCode(), 9);
-        }
+        restoreKilledInItsSwap(entry, u"Orvalis.MDB"_s);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QFile::remove(RestoreJournalPath(folder->path())));
         const QStringList copies = QDir(folder->path()).entryList({u"User.MDB.*.new"_s}, QDir::Files);
         QCOMPARE(copies.size(), 1);
