@@ -1576,9 +1576,9 @@ private slots:
         } else {
             QVERIFY2(c.process->exitCode() == 0, qPrintable(told));
             QCOMPARE(taken.size(), size_t(1));
-            QVERIFY(!QFileInfo::exists(live(u"Orvalis.swap"_s)));
-            QCOMPARE(backupBytes(taken[0], u"main"_s), FileBytes(live(u"Orvalis.MDB"_s)));
             QCOMPARE(backupBytes(taken[0], u"user"_s), restoredUser);
+            QCOMPARE(backupBytes(taken[0], u"main"_s), FileBytes(live(u"Orvalis.MDB"_s)));
+            QVERIFY(!QFileInfo::exists(live(u"Orvalis.swap"_s)));
         }
         folder->openDatabases();
     }

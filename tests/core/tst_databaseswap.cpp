@@ -385,8 +385,10 @@ private slots:
             QVERIFY(held.back()->held());
         }
         int waits = 0;
-        QCOMPARE(FinishDatabaseSwap(folder->path(), {}, [&waits] { return ++waits, false; }), QString());
+        QString refused;
+        QVERIFY_THROWS_NO_EXCEPTION(refused = FinishDatabaseSwap(folder->path(), {}, [&waits] { return ++waits, false; }));
         QCOMPARE(waits, 0);
+        QCOMPARE(refused, QString());
         QVERIFY(!stands(live(u"Orvalis.swap"_s)));
         // Held shared again: another process may read the files, not restore over them; a restore
         // nested here passes, and holds them alone.
