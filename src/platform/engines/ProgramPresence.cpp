@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
@@ -118,6 +117,24 @@ int openLockFileTold(const QString& folder, QString& path, QString& error)
         error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να χρησιμοποιηθεί (%2).").arg(path, SystemErrorText(errno));
     return fd;
 }
+
+// A descriptor of the lock this process opened while it does not hold it yet: opened once for all
+// the tries of a wait, closed unless the process came to hold the lock through it (taken).
+struct FirstDescriptor
+{
+    int fd = -1;
+    QString path;
+    FirstDescriptor() = default;
+    FirstDescriptor(const FirstDescriptor&) = delete;
+    FirstDescriptor& operator=(const FirstDescriptor&) = delete;
+    ~FirstDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool open(const QString& folder, QString& error) { return fd >= 0 || (fd = openLockFileTold(folder, path, error)) >= 0; }
+    int take() { return std::exchange(fd, -1); }
+};
 
 // Held shared or exclusively, the lock has no exclusive holder but this: a text left in it is that of
 // a restore that was killed, and would be read as a restore running.
@@ -347,12 +364,7 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, 
     : m_folder(folderKey(folder))
 {
     const Qt::HANDLE self = QThread::currentThreadId();
-    QString path;
-    int fd = -1;   // this process's first descriptor of the lock, until it holds it
-    const auto closeOwn = qScopeGuard([&fd] {
-        if (fd >= 0)
-            ::close(fd);
-    });
+    FirstDescriptor first;
     // Shared holders that wrote nothing are programs announcing themselves, for a moment, or backups
     // reading the files, for as long as that takes: both waited for. Another restore is not.
     for (int waited = 0;; waited += 50) {
@@ -378,19 +390,19 @@ RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, 
                 }
                 m_holder = readText(it->fd);
             } else {
-                if (fd < 0 && (fd = openLockFileTold(folder, path, m_error)) < 0)
+                if (!first.open(folder, m_error))
                     return;
-                if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                    writeText(fd, who);
-                    heldLocks().insert(m_folder, HeldLock{std::exchange(fd, -1), self, 1, {}});
+                if (::flock(first.fd, LOCK_EX | LOCK_NB) == 0) {
+                    writeText(first.fd, who);
+                    heldLocks().insert(m_folder, HeldLock{first.take(), self, 1, {}});
                     m_held = true;
                     return;
                 }
                 if (errno != EWOULDBLOCK) {
-                    m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, SystemErrorText(errno));
+                    m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(first.path, SystemErrorText(errno));
                     return;
                 }
-                m_holder = readText(fd);
+                m_holder = readText(first.fd);
             }
         }
         if (!m_holder.isEmpty() || waited >= waitMs || (waited >= 1000 && waiting && !waiting()))
@@ -423,12 +435,7 @@ RestoreLock::~RestoreLock()
 RestoreGate::RestoreGate(const QString& folder, int waitMs)
     : m_folder(folderKey(folder)), m_thread(QThread::currentThreadId())
 {
-    QString path;
-    int fd = -1;
-    const auto closeOwn = qScopeGuard([&fd] {
-        if (fd >= 0)
-            ::close(fd);
-    });
+    FirstDescriptor first;
     for (int waited = 0;; waited += 100) {
         {
             QMutexLocker locker(&heldMutex);
@@ -441,24 +448,24 @@ RestoreGate::RestoreGate(const QString& folder, int waitMs)
                 }
                 m_holder = readText(it->fd);   // a restore on another thread of this process
             } else {
-                if (fd < 0 && (fd = openLockFileTold(folder, path, m_error)) < 0)
+                if (!first.open(folder, m_error))
                     return;
-                if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+                if (::flock(first.fd, LOCK_SH | LOCK_NB) == 0) {
                     m_holder.clear();
-                    clearStaleText(fd);
-                    HeldLock held{std::exchange(fd, -1), nullptr, 0, {}};
+                    clearStaleText(first.fd);
+                    HeldLock held{first.take(), nullptr, 0, {}};
                     held.shared.insert(m_thread, 1);
                     heldLocks().insert(m_folder, held);
                     m_held = true;
                     return;
                 }
                 if (errno != EWOULDBLOCK && errno != EINTR) {
-                    m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, SystemErrorText(errno));
+                    m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(first.path, SystemErrorText(errno));
                     return;
                 }
                 // A holder that wrote nothing is a program clearing what ended programs left, for a
                 // moment: no restore to wait for or to skip for.
-                m_holder = readText(fd);
+                m_holder = readText(first.fd);
             }
         }
         if (waited >= waitMs && (!m_holder.isEmpty() || waited >= 3000))
