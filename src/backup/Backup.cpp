@@ -4,6 +4,7 @@
 #include "backup/BackupCheck.h"
 #include "backup/BackupStore.h"
 #include "core/AboutDialog.h"
+#include "core/DatabaseSwap.h"
 #include "core/NewerOffice.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
@@ -232,7 +233,7 @@ QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<st
     for (const QString& folder : std::as_const(folders)) {
         if (!QFileInfo(folder).isDir())
             continue;   // told as a missing file by the copy
-        auto gate = std::make_unique<RestoreGate>(folder, wait ? 10 * 60 * 1000 : 0);
+        auto gate = std::make_unique<RestoreGate>(folder, wait ? LockWaitMs : 0);
         if (gate->failed())
             return gate->error() + QStringLiteral(" Αντίγραφο ασφαλείας δεν πάρθηκε: ζητήστε από τον διαχειριστή του "
                                                   "υπολογιστή να δώσει στον λογαριασμό σας δικαίωμα ανάγνωσης σε αυτό.");
@@ -244,6 +245,40 @@ QString holdRestoreGates(const BackupSources& sources, bool wait, std::vector<st
         gates.push_back(std::move(gate));
     }
     return QString();
+}
+
+// A swap of the office's files cut short leaves the main file of one moment beside the user file of
+// another, which no backup may keep as the office. It is finished here, under the gate the backup
+// holds (the swap's lock is that same hold, made exclusive once no other station reads the files),
+// or the backup is refused, naming the mark. Empty when no mark is left.
+QString finishCutSwap(const BackupSources& sources, bool wait)
+{
+    const auto place = OfficePlace::Of(sources.databaseFolder);
+    if (place->ReachedByConnecting())
+        return QString();
+    const QString folder = place->FilesFolder();
+    const QString mark = inFolder(folder, OwnFileName(OwnName::SwapMark));
+    const auto marked = [&mark] {
+        const QFileInfo f(mark);
+        return f.exists() || f.isSymLink();
+    };
+    if (!marked())
+        return QString();
+    QString why;
+    try {
+        why = FinishDatabaseSwap(folder, {}, [wait] { return wait; });
+    } catch (const HalfDoneSwap& e) {
+        why = e.text();
+    } catch (const DatabaseError& e) {
+        why = e.message();
+    }
+    if (why.isEmpty() && !marked())
+        return QString();
+    return QStringLiteral("Στον κατάλογο \"%1\" βρέθηκε το \"%2\": μια αντικατάσταση των αρχείων της βάσης δεδομένων "
+                          "(μιας επαναφοράς ή μιας μεταφοράς) είχε διακοπεί και δεν ολοκληρώθηκε τώρα.\n%3\n"
+                          "Αντίγραφο ασφαλείας δεν πάρθηκε, για να μη φυλαχτούν ως το γραφείο αρχεία που δεν ταιριάζουν "
+                          "μεταξύ τους· πάρτε το ξανά όταν το πρόγραμμα ανοίγει κανονικά τα αρχεία του γραφείου.")
+        .arg(QDir::toNativeSeparators(folder), OwnFileName(OwnName::SwapMark), why);
 }
 
 } // namespace
@@ -281,7 +316,11 @@ BackupResult TakeBackup(const BackupSources& sources, const QString& backupFolde
         result.error = refused;
         return result;
     }
-    BackupLock lock(backupFolder, sources.station, wait ? 10 * 60 * 1000 : 0, &modes);
+    if (QString refused = finishCutSwap(sources, wait); !refused.isEmpty()) {
+        result.error = refused;
+        return result;
+    }
+    BackupLock lock(backupFolder, sources.station, wait ? LockWaitMs : 0, &modes);
     if (lock.failed()) {
         result.error = lock.error();
         return result;

@@ -32,7 +32,7 @@ void giveIdentity(const QString& databaseFolder)
 {
     if (OfficePlace::Of(databaseFolder)->ReachedByConnecting() || !HoldsOfficeFiles(databaseFolder))
         return;
-    const RestoreGate gate(databaseFolder, 10 * 60 * 1000);
+    const RestoreGate gate(databaseFolder, LockWaitMs);
     if (!gate.held())
         return;   // the backup tells why
     try {

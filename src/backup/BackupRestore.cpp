@@ -332,7 +332,6 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
         return QString();
     // A restore running now at another station is no restore cut short: it is waited for, as a
     // start waits for it, and its journal read again.
-    constexpr int GateWait = 10 * 60 * 1000;
     std::optional<RestoreGate> folderGate;
     std::unique_ptr<Database> main;
     std::optional<ServerGate> serverGate;
@@ -340,7 +339,7 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
         try {
             main = Database::Open(sources.databaseFolder);
             serverGate.emplace(*main, GateWork::Restore);
-            for (QDeadlineTimer wait(GateWait); !serverGate->held() && !wait.hasExpired();) {
+            for (QDeadlineTimer wait(LockWaitMs); !serverGate->held() && !wait.hasExpired();) {
                 QThread::msleep(200);
                 serverGate.emplace(*main, GateWork::Restore);
             }
@@ -364,7 +363,7 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
             return QString();
         journal->transaction.clear();
     } else {
-        folderGate.emplace(folder, GateWait);
+        folderGate.emplace(folder, LockWaitMs);
         if (!folderGate->held())
             return QString();
         journal = ReadRestoreJournal(folder, foreign);

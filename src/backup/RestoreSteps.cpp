@@ -259,7 +259,7 @@ QString LockRestoredFolders(const BackupEntry& entry, const BackupSources& sourc
     for (const auto& folder : folders) {
         // A backup reading the files is waited for; whoever waits at a terminal is told.
         bool told = false;
-        auto lock = std::make_unique<RestoreLock>(folder.first, who, 10 * 60 * 1000, [&] {
+        auto lock = std::make_unique<RestoreLock>(folder.first, who, LockWaitMs, [&] {
             if (!std::exchange(told, true))
                 WriteToTerminal(QStringLiteral("Η επαναφορά περιμένει να ολοκληρωθεί ένα αντίγραφο ασφαλείας που παίρνεται "
                                                "αυτή τη στιγμή από τον κατάλογο \"%1\".\n")

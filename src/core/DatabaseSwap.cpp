@@ -21,6 +21,14 @@
 
 namespace {
 
+void (*swapStepHook)(SwapStep, const QString&) = nullptr;
+
+void swapStep(SwapStep step, const QString& file)
+{
+    if (swapStepHook)
+        swapStepHook(step, file);
+}
+
 const QString Marker = OwnFileName(OwnName::SwapMark);
 struct SwappedFile
 {
@@ -241,6 +249,7 @@ void swapIn(const QString& folder, const SwapPart& part, const SwapRename& renam
     }
     if (hadJournal)
         QFile::remove(part.asideJournal);
+    swapStep(SwapStep::Renamed, part.file.name);
 }
 
 QString finishSwap(const QString& folder, const QString& token, const SwapRename& rename)
@@ -311,6 +320,12 @@ void BeginDatabaseSwap(const QString& folder, const QString& token)
     if (!marker.open(QIODevice::WriteOnly) || marker.write(token.toLatin1() + '\n') < 0 || !marker.commit())
         fail(QStringLiteral("write"), marker.fileName());
     syncPath(folder, true);
+    swapStep(SwapStep::Marked, Marker);
+}
+
+void SetSwapStepHook(void (*hook)(SwapStep step, const QString& file))
+{
+    swapStepHook = hook;
 }
 
 // Whether finishing would rename anything: a marker, or a live file's journal set aside.
@@ -333,7 +348,7 @@ QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename, cons
     // A restore's own swap holds it already.
     std::unique_ptr<RestoreLock> lock;
     if (renamesLeft(folder)) {
-        lock = std::make_unique<RestoreLock>(folder, GateHolderText(GateWork::Restore), 10 * 60 * 1000, waitingForBackup);
+        lock = std::make_unique<RestoreLock>(folder, GateHolderText(GateWork::Restore), LockWaitMs, waitingForBackup);
         if (!lock->held())
             throw DatabaseError(SQLITE_BUSY, lock->error().isEmpty()
                                                  ? QStringLiteral("swap in %1 waits for a restore: %2").arg(folder, lock->holder())

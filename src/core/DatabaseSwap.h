@@ -36,6 +36,11 @@ using SwapRename = std::function<bool(const QString& from, const QString& to)>; 
 // that takes longer than a second; false gives up (raising busy).
 QString FinishDatabaseSwap(const QString& folder, const SwapRename& rename = {}, const std::function<bool()>& waitingForBackup = {});
 
+// Each step of a swap from its marker on (the marker written, each copy renamed); a test that ends
+// the process at one, as a crash would, names what runs there. Nothing outside a test sets it.
+enum class SwapStep { Marked, Renamed };
+void SetSwapStepHook(void (*hook)(SwapStep step, const QString& file));
+
 class HalfDoneSwap : public DatabaseError
 {
 public:

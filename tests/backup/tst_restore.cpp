@@ -6,6 +6,8 @@
 #include "backup/BackupRecheck.h"
 #include "backup/RestoreCommand.h"
 #include "ScriptedInput.h"
+#include "backup/BackupSchedule.h"
+#include "core/DatabaseSwap.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
 #include "core/OfficeCopy.h"
@@ -20,6 +22,7 @@
 #include "support/DecayedBackup.h"
 #include "support/FileBytes.h"
 #include "support/OtherAccount.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -37,6 +40,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <csignal>
@@ -105,6 +109,13 @@ int childMain(const QStringList& args)
         if (!manifest)
             return 2;
         const int at = args.value(5).toInt();
+        // At a step of the swap itself: "marked", or the file whose copy was just renamed.
+        static QString swapCut;
+        swapCut = args.value(6);
+        SetSwapStepHook([](SwapStep s, const QString& file) {
+            if ((s == SwapStep::Marked && swapCut == u"marked"_s) || (s == SwapStep::Renamed && swapCut == file))
+                ::_exit(9);
+        });
         const RestoreResult r = RestoreBackup({path, QFileInfo(path).fileName(), *manifest},
                                               {folder, folder + u"Apprem.MDB"_s, folder + u"PHOTOS"_s, u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s},
                                               QFileInfo(path).path(), T0.addSecs(60), [at](RestoreStep s) {
@@ -113,6 +124,20 @@ int childMain(const QStringList& args)
                                               });
         std::fprintf(stderr, "%s\n", qPrintable(r.text));
         return 1;
+    }
+    if (mode == u"start"_s) {
+        // start FOLDER: the program's start up to its databases open, its messages on stderr.
+        SetAppFolder(folder);
+        SetAppExeName(u"Orvalis"_s);
+        if (!ReadSettings())
+            return 2;
+        ReadIniSettings();
+        ScriptedMessages messages;
+        std::fprintf(stderr, "%s\n", qPrintable(FinishCutRestore(CurrentBackupSources())));
+        const bool opened = OpenDatabases();
+        std::fprintf(stderr, "%s\n", qPrintable(messages.texts().join(u'\n')));
+        CloseDatabases();
+        return opened ? 0 : 3;
     }
     if (mode == u"backup"_s) {
         // backup FOLDER BACKUPS WAIT [HOLDMS]: a backup of another station, as "--backup" (WAIT 1) or
@@ -212,6 +237,38 @@ class tst_Restore : public QObject
     QString backups() const { return folder->file(u"Backup"_s); }
     BackupSources sources() const { return {folder->path(), folder->file(u"Apprem.MDB"_s), folder->file(u"PHOTOS"_s), u"ΣΤΑΘΜΟΣ-1"_s, u"ST-1"_s}; }
     QString live(const QString& name) const { return folder->file(name); }
+    // The office changed in both its files since `entry`, so that a pair of one file of each is told
+    // apart; then a restore of `entry` by ST-1, ended as a crash ends it inside its swap at `cut`
+    // ("marked", or the file whose copy was just renamed), or right after the swap when `cut` is empty.
+    void restoreKilledInItsSwap(const BackupEntry& entry, const QString& cut)
+    {
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        dbUser->Execute(u"INSERT INTO coworkers (co_uid, co_lname) VALUES ('since', 'Μετά')"_s);
+        settings().StationCode = u"ST-1"_s;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        folder->closeDatabases();
+        dbAppointments.reset();
+        Child killed;
+        killed.start({u"restore-killed"_s, folder->path(), entry.path,
+                      QString::number(int(cut.isEmpty() ? RestoreStep::Swapped : RestoreStep::Count)), cut});
+        QVERIFY(killed.process->waitForFinished(120000));
+        QVERIFY2(killed.process->exitCode() == 9, killed.process->readAllStandardError().constData());
+    }
+    int coworkersSince() const
+    {
+        return Database::OpenReadOnly(live(u"User.MDB"_s))->Scalar(u"SELECT count(*) FROM coworkers WHERE co_uid = 'since'"_s).toInt();
+    }
+    // The backups in the folder now that were not among `before` (the keeping rules may have
+    // removed some of those).
+    std::vector<BackupEntry> newBackups(const std::vector<BackupEntry>& before) const
+    {
+        std::vector<BackupEntry> made;
+        for (const BackupEntry& e : ListBackups(backups()))
+            if (std::none_of(before.begin(), before.end(), [&e](const BackupEntry& b) { return b.path == e.path; }))
+                made.push_back(e);
+        return made;
+    }
     qint64 clients() const { return Database::OpenReadOnly(live(u"Orvalis.MDB"_s))->Scalar(u"SELECT count(*) FROM clients"_s).toLongLong(); }
 
     // The lines of "Orvalis --restore" without a backup's name, its whole output kept in `out`; empty
@@ -1559,6 +1616,121 @@ private slots:
         QCOMPARE(appointmentsIn(live(u"Apprem.MDB.from-backup-%1"_s.arg(AsideTime)), u"Υπογραφή"_s), 1);
         QVERIFY(!QFileInfo::exists(live(u"Orvalis.restore-journal"_s)));
         QVERIFY2(!listCommand(folder->path(), rc).contains(u"διακοπ"_s), "told again");
+        folder->openDatabases();
+    }
+
+    // A restore cut inside its swap (its marker written, the main file renamed, both) or right after
+    // it: the next start, "--backup" or "--restore" finishes it without waiting on itself, and a
+    // backup keeps the restored pair, never the backup's main file beside the user file of before.
+    // The same program run again finds nothing left.
+    void aCutSwapIsFinishedByTheNextProgram_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("next");
+        const std::pair<const char*, QString> cuts[] = {
+            {"marked", u"marked"_s}, {"main renamed", u"Orvalis.MDB"_s}, {"both renamed", u"User.MDB"_s}, {"swapped", QString()}};
+        for (const char* next : {"start", "--backup", "--restore"})
+            for (const auto& [name, cut] : cuts)
+                QTest::addRow("%s, then %s", name, next) << cut << QString::fromLatin1(next);
+    }
+    void aCutSwapIsFinishedByTheNextProgram()
+    {
+        QFETCH(QString, cut);
+        QFETCH(QString, next);
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p.jpg')"_s);
+        WriteFileBytes(live(u"PHOTOS/p.jpg"_s), QByteArray(2000, 'p'));
+        const BackupEntry entry = takeOne();
+        const QByteArray restoredUser = backupBytes(entry, u"user"_s);
+        QVERIFY(!restoredUser.isEmpty());
+        QVERIFY(QFile::remove(live(u"PHOTOS/p.jpg"_s)));
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        restoreKilledInItsSwap(entry, cut);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(QFileInfo::exists(live(u"Orvalis.swap"_s)), !cut.isEmpty());
+        // Inside the swap the folder may hold one file of each: the backup's main, the user file of before.
+        if (cut == u"Orvalis.MDB"_s)
+            QVERIFY(clients() == 1 && coworkersSince() == 1);
+        const auto run = [&](QString& told) {
+            Child c;
+            c.start(next == u"start"_s ? QStringList{u"start"_s, folder->path()}
+                                       : QStringList{u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), next});
+            // The wait it once entered lasted ten minutes; anything near that is a hang.
+            if (!c.process->waitForFinished(120000))
+                return -1;
+            told = QString::fromUtf8(c.process->readAllStandardError());
+            return c.process->exitCode();
+        };
+        const std::vector<BackupEntry> before = ListBackups(backups());
+        QString told;
+        QCOMPARE(run(told), 0);
+        QVERIFY2(told.contains(u"ολοκληρώθηκε τώρα: 1 φωτογραφία"_s), qPrintable(told));
+        QVERIFY(!QFileInfo::exists(live(u"Orvalis.swap"_s)));
+        QCOMPARE(clients(), 1);
+        QCOMPARE(coworkersSince(), 0);
+        QCOMPARE(FileBytes(live(u"PHOTOS/p.jpg"_s)), QByteArray(2000, 'p'));
+        const std::vector<BackupEntry> taken = newBackups(before);
+        QCOMPARE(taken.size(), size_t(next == u"--backup"_s ? 1 : 0));
+        if (next == u"--backup"_s) {
+            // The stored pair is the one the folder holds now, the backup's user file with its main.
+            QCOMPARE(backupBytes(taken[0], u"main"_s), FileBytes(live(u"Orvalis.MDB"_s)));
+            QCOMPARE(backupBytes(taken[0], u"user"_s), FileBytes(live(u"User.MDB"_s)));
+            QCOMPARE(backupBytes(taken[0], u"user"_s), restoredUser);
+        }
+        QString again;
+        QCOMPARE(run(again), 0);
+        QVERIFY2(!again.contains(u"διακοπεί"_s), qPrintable(again));
+        QCOMPARE(clients(), 1);
+        QCOMPARE(coworkersSince(), 0);
+        folder->openDatabases();
+    }
+
+    // A swap's marker with no restore to finish it (its journal lost): a backup finishes the swap
+    // before it reads the files, or refuses, naming the marker, where the swap can not be finished;
+    // it never keeps one file of each.
+    void aBackupNeverKeepsAHalfSwap_data()
+    {
+        QTest::addColumn<bool>("userCopyDamaged");
+        QTest::newRow("finished first") << false;
+        QTest::newRow("refused") << true;
+    }
+    void aBackupNeverKeepsAHalfSwap()
+    {
+        QFETCH(bool, userCopyDamaged);
+        const BackupEntry entry = takeOne();
+        const QByteArray restoredUser = backupBytes(entry, u"user"_s);
+        const auto cleared = qScopeGuard([] { settings().StationCode.clear(); });
+        restoreKilledInItsSwap(entry, u"Orvalis.MDB"_s);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::remove(RestoreJournalPath(folder->path())));
+        const QStringList copies = QDir(folder->path()).entryList({u"User.MDB.*.new"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        if (userCopyDamaged)
+            WriteFileBytes(live(copies[0]), QByteArray(4096, 'x'));
+        const QByteArray halfMain = FileBytes(live(u"Orvalis.MDB"_s)), oldUser = FileBytes(live(u"User.MDB"_s));
+        const std::vector<BackupEntry> before = ListBackups(backups());
+        Child c;
+        c.start({u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), u"--backup"_s});
+        QVERIFY(c.process->waitForFinished(120000));
+        const QString told = QString::fromUtf8(c.process->readAllStandardError());
+        const std::vector<BackupEntry> taken = newBackups(before);
+        if (userCopyDamaged) {
+            QCOMPARE(c.process->exitCode(), 1);
+            QVERIFY2(told.contains(u"\"Orvalis.swap\""_s) && told.contains(u"Αντίγραφο ασφαλείας δεν πάρθηκε"_s), qPrintable(told));
+            QCOMPARE(taken.size(), size_t(0));
+            // Nothing of the folder moved.
+            QCOMPARE(FileBytes(live(u"Orvalis.MDB"_s)), halfMain);
+            QCOMPARE(FileBytes(live(u"User.MDB"_s)), oldUser);
+            QVERIFY(QFileInfo::exists(live(u"Orvalis.swap"_s)));
+        } else {
+            QVERIFY2(c.process->exitCode() == 0, qPrintable(told));
+            QCOMPARE(taken.size(), size_t(1));
+            QCOMPARE(backupBytes(taken[0], u"user"_s), restoredUser);
+            QCOMPARE(backupBytes(taken[0], u"main"_s), FileBytes(live(u"Orvalis.MDB"_s)));
+            QVERIFY(!QFileInfo::exists(live(u"Orvalis.swap"_s)));
+        }
         folder->openDatabases();
     }
 

@@ -6,6 +6,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/files/OwnFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,12 +14,19 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <thread>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +59,19 @@ class tst_DatabaseSwap : public QObject
     QString live(const QString& name) const { return folder->file(name); }
     QString copyOf(const QString& name) const { return SwapCopyPath(folder->path(), name, token); }
     // Something stands at the path, a link taken as itself.
+    // Whether another process taking the folder's restore lock in `mode` is refused now.
+    bool refusedElsewhere(int mode) const
+    {
+        const QByteArray path = QFile::encodeName(live(OwnFileName(OwnName::RestoreLock)));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            ::_exit(fd < 0 ? 2 : ::flock(fd, mode | LOCK_NB) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    }
     static bool stands(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
     // What stands at the path, read without opening anything that could block (a pipe).
     static QByteArray fingerprint(const QString& path)
@@ -308,26 +329,80 @@ private slots:
     }
 
     // A start that finds a restore's swap cut short finishes it once the backup that reads the files
-    // now is done, and says meanwhile what it waits for.
+    // now is done, and says meanwhile what it waits for: a backup on a thread of its own, as the
+    // schedule takes one.
     void aStartWaitsForTheBackupThatReadsTheFiles()
     {
         place(u"Orvalis.MDB"_s, u"whole"_s);
         place(u"User.MDB"_s, u"whole"_s);
         writeMarker();
-        auto backup = std::make_unique<RestoreGate>(folder->path(), 0);
-        QVERIFY(backup->held());
+        std::atomic<int> backup = 0;   // 1 while it holds the files, 2 once told to let go
+        std::thread reading([&] {
+            const RestoreGate gate(folder->path(), 0);
+            backup = gate.held() ? 1 : 2;
+            while (backup == 1)
+                QThread::msleep(10);
+        });
+        const auto joined = qScopeGuard([&] {
+            backup = 2;
+            reading.join();
+        });
+        QTRY_VERIFY(backup != 0);
+        QCOMPARE(backup.load(), 1);
         QString told;
         QTimer::singleShot(1500, [&] {
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == u"RestoreWait"_s && box->isVisible())
                     told = box->text();
-            backup.reset();
+            backup = 2;
         });
         ScriptedMessages messages;
         QVERIFY(OpenDatabases());
         QVERIFY2(told.contains(u"παίρνεται αυτή τη στιγμή ένα αντίγραφο ασφαλείας"_s), qPrintable(told));
         QCOMPARE(messages.count(), 0);
         CloseDatabases();
+        QCOMPARE(pair(), u"copy/copy"_s);
+    }
+
+    // Whoever reads the files and finds a swap cut short finishes it under the hold it has: the
+    // swap's lock is that same hold, so nothing waits on itself, however deep the holds nest; and
+    // the hold is the reader's again once the swap is done, exclusive between processes still.
+    void aSwapFoundUnderOnesOwnGateIsFinishedAtOnce_data()
+    {
+        QTest::addColumn<int>("gates");
+        QTest::newRow("under one gate") << 1;
+        QTest::newRow("under two gates") << 2;
+    }
+    void aSwapFoundUnderOnesOwnGateIsFinishedAtOnce()
+    {
+        QFETCH(int, gates);
+        place(u"Orvalis.MDB"_s, u"whole"_s);
+        place(u"User.MDB"_s, u"whole"_s);
+        writeMarker();
+        std::vector<std::unique_ptr<RestoreGate>> held;
+        for (int i = 0; i < gates; ++i) {
+            held.push_back(std::make_unique<RestoreGate>(folder->path(), 0));
+            QVERIFY(held.back()->held());
+        }
+        int waits = 0;
+        QString refused;
+        QVERIFY_THROWS_NO_EXCEPTION(refused = FinishDatabaseSwap(folder->path(), {}, [&waits] { return ++waits, false; }));
+        QCOMPARE(waits, 0);
+        QCOMPARE(refused, QString());
+        QVERIFY(!stands(live(u"Orvalis.swap"_s)));
+        // Held shared again: another process may read the files, not restore over them; a restore
+        // nested here passes, and holds them alone.
+        QVERIFY(refusedElsewhere(LOCK_EX));
+        QVERIFY(!refusedElsewhere(LOCK_SH));
+        {
+            const RestoreLock nested(folder->path(), u"ΣΤΑΘΜΟΣ-1"_s, 0);
+            QVERIFY(nested.held());
+            QVERIFY(refusedElsewhere(LOCK_SH));
+        }
+        QVERIFY(!refusedElsewhere(LOCK_SH));
+        QVERIFY(refusedElsewhere(LOCK_EX));
+        held.clear();
+        QVERIFY(!refusedElsewhere(LOCK_EX));
         QCOMPARE(pair(), u"copy/copy"_s);
     }
 

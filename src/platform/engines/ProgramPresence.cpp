@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -117,6 +118,24 @@ int openLockFileTold(const QString& folder, QString& path, QString& error)
     return fd;
 }
 
+// A descriptor of the lock this process opened while it does not hold it yet: opened once for all
+// the tries of a wait, closed unless the process came to hold the lock through it (taken).
+struct FirstDescriptor
+{
+    int fd = -1;
+    QString path;
+    FirstDescriptor() = default;
+    FirstDescriptor(const FirstDescriptor&) = delete;
+    FirstDescriptor& operator=(const FirstDescriptor&) = delete;
+    ~FirstDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool open(const QString& folder, QString& error) { return fd >= 0 || (fd = openLockFileTold(folder, path, error)) >= 0; }
+    int take() { return std::exchange(fd, -1); }
+};
+
 // Held shared or exclusively, the lock has no exclusive holder but this: a text left in it is that of
 // a restore that was killed, and would be read as a restore running.
 void clearStaleText(int fd)
@@ -125,11 +144,20 @@ void clearStaleText(int fd)
         (void)!::ftruncate(fd, 0);
 }
 
-// The folders whose restore lock a thread of this process holds exclusively, with that thread.
-QMutex heldMutex;
-QHash<QString, Qt::HANDLE>& heldLocks()
+// The folders whose restore lock this process holds, each through one descriptor: the system locks
+// descriptors, not processes, so a second one would wait on the first (a swap finished under the
+// gate of the backup that found it would wait on that backup, which waits on the swap).
+struct HeldLock
 {
-    static auto* held = new QHash<QString, Qt::HANDLE>;
+    int fd = -1;
+    Qt::HANDLE owner = nullptr;   // the thread holding it exclusively
+    int exclusive = 0;            // that thread's holders
+    QHash<Qt::HANDLE, int> shared;   // the gates, by thread
+};
+QMutex heldMutex;
+QHash<QString, HeldLock>& heldLocks()
+{
+    static auto* held = new QHash<QString, HeldLock>;
     return *held;
 }
 
@@ -139,11 +167,26 @@ QString folderKey(const QString& folder)
     return canonical.isEmpty() ? QDir(folder).absolutePath() : canonical;
 }
 
-bool heldByThisThread(const QString& folder)
+// Whether a thread of this process other than `self` holds the lock shared.
+bool sharedByAnotherThread(const HeldLock& held, Qt::HANDLE self)
 {
-    QMutexLocker locker(&heldMutex);
-    const auto it = heldLocks().constFind(folderKey(folder));
-    return it != heldLocks().constEnd() && *it == QThread::currentThreadId();
+    for (auto it = held.shared.constBegin(); it != held.shared.constEnd(); ++it)
+        if (it.key() != self)
+            return true;
+    return false;
+}
+
+// The lock from shared to exclusive on the descriptor that holds it; false while others hold it.
+// The system lets go of the shared lock when that fails: it is taken again at once, and a restore
+// elsewhere that got in between is waited for. The gate's holder is this very thread, waiting here,
+// so nothing of it reads the files meanwhile.
+bool upgrade(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return false;
 }
 
 } // namespace
@@ -320,81 +363,129 @@ void RemoveEndedPresences(const QString& folder)
 RestoreLock::RestoreLock(const QString& folder, const QString& who, int waitMs, const std::function<bool()>& waiting)
     : m_folder(folderKey(folder))
 {
-    if (heldByThisThread(folder)) {
-        m_again = true;
-        return;
-    }
-    QString path;
-    const int fd = openLockFileTold(folder, path, m_error);
-    if (fd < 0)
-        return;
+    const Qt::HANDLE self = QThread::currentThreadId();
+    FirstDescriptor first;
     // Shared holders that wrote nothing are programs announcing themselves, for a moment, or backups
     // reading the files, for as long as that takes: both waited for. Another restore is not.
-    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < waitMs && readText(fd).isEmpty();
-         waited += 50) {
-        if (waited >= 1000 && waiting && !waiting())
-            break;
+    for (int waited = 0;; waited += 50) {
+        {
+            QMutexLocker locker(&heldMutex);
+            auto it = heldLocks().find(m_folder);
+            if (it != heldLocks().end()) {
+                if (it->exclusive > 0) {
+                    if (it->owner != self) {
+                        m_holder = readText(it->fd);
+                        return;
+                    }
+                    ++it->exclusive;
+                    m_held = true;
+                    return;
+                }
+                if (!sharedByAnotherThread(*it, self) && upgrade(it->fd)) {
+                    it->owner = self;
+                    it->exclusive = 1;
+                    writeText(it->fd, who);
+                    m_held = true;
+                    return;
+                }
+                m_holder = readText(it->fd);
+            } else {
+                if (!first.open(folder, m_error))
+                    return;
+                if (::flock(first.fd, LOCK_EX | LOCK_NB) == 0) {
+                    writeText(first.fd, who);
+                    heldLocks().insert(m_folder, HeldLock{first.take(), self, 1, {}});
+                    m_held = true;
+                    return;
+                }
+                if (errno != EWOULDBLOCK) {
+                    m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(first.path, SystemErrorText(errno));
+                    return;
+                }
+                m_holder = readText(first.fd);
+            }
+        }
+        if (!m_holder.isEmpty() || waited >= waitMs || (waited >= 1000 && waiting && !waiting()))
+            return;
         QThread::msleep(50);
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            m_holder = readText(fd);
-        else
-            m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, SystemErrorText(errno));
-        ::close(fd);
-        return;
-    }
-    m_fd = fd;
-    writeText(fd, who);
-    QMutexLocker locker(&heldMutex);
-    heldLocks().insert(m_folder, QThread::currentThreadId());
 }
 
 RestoreLock::~RestoreLock()
 {
-    if (m_fd < 0)
+    if (!m_held)
         return;
-    {
-        QMutexLocker locker(&heldMutex);
-        heldLocks().remove(m_folder);
-    }
+    QMutexLocker locker(&heldMutex);
+    const auto it = heldLocks().find(m_folder);
+    if (it == heldLocks().end() || --it->exclusive > 0)
+        return;
+    it->owner = nullptr;
     // Empty again: a holder that wrote nothing is a program announcing itself, not a restore.
-    (void)!::ftruncate(m_fd, 0);
-    ::close(m_fd);
+    (void)!::ftruncate(it->fd, 0);
+    if (!it->shared.isEmpty()) {
+        // The gate it was taken under holds on, as it was.
+        while (::flock(it->fd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+        return;
+    }
+    ::close(it->fd);
+    heldLocks().erase(it);
 }
 
 RestoreGate::RestoreGate(const QString& folder, int waitMs)
+    : m_folder(folderKey(folder)), m_thread(QThread::currentThreadId())
 {
-    if (heldByThisThread(folder)) {
-        m_again = true;
-        return;
-    }
-    QString path;
-    const int fd = openLockFileTold(folder, path, m_error);
-    if (fd < 0)
-        return;
-    for (int waited = 0; ::flock(fd, LOCK_SH | LOCK_NB) != 0; waited += 100) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(path, SystemErrorText(errno));
-            ::close(fd);
-            return;
+    FirstDescriptor first;
+    for (int waited = 0;; waited += 100) {
+        {
+            QMutexLocker locker(&heldMutex);
+            auto it = heldLocks().find(m_folder);
+            if (it != heldLocks().end()) {
+                if (it->exclusive == 0 || it->owner == m_thread) {
+                    ++it->shared[m_thread];
+                    m_held = true;
+                    return;
+                }
+                m_holder = readText(it->fd);   // a restore on another thread of this process
+            } else {
+                if (!first.open(folder, m_error))
+                    return;
+                if (::flock(first.fd, LOCK_SH | LOCK_NB) == 0) {
+                    m_holder.clear();
+                    clearStaleText(first.fd);
+                    HeldLock held{first.take(), nullptr, 0, {}};
+                    held.shared.insert(m_thread, 1);
+                    heldLocks().insert(m_folder, held);
+                    m_held = true;
+                    return;
+                }
+                if (errno != EWOULDBLOCK && errno != EINTR) {
+                    m_error = QStringLiteral("Το αρχείο κλειδώματος \"%1\" δεν μπορεί να κλειδωθεί (%2).").arg(first.path, SystemErrorText(errno));
+                    return;
+                }
+                // A holder that wrote nothing is a program clearing what ended programs left, for a
+                // moment: no restore to wait for or to skip for.
+                m_holder = readText(first.fd);
+            }
         }
-        // A holder that wrote nothing is a program clearing what ended programs left, for a moment:
-        // no restore to wait for or to skip for.
-        m_holder = readText(fd);
-        if (waited >= waitMs && (!m_holder.isEmpty() || waited >= 3000)) {
-            ::close(fd);
+        if (waited >= waitMs && (!m_holder.isEmpty() || waited >= 3000))
             return;
-        }
         QThread::msleep(100);
     }
-    m_holder.clear();
-    clearStaleText(fd);
-    m_fd = fd;
 }
 
 RestoreGate::~RestoreGate()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (!m_held)
+        return;
+    QMutexLocker locker(&heldMutex);
+    const auto it = heldLocks().find(m_folder);
+    if (it == heldLocks().end())
+        return;
+    if (auto own = it->shared.find(m_thread); own != it->shared.end() && --*own == 0)
+        it->shared.erase(own);
+    if (it->shared.isEmpty() && it->exclusive == 0) {
+        ::close(it->fd);
+        heldLocks().erase(it);
+    }
 }

@@ -64,26 +64,33 @@ QList<RunningProgram> RunningPrograms(const QString& folder, const QStringList& 
 // program that starts while nobody holds it clears them too.
 void RemoveEndedPresences(const QString& folder);
 
+// How long a program waits for another's hold on the office's files (a restore, a backup reading
+// them) or on the backup folder before it gives up: longer than any of them lasts.
+constexpr int LockWaitMs = 10 * 60 * 1000;
+
 // The folder's restore lock, held exclusively by one restore (or a move, or a swap's renames); let
-// go of when the object goes or the process ends. Taken again on the thread that holds it, it is
-// held already: a restore's own steps (its backup of what was there, its swap) pass.
+// go of when the object goes or the process ends. A process holds each folder's lock through one
+// descriptor, whatever it holds it as (this lock, RestoreGate), and counts its holders: taken again
+// on the thread that holds it, it is held already (a restore's own steps: its backup of what was
+// there, its swap); taken on the thread that holds only the gate, the gate becomes this lock until
+// it goes (a cut swap finished by whoever found it while reading the files). Another thread of the
+// process is waited for as another process is.
 class RestoreLock
 {
 public:
     // Refused at once while another restore holds the lock; waits up to `waitMs` while backups hold
     // it shared, calling `waiting` about every 50 ms once that takes longer than a second; false
     // from it gives up. `who` is what a waiting program reads of the restore.
-    RestoreLock(const QString& folder, const QString& who, int waitMs = 10 * 60 * 1000, const std::function<bool()>& waiting = {});
+    RestoreLock(const QString& folder, const QString& who, int waitMs = LockWaitMs, const std::function<bool()>& waiting = {});
     ~RestoreLock();
     RestoreLock(const RestoreLock&) = delete;
     RestoreLock& operator=(const RestoreLock&) = delete;
-    bool held() const { return m_fd >= 0 || m_again; }
+    bool held() const { return m_held; }
     QString holder() const { return m_holder; }   // when another restore holds it
     QString error() const { return m_error; }     // Greek, when the lock file is unusable
 
 private:
-    int m_fd = -1;
-    bool m_again = false;
+    bool m_held = false;
     QString m_folder;
     QString m_holder;
     QString m_error;
@@ -91,7 +98,7 @@ private:
 
 // The folder's restore lock held shared for as long as the object lives, by a backup while it reads
 // the files: a restore (or a swap) waits for it, and one running is waited for up to `waitMs`.
-// Held at once on the thread that holds the folder's restore lock (a restore's own backup).
+// Held at once on a thread of the process that holds it already, but for another thread's restore.
 class RestoreGate
 {
 public:
@@ -99,14 +106,15 @@ public:
     ~RestoreGate();
     RestoreGate(const RestoreGate&) = delete;
     RestoreGate& operator=(const RestoreGate&) = delete;
-    bool held() const { return m_fd >= 0 || m_again; }
+    bool held() const { return m_held; }
     bool failed() const { return !m_error.isEmpty(); }
     QString holder() const { return m_holder; }   // the running restore, when not held
     QString error() const { return m_error; }     // Greek, when the lock file is unusable
 
 private:
-    int m_fd = -1;
-    bool m_again = false;
+    bool m_held = false;
+    QString m_folder;
+    Qt::HANDLE m_thread = nullptr;
     QString m_holder;
     QString m_error;
 };
