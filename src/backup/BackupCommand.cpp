@@ -10,6 +10,7 @@
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
+#include "platform/desktop/ProgramAnnouncement.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
@@ -72,10 +73,26 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << noted << QStringLiteral("\nΔεν πάρθηκε αντίγραφο ασφαλείας.") << Qt::endl;
         return 1;
     }
-    if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
+    // A restore or a move of the office now is waited for: whoever runs the command reads so at once.
+    QString finished;
+    BackupResult result;
+    WhileTellingTheWait(
+        [&] {
+            finished = FinishCutRestore(sources);
+            giveIdentity(sources.databaseFolder);
+            result = TakeBackup(sources, folder, options, true);
+        },
+        [&sources] {
+            const QString holder = OfficeHolder(sources.databaseFolder);
+            if (holder.isEmpty())
+                return holder;
+            return QStringLiteral("Στο γραφείο \"%1\" γίνεται αυτή τη στιγμή %2. Το αντίγραφο ασφαλείας περιμένει και θα "
+                                  "παρθεί μόλις τελειώσει.")
+                .arg(OfficePlace::Of(sources.databaseFolder)->Shown(), holder);
+        },
+        1000);
+    if (!finished.isEmpty())
         err << finished << Qt::endl;
-    giveIdentity(sources.databaseFolder);
-    const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)
         err << decayed << Qt::endl;
     if (!result.ok) {

@@ -134,6 +134,14 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     }
     const QString folder = CurrentBackupFolder();
     const BackupSources sources = CurrentBackupSources();
+    // Beside a running station nothing is weighed: the backups are unpacked and counted only for a
+    // restore that can take place. The chosen backup's own folders are looked at again below.
+    if (!word.isEmpty()) {
+        if (const QStringList others = ProgramsInTheWay(BackupEntry{}, sources); !others.isEmpty()) {
+            err << InTheWayText(others) << Qt::endl;
+            return 1;
+        }
+    }
     // A restore cut short is finished, or told, before anything of the office is weighed.
     if (const QString finished = FinishCutRestore(sources); !finished.isEmpty())
         err << finished << Qt::endl;

@@ -5,6 +5,7 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
 #include "backup/RestoreCommand.h"
+#include "backup/MoveCommand.h"
 #include "ScriptedInput.h"
 #include "core/AppState.h"
 #include "core/Databases.h"
@@ -73,7 +74,7 @@ int childMain(const QStringList& args)
         return 0;
     }
     if (mode == u"command"_s || mode == u"killed-at-mark"_s) {
-        // command FOLDER LOG ARGUMENTS…: "Orvalis --backup" or "--restore" of the program in FOLDER, as
+        // command FOLDER LOG ARGUMENTS…: "Orvalis --backup", "--restore" or "--move-office-to" of the program in FOLDER, as
         // main runs them at a terminal. killed-at-mark FOLDER LOG ARGUMENTS… BACKUP: the same, ended as
         // a crash ends it the moment BACKUP is marked decayed, before anything is told.
         static QString marked;
@@ -89,6 +90,8 @@ int childMain(const QStringList& args)
         SetRecheckPriorityKept(true);
         const QStringList arguments = QStringList{u"Orvalis"_s} + args.mid(5, mode == u"command"_s ? -1 : args.size() - 6);
         return RunAtTerminal(args.value(4), [&](QTextStream& out, QTextStream& err) {
+            if (const qsizetype to = arguments.indexOf(u"--move-office-to"_s); to > 0)
+                return RunMoveOfficeCommand(arguments.value(to + 1), out, err, TerminalInput());
             return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
         });
     }
@@ -579,6 +582,47 @@ private slots:
         QVERIFY(FileBytes(log).size() > 0);
         if (exitCode == 0)
             folder->openDatabases();
+    }
+
+    // A command at a terminal that must wait for a restore another station runs says so there, naming
+    // the station, before the restore ends; then it does its work. Beside a running station,
+    // "--restore" is refused naming it before any backup is read: even with every backup gone.
+    void aCommandThatWaitsSaysSoAtTheTerminal()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        takeOne();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const QString log = folder->file(u"logs/Orvalis.log"_s);
+        auto restore = std::make_unique<RestoreLock>(folder->path(), GateHolderText(GateWork::Restore, u"ΣΤΑΘΜΟΣ-3"_s, u"maria"_s));
+        QVERIFY(restore->held());
+        Child backup;
+        backup.start({u"command"_s, folder->path(), log, u"--backup"_s});
+        QVERIFY2(backup.awaits("ΣΤΑΘΜΟΣ-3", true), backup.buffered.constData());
+        QVERIFY(backup.buffered.contains("maria"));
+        QVERIFY(backup.process->state() != QProcess::NotRunning);
+        restore.reset();
+        QVERIFY(backup.process->waitForFinished(120000));
+        QVERIFY2(backup.process->exitCode() == 0, backup.buffered.constData());
+
+        Child station;
+        station.start({u"hold"_s, folder->path()});
+        QVERIFY(station.awaits("ready"));
+        QVERIFY(QDir(backups()).removeRecursively());
+        // Nothing typed: the move is refused before it asks for the password.
+        QTemporaryDir elsewhere;
+        for (const QStringList& arguments : {QStringList{u"--restore"_s, u"latest"_s}, QStringList{u"--move-office-to"_s, elsewhere.path()}}) {
+            Child refused;
+            refused.start(QStringList{u"command"_s, folder->path(), log} + arguments);
+            refused.process->closeWriteChannel();
+            QVERIFY(refused.process->waitForFinished(120000));
+            const QString said = QString::fromUtf8(refused.process->readAllStandardError());
+            QVERIFY2(refused.process->exitCode() == 1, qPrintable(said));
+            QVERIFY2(said.contains(ThisStation()) && said.contains(u"Κλείστε τα"_s), qPrintable(said));
+        }
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).size(), 0);
+        folder->openDatabases();
     }
 
     // "--backup" ended, as a crash ends it, the moment its re-check marked a backup whose stored main

@@ -2,6 +2,8 @@
 #include "core/DatabaseSwap.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/StartupHooks.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -329,6 +332,36 @@ private slots:
         QCOMPARE(messages.count(), 0);
         CloseDatabases();
         QCOMPARE(pair(), u"copy/copy"_s);
+    }
+
+    // A start whose finishing of a cut restore waits for another station's restore shows, while it
+    // waits, a window naming that station; what the finishing tells after is shown once.
+    void aStartThatWaitsShowsWhatFor()
+    {
+        auto restore = std::make_unique<RestoreLock>(folder->path(), GateHolderText(GateWork::Restore, u"ΣΤΑΘΜΟΣ-3"_s, u"maria"_s));
+        QVERIFY(restore->held());
+        StartupHooks::Get().finishCutRestore = [this] {
+            const RestoreGate gate(folder->path(), 60 * 1000);
+            return gate.held() ? u"Η επαναφορά ολοκληρώθηκε."_s : QString();
+        };
+        const auto unhook = qScopeGuard([] { StartupHooks::Get().finishCutRestore = nullptr; });
+        QString told;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == u"WorkWait"_s && box->isVisible()) {
+                    told = box->text();
+                    restore.reset();
+                }
+        });
+        poll.start(100);
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        FinishCutRestoreAtStart();
+        QVERIFY2(told.contains(u"ΣΤΑΘΜΟΣ-3"_s) && told.contains(u"maria"_s) && told.contains(u"περιμένει"_s), qPrintable(told));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.lastText(), u"Η επαναφορά ολοκληρώθηκε."_s);
+        QVERIFY(!restore);
     }
 
     // The live main file's journal from a crashed write is moved aside only for the rename of the
