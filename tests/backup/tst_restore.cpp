@@ -24,6 +24,7 @@
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -39,6 +40,7 @@
 #include <optional>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,10 +160,10 @@ int childMain(const QStringList& args)
 struct Child
 {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    void start(const QStringList& args, const OtherAccount* as = nullptr)
+    void start(const QStringList& args, const OtherAccount* as = nullptr, gid_t group = gid_t(-1))
     {
         if (as)
-            as->start(*process, QStringList{u"--child"_s} + args);
+            as->start(*process, QStringList{u"--child"_s} + args, group);
         else
             process->start(QCoreApplication::applicationFilePath(), QStringList{u"--child"_s} + args);
         process->waitForStarted();
@@ -542,6 +544,63 @@ private slots:
         QCOMPARE(st.st_gid, account.gid());
         other.process->closeWriteChannel();
         QVERIFY(other.process->waitForFinished());
+        folder->openDatabases();
+    }
+
+    // An office two accounts share through a group (a setgid folder, files of the first account,
+    // of the group, 0660), restored by the second from a backup whose stored copies are that
+    // account's alone: the restored files are the first account's and the group's as before, and
+    // the first account opens the office, saves and backs it up after the restore.
+    void aRestoreKeepsWhoMayOpenTheOffice()
+    {
+        const OtherAccount first;
+        const group* office = ::getgrnam("users");
+        if (!first.valid() || !office || office->gr_gid == first.gid())
+            QSKIP("needs root to act as a second account, and a group \"users\"");
+        const gid_t shared = office->gr_gid;
+        const BackupEntry entry = takeOne();
+        QDirIterator stored(entry.path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (stored.hasNext()) {
+            const QByteArray path = QFile::encodeName(stored.next());
+            QVERIFY(::chown(path.constData(), 0, 0) == 0);
+            QVERIFY(::chmod(path.constData(), stored.fileInfo().isDir() ? 0700 : 0600) == 0);
+        }
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const auto share = [&](const QString& path, mode_t mode) {
+            QVERIFY(::chown(QFile::encodeName(path).constData(), first.uid(), shared) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        };
+        share(folder->path(), 02770);
+        share(live(u"PHOTOS"_s), 02770);
+        const QStringList files{u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s};
+        for (const QString& name : files)
+            share(live(name), 0660);
+
+        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        for (const QString& name : files) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(live(name)).constData(), &st) == 0);
+            QVERIFY2(st.st_uid == first.uid() && st.st_gid == shared && (st.st_mode & 07777) == 0660,
+                     qPrintable(u"%1 %2:%3 %4"_s.arg(name).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8)));
+        }
+        QCOMPARE(clients(), 1);
+
+        Child saver;
+        saver.start({u"save"_s, folder->path(), u"1"_s}, &first, shared);
+        QVERIFY(saver.process->waitForFinished(60000));
+        QVERIFY2(saver.process->exitCode() == 0 && saver.process->readAllStandardOutput().startsWith("saved"),
+                 saver.process->readAllStandardError().constData());
+        QCOMPARE(clients(), 2);
+        QTemporaryDir theirs;
+        QVERIFY(::chown(QFile::encodeName(theirs.path()).constData(), first.uid(), shared) == 0);
+        Child backup;
+        backup.start({u"backup"_s, folder->path(), theirs.filePath(u"Backup"_s), u"1"_s}, &first, shared);
+        QVERIFY(backup.process->waitForFinished(60000));
+        const QByteArray said = backup.process->readAllStandardOutput();
+        QVERIFY2(backup.process->exitCode() == 0 && said.contains("\ntaken "), said.constData());
         folder->openDatabases();
     }
 
