@@ -1,5 +1,6 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
+#include "backup/BackupManifest.h"
 #include "backup/BackupRestore.h"
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
@@ -9,6 +10,7 @@
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
+#include "platform/basics/Counted.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/ProgramAnnouncement.h"
 #include "platform/engines/Database.h"
@@ -138,6 +140,14 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
                    .arg(BackupDecayedExit)
             << Qt::endl;
         return BackupDecayedExit;
+    }
+    // Said when the backup was taken (leftOut, above); a scheduler hears it by the code alone.
+    if (const std::optional<BackupManifest> taken = backup::readManifest(result.path); taken && taken->photosMissing > 0) {
+        err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά δεν περιέχει %1 του γραφείου (κωδικός εξόδου %2).")
+                   .arg(Counted(taken->photosMissing, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")))
+                   .arg(BackupShortExit)
+            << Qt::endl;
+        return BackupShortExit;
     }
     return 0;
 }

@@ -684,6 +684,41 @@ private slots:
         folder->openDatabases();
     }
 
+    // "--backup" of an office whose records name a photo it could not read is taken and told, and
+    // exits with a code of its own, so that a timer's OnFailure= hears it; with the photo back, 0.
+    void aBackupShortOfThePhotosExitsWithItsOwnCode_data()
+    {
+        QTest::addColumn<bool>("folderGone");
+        QTest::newRow("a photo gone") << false;
+        QTest::newRow("the photos' folder gone") << true;
+    }
+    void aBackupShortOfThePhotosExitsWithItsOwnCode()
+    {
+        QFETCH(bool, folderGone);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        if (folderGone)
+            QVERIFY(QDir(live(u"PHOTOS"_s)).removeRecursively());
+        const auto backup = [&] {
+            Child c;
+            c.start({u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), u"--backup"_s});
+            c.process->waitForFinished(120000);
+            return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAllStandardError()));
+        };
+        const auto [code, said] = backup();
+        QVERIFY2(code == BackupShortExit, qPrintable(u"exit %1: %2"_s.arg(code).arg(said)));
+        QVERIFY2(said.contains(u"1 φωτογραφία"_s) && said.contains(u"κωδικός εξόδου %1"_s.arg(BackupShortExit)), qPrintable(said));
+        QVERIFY(QDir().mkpath(live(u"PHOTOS"_s)));
+        WriteFileBytes(live(u"PHOTOS/p0.jpg"_s), QByteArray(3000, 'a'));
+        const auto [whole, told] = backup();
+        QVERIFY2(whole == 0, qPrintable(told));
+        folder->openDatabases();
+    }
+
     // "--backup" ended, as a crash ends it, the moment its re-check marked a backup whose stored main
     // file decayed with no sound copy anywhere (another office's, in the same folder, which this
     // office's backup never mends): the next "--backup", whose re-check is not due again, still exits
