@@ -351,7 +351,7 @@ QString shareAsReplaced(int fd, const QString& replaced)
             const QString groupName = named ? QString::fromLocal8Bit(named->gr_name) : QString::number(was.st_gid);
             return QStringLiteral("Το αρχείο \"%1\" δεν δόθηκε στην ομάδα \"%2\" των αρχείων του γραφείου, γιατί ο λογαριασμός "
                                   "\"%3\" δεν ανήκει σε αυτήν: οι άλλοι λογαριασμοί του γραφείου δεν μπορούν να το ανοίξουν. "
-                                  "Ζητήστε από τον διαχειριστή του υπολογιστή να το δώσει στην ομάδα \"%2\" (chgrp %2), ή να "
+                                  "Ζητήστε από τον διαχειριστή του υπολογιστή να το δώσει στην ομάδα \"%2\" (chgrp %2 \"%1\"), ή να "
                                   "βάλει τον λογαριασμό στην ομάδα.")
                 .arg(QDir::toNativeSeparators(replaced), groupName, ThisUser());
         }

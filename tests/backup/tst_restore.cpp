@@ -5,6 +5,7 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
 #include "backup/RestoreCommand.h"
+#include "backup/RestoreSteps.h"
 #include "backup/MoveCommand.h"
 #include "ScriptedInput.h"
 #include "core/AppState.h"
@@ -96,6 +97,17 @@ int childMain(const QStringList& args)
                 return RunMoveOfficeCommand(arguments.value(to + 1), out, err, TerminalInput());
             return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
         });
+    }
+    if (mode == u"extract"_s) {
+        // extract FOLDER BACKUP: the main file of BACKUP written back beside FOLDER's main file as a
+        // restore writes it, and what it tells.
+        const std::optional<BackupManifest> manifest = backup::readManifest(args.value(4));
+        QStringList told;
+        if (!manifest || !ExtractBackupFile({args.value(4), QFileInfo(args.value(4)).fileName(), *manifest}, u"main"_s,
+                                            folder + u"/restored"_s, folder + u"/Orvalis.MDB"_s, &told))
+            return 2;
+        std::printf("%s\n", qPrintable(told.join(u'\n')));
+        return 0;
     }
     if (mode == u"restore-killed"_s) {
         // restore-killed FOLDER BACKUP STEP: the restore of BACKUP into the office in FOLDER, as this
@@ -602,6 +614,28 @@ private slots:
         const QByteArray said = backup.process->readAllStandardOutput();
         QVERIFY2(backup.process->exitCode() == 0 && said.contains("\ntaken "), said.constData());
         folder->openDatabases();
+
+        // An account that may not give the office's group (not in it, no setgid folder) is told so,
+        // naming the group and the file, and the file stays its own alone.
+        QTemporaryDir readable;
+        QVERIFY(::chmod(QFile::encodeName(readable.path()).constData(), 0755) == 0);
+        QVERIFY(QProcess::execute(u"cp"_s, {u"-a"_s, entry.path, readable.path()}) == 0);
+        QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"a+rX"_s, readable.path()}) == 0);
+        const QString own = readable.filePath(u"office"_s);
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(::chown(QFile::encodeName(own).constData(), first.uid(), first.gid()) == 0);
+        QVERIFY(QFile::copy(live(u"Orvalis.MDB"_s), own + u"/Orvalis.MDB"_s));
+        share(own + u"/Orvalis.MDB"_s, 0660);
+        Child extract;
+        extract.start({u"extract"_s, own, readable.filePath(entry.name)}, &first);
+        QVERIFY(extract.process->waitForFinished(60000));
+        const QString told = QString::fromUtf8(extract.process->readAllStandardOutput());
+        QVERIFY2(extract.process->exitCode() == 0, extract.process->readAllStandardError().constData());
+        QVERIFY2(told.contains(u"\"users\""_s) && told.contains(own + u"/Orvalis.MDB"_s), qPrintable(told));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(own + u"/restored"_s).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(st.st_gid, first.gid());
     }
 
     // "--backup" and "--restore" at a terminal, over a damaged main file: every line the terminal
