@@ -5,6 +5,7 @@
 #include "core/Startup.h"
 #include "core/StartupHooks.h"
 #include "support/FileBytes.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "platform/engines/ProgramPresence.h"
@@ -346,11 +347,13 @@ private slots:
         };
         const auto unhook = qScopeGuard([] { StartupHooks::Get().finishCutRestore = nullptr; });
         QString told;
+        QStringList faults;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == u"WorkWait"_s && box->isVisible()) {
                     told = box->text();
+                    faults = ScreenWalk::Shoot(box, u"start-wait"_s);
                     restore.reset();
                 }
         });
@@ -362,6 +365,7 @@ private slots:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.lastText(), u"Η επαναφορά ολοκληρώθηκε."_s);
         QVERIFY(!restore);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // The live main file's journal from a crashed write is moved aside only for the rename of the

@@ -121,6 +121,8 @@ void WhileTellingTheWait(const std::function<void()>& work, const std::function<
                     // Nothing to give up: the work goes on either way, and a run cut here is taken up
                     // again by the next.
                     box = std::make_unique<QMessageBox>(QMessageBox::Information, AppTitle(), text, QMessageBox::NoButton);
+                    // Said outright: a box given none gets an "OK" that would hide the wait, not end it.
+                    box->setStandardButtons(QMessageBox::NoButton);
                     box->setObjectName(QStringLiteral("WorkWait"));
                     box->show();
                 }
