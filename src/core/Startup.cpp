@@ -57,13 +57,14 @@ QString StartWaitText(const QString& folder)
     // The finishing's own hold, once it has the place, is no wait.
     if (awaited == DescribeGateHolder(GateHolderText(GateWork::Restore)))
         awaited.clear();
-    if (awaited.isEmpty() && backups)
-        awaited = QStringLiteral("ένα αντίγραφο ασφαλείας που διαβάζει αυτή τη στιγμή τα αρχεία του");
     const QString shown = OfficePlace::Of(folder)->Shown();
+    // Shared holders may be the finishing's own hold as it puts the photos back: not told as a wait.
     if (awaited.isEmpty())
-        return QStringLiteral("Το πρόγραμμα ολοκληρώνει μια επαναφορά του γραφείου \"%1\" που είχε διακοπεί. Θα ανοίξει "
+        return QStringLiteral("Το πρόγραμμα ολοκληρώνει μια επαναφορά του γραφείου \"%1\" που είχε διακοπεί%2. Θα ανοίξει "
                               "το γραφείο μόλις ολοκληρωθεί.")
-            .arg(shown);
+            .arg(shown, backups ? QStringLiteral(", αφού τελειώσει όποιο αντίγραφο ασφαλείας διαβάζει αυτή τη στιγμή τα "
+                                                 "αρχεία του")
+                                : QString());
     return QStringLiteral("Το πρόγραμμα θα ολοκληρώσει μια επαναφορά του γραφείου \"%1\" που είχε διακοπεί, και περιμένει "
                           "πρώτα να τελειώσει %2. Θα ανοίξει το γραφείο μόλις τελειώσει.")
         .arg(shown, awaited);

@@ -81,14 +81,19 @@ QString OfficeHolder(const QString& folder, bool* shared)
     // A restore or a move holds the folder's lock exclusively and names itself in it; backups hold
     // it shared and write nothing.
     QFile lock(QDir(place->FilesFolder()).filePath(OwnFileName(OwnName::RestoreLock)));
-    if (!lock.open(QIODevice::ReadOnly) || ::flock(lock.handle(), LOCK_EX | LOCK_NB) == 0)
+    if (!lock.open(QIODevice::ReadOnly))
         return QString();
-    if (::flock(lock.handle(), LOCK_SH | LOCK_NB) == 0) {
-        if (shared)
-            *shared = true;
-        return QString();
+    // An exclusive holder that wrote nothing is a program clearing what ended programs left, for a
+    // moment: nothing to wait for.
+    if (::flock(lock.handle(), LOCK_SH | LOCK_NB) != 0) {
+        const QString holder = QString::fromUtf8(lock.read(511)).trimmed();
+        return holder.isEmpty() ? holder : DescribeGateHolder(holder);
     }
-    return DescribeGateHolder(QString::fromUtf8(lock.read(511)));
+    // Whether others share it: asked only when wanted, as the moment's exclusive hold of the question
+    // makes a program that announces itself just then wait a round.
+    if (shared)
+        *shared = ::flock(lock.handle(), LOCK_EX | LOCK_NB) != 0;
+    return QString();
 }
 
 void WhileTellingTheWait(const std::function<void()>& work, const std::function<QString()>& notice, int afterMs)
