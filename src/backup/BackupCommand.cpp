@@ -1,5 +1,6 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
+#include "backup/BackupManifest.h"
 #include "backup/BackupRestore.h"
 #include "platform/files/OwnFiles.h"
 #include "backup/BackupSchedule.h"
@@ -9,7 +10,9 @@
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
+#include "platform/basics/Counted.h"
 #include "platform/desktop/AppServices.h"
+#include "platform/desktop/ProgramAnnouncement.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
@@ -72,13 +75,29 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         err << noted << QStringLiteral("\nΔεν πάρθηκε αντίγραφο ασφαλείας.") << Qt::endl;
         return 1;
     }
+    // A restore or a move of the office now is waited for: whoever runs the command reads so at once.
     // A cut restore whose photos or appointments could not all be put back fails the command even
     // once the backup is taken: the scheduler hears of it.
     bool unfinished = false;
-    if (const QString finished = FinishCutRestore(sources, &unfinished); !finished.isEmpty())
+    QString finished;
+    BackupResult result;
+    WhileTellingTheWait(
+        [&] {
+            finished = FinishCutRestore(sources, &unfinished);
+            giveIdentity(sources.databaseFolder);
+            result = TakeBackup(sources, folder, options, true);
+        },
+        [&sources] {
+            const QString holder = OfficeHolder(sources.databaseFolder);
+            if (holder.isEmpty())
+                return holder;
+            return QStringLiteral("Στο γραφείο \"%1\" γίνεται αυτή τη στιγμή %2. Το αντίγραφο ασφαλείας περιμένει και θα "
+                                  "παρθεί μόλις τελειώσει.")
+                .arg(OfficePlace::Of(sources.databaseFolder)->Shown(), holder);
+        },
+        1000);
+    if (!finished.isEmpty())
         err << finished << Qt::endl;
-    giveIdentity(sources.databaseFolder);
-    const BackupResult result = TakeBackup(sources, folder, options, true);
     for (const QString& decayed : result.decayed)
         err << decayed << Qt::endl;
     if (!result.ok) {
@@ -124,6 +143,15 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
                    .arg(BackupDecayedExit)
             << Qt::endl;
         return BackupDecayedExit;
+    }
+    // Said when the backup was taken (leftOut, above); a scheduler hears it by the code alone.
+    if (const std::optional<BackupManifest> taken = backup::readManifest(result.path); taken && taken->photosMissing > 0) {
+        err << QStringLiteral("Το νέο αντίγραφο ασφαλείας πάρθηκε, αλλά δεν περιέχει %1 του γραφείου (κωδικός εξόδου %2).")
+                   .arg(Counted(taken->photosMissing, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")))
+                   .arg(BackupShortExit)
+            << Qt::endl;
+        if (!unfinished)
+            return BackupShortExit;
     }
     return unfinished ? 1 : 0;
 }

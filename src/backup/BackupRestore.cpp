@@ -223,8 +223,12 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     const OfficeCopy::Staged staged = copy->StagedFor(QString());
     const std::pair<QString, QString> pair[] = {{staged.main, QStringLiteral("main")}, {staged.user, QStringLiteral("user")}};
     bool written = true;
+    QStringList unshared;
     for (const auto& [path, role] : pair)
-        written = written && ExtractBackupFile(entry, role, path);
+        written = written
+                  && ExtractBackupFile(entry, role, path,
+                                       inFolder(folder, OwnFileName(role == QStringLiteral("main") ? OwnName::MainDatabase : OwnName::UserDatabase)),
+                                       &unshared);
     if (!written || !keepOfficeIdentity(staged, officeBefore.identity)) {
         for (const auto& [path, role] : pair)
             QFile::remove(path);
@@ -310,6 +314,8 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
             result.text += QStringLiteral("\nΤο αρχείο \"%1\" έλειπε πριν από την επαναφορά.").arg(QDir::toNativeSeparators(c.path));
     for (const QString& aside : std::as_const(kept))
         result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
+    for (const QString& told : std::as_const(unshared))
+        result.text += u'\n' + told;
     return result;
 }
 

@@ -18,6 +18,11 @@ int RunMoveOfficeCommand(const QString& to, QTextStream& out, QTextStream& err, 
     }
     ReadIniSettings();
     const QString from = DatabaseFolder();
+    // Beside a running station nothing is asked: the move would refuse after the password anyway.
+    if (const QString running = ProgramsKeepingTheOffice(from); !running.isEmpty()) {
+        err << running << Qt::endl;
+        return 1;
+    }
     // The move sends every station of the office elsewhere: only the office's administrator decides it.
     const std::optional<QString> name = input.line(QStringLiteral("Όνομα διαχειριστή: "), false);
     const std::optional<QString> password = name ? input.line(QStringLiteral("Κωδικός: "), true) : std::nullopt;

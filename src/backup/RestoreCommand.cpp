@@ -6,7 +6,12 @@
 #include "core/Settings.h"
 #include "core/NewerOffice.h"
 #include "platform/desktop/AppServices.h"
+#include "platform/engines/Database.h"
+#include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
+#include "platform/engines/ServerFault.h"
 #include "platform/files/CommandLog.h"
+#include "platform/files/OwnFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +96,28 @@ std::optional<BackupEntry> chosen(const QString& word, const std::vector<BackupE
     return std::nullopt;
 }
 
+// Why the office's server can not be restored into now, in Greek; empty for a folder, and for a
+// server that answers, holds no office (what a restore makes whole again) or lost a table of it.
+// A refusal is the server's (down, the login or a right refused, no connection left): told as it
+// is, never as a backup not found, nor this office's backups listed as another's.
+QString serverRefusal(const QString& place)
+{
+    const auto office = OfficePlace::Of(place);
+    if (!office->ReachedByConnecting())
+        return QString();
+    try {
+        office->OpenToRead(OwnFileName(OwnName::MainDatabase))->Scalar(QStringLiteral("SELECT count(*) FROM info"));
+    } catch (const ServerFault& f) {
+        if (f.reason() == ServerFault::Reason::NotOffice)
+            return QString();
+        return QStringLiteral("Το πρόγραμμα δεν μπόρεσε να διαβάσει το γραφείο στον διακομιστή \"%1\".\n%2")
+            .arg(office->Shown(), DescribeForUser(f));
+    } catch (const DatabaseError&) {
+        // A part of the office lost: the restore is the way back, and says what it finds.
+    }
+    return QString();
+}
+
 } // namespace
 
 RestoreInput& TerminalInput()
@@ -126,6 +153,10 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             return 1;
         }
     }
+    if (const QString refused = serverRefusal(CurrentBackupSources().databaseFolder); !refused.isEmpty()) {
+        err << refused << QStringLiteral("\nΔεν έγινε επαναφορά.") << Qt::endl;
+        return 1;
+    }
     // The other stations work on an office a newer program brought further: no backup of this
     // program's is offered over it, nor listed as one to restore.
     if (const QString newer = NewerOfficeRefusal(CurrentBackupSources().databaseFolder); !newer.isEmpty()) {
@@ -134,6 +165,14 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     }
     const QString folder = CurrentBackupFolder();
     const BackupSources sources = CurrentBackupSources();
+    // Beside a running station nothing is weighed: the backups are unpacked and counted only for a
+    // restore that can take place. The chosen backup's own folders are looked at again below.
+    if (!word.isEmpty()) {
+        if (const QStringList others = ProgramsInTheWay(BackupEntry{}, sources); !others.isEmpty()) {
+            err << InTheWayText(others) << Qt::endl;
+            return 1;
+        }
+    }
     // A restore cut short is finished, or told, before anything of the office is weighed.
     // What it could not put in place fails the command, whatever else the command then does.
     bool unfinished = false;

@@ -23,6 +23,7 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -301,11 +302,11 @@ QString PutBackAppointments(const BackupEntry& entry, const BackupSources& sourc
         // Saved since the restore was cut short: the station's stays, the backup's goes beside it.
         QFile::remove(temp);
         const QString beside = BackupVersionBeside(sources.appointments, entry.manifest.time);
-        if (aside && ExtractBackupFile(entry, QStringLiteral("appointments"), beside))
+        if (aside && ExtractBackupFile(entry, QStringLiteral("appointments"), beside, sources.appointments))
             *aside = beside;
         return QString();
     }
-    const bool written = ExtractBackupFile(entry, QStringLiteral("appointments"), temp);
+    const bool written = ExtractBackupFile(entry, QStringLiteral("appointments"), temp, sources.appointments);
     if (written && step)
         step(RestoreStep::AppointmentsWritten);
     if (written && ::rename(native(temp).constData(), native(sources.appointments).constData()) == 0)
@@ -452,22 +453,56 @@ QString PhotosBackText(const PhotosBack& back)
     return text;
 }
 
-bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to)
+namespace {
+
+// The file open at `fd` given the owner, group and mode of `replaced`, or of its folder where it is
+// gone: who could open the office before the restore opens it after, whoever restores it. Never
+// the backup's own copy's, which are those of whoever took it. Greek, naming the group, when the
+// group could not be given.
+QString shareAsReplaced(int fd, const QString& replaced)
+{
+    struct stat was;
+    mode_t mode = 0;
+    if (::stat(native(replaced).constData(), &was) == 0 && S_ISREG(was.st_mode)) {
+        mode = was.st_mode & 0666;
+    } else if (::stat(native(QFileInfo(replaced).absolutePath()).constData(), &was) == 0) {
+        mode = was.st_mode & 0660;
+        was.st_uid = ::geteuid();
+    } else {
+        return QString();   // the file stays this account's alone
+    }
+    // Only an administrator's account may give the file to another account; any account may give it
+    // to a group it belongs to, or keep the group a setgid folder gave it.
+    if (::geteuid() != 0 || ::fchown(fd, was.st_uid, was.st_gid) != 0) {
+        if (::fchown(fd, uid_t(-1), was.st_gid) != 0) {
+            ::fchmod(fd, mode & 0600);
+            const group* named = ::getgrgid(was.st_gid);
+            const QString groupName = named ? QString::fromLocal8Bit(named->gr_name) : QString::number(was.st_gid);
+            return QStringLiteral("Το αρχείο \"%1\" δεν δόθηκε στην ομάδα \"%2\" των αρχείων του γραφείου, γιατί ο λογαριασμός "
+                                  "\"%3\" δεν ανήκει σε αυτήν: οι άλλοι λογαριασμοί του γραφείου δεν μπορούν να το ανοίξουν. "
+                                  "Ζητήστε από τον διαχειριστή του υπολογιστή να το δώσει στην ομάδα \"%2\" (chgrp %2 \"%1\"), ή να "
+                                  "βάλει τον λογαριασμό στην ομάδα.")
+                .arg(QDir::toNativeSeparators(replaced), groupName, ThisUser());
+        }
+    }
+    ::fchmod(fd, mode);
+    return QString();
+}
+
+} // namespace
+
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to, const QString& replaces, QStringList* told)
 {
     QFile::remove(to);
     const BackupFile* f = entry.manifest.file(role);
     if (!f)
         return false;
-    // As open as the backup's own copy, which is as open as the database it was taken of.
-    struct stat stored;
-    const QString storedPath = isPacked(*f) ? inFolder(inFolder(entry.path, chunkFolder(*f)), chunkName(0)) : inFolder(entry.path, f->name);
     const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    if (::stat(native(storedPath).constData(), &stored) == 0) {
-        // A group the account may not give leaves the file the account's own.
-        [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), stored.st_gid);
-        ::fchmod(fd, stored.st_mode & 0660);
+    if (!replaces.isEmpty()) {
+        if (const QString unshared = shareAsReplaced(fd, replaces); !unshared.isEmpty() && told)
+            *told << unshared;
     }
     const QString fault = readBackupFile(entry.path, *f, fd);
     const bool closed = ::close(fd) == 0;

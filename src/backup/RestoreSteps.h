@@ -179,8 +179,11 @@ QString PhotosBackText(const PhotosBack& back);
 
 // A backup's database file of `role` ("main", "user", "appointments") as a file of its own at
 // `to`, flushed: every restore reads a backup's databases through here. False when the backup
-// lacks it or it could not be written.
-bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to);
+// lacks it or it could not be written. A file that `replaces` one of the office takes that file's
+// owner, group and mode (its folder's where none is left); `told` gets why, naming the group, when
+// the group could not be given. Without it the file is this account's alone.
+bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to, const QString& replaces = {},
+                       QStringList* told = nullptr);
 
 // One current file the restore replaces, and what is wrong with it.
 struct CurrentFile

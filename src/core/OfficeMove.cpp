@@ -10,6 +10,7 @@
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/engines/ServerPresence.h"
 
 #include <QFileInfo>
 
@@ -116,6 +117,21 @@ bool IsOfficeAdministrator(const QString& place, const QString& name, const QStr
         std::fprintf(stderr, "office's users unread: %s\n", qPrintable(e.message()));
     }
     return false;
+}
+
+QString ProgramsKeepingTheOffice(const QString& from)
+{
+    const auto place = OfficePlace::Of(from);
+    QList<RunningProgram> running;
+    try {
+        if (place->ReachedByConnecting())
+            running = RunningOnServer(*Database::Open(from));
+        else
+            running = RunningPrograms(place->FilesFolder(), {QStringLiteral("Orvalis")});
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "office's programs unread: %s\n", qPrintable(e.message()));
+    }
+    return running.isEmpty() ? QString() : runningText(running);
 }
 
 MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::function<void(const QString& step)>& progress)

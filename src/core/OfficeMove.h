@@ -25,3 +25,7 @@ void SetMoveCheckpoint(std::function<void(const QString& stage)> hook);
 
 // Whether `name` and `password` are an administrator's of the office's main database at `place`.
 bool IsOfficeAdministrator(const QString& place, const QString& name, const QString& password);
+// Why no move of the office at `from` can be made now: the programs that have it open, named as the
+// move names them; empty when none does, or when they can not be asked (the move then tells why).
+// Asked before the administrator's password, without closing the place: a refusal costs no wait.
+QString ProgramsKeepingTheOffice(const QString& from);

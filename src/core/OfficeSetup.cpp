@@ -1,6 +1,7 @@
 #include "core/OfficeSetup.h"
 #include "platform/files/OwnFiles.h"
 #include "core/DatabaseCheck.h"
+#include "core/NewerOffice.h"
 #include "core/OfficeMove.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -236,6 +237,9 @@ QString OfficeSetupRefusal(const QString& place, bool existingOnly)
     const auto office = OfficePlace::Of(place);
     if (const QString noted = MoveNoteText(place); !noted.isEmpty())
         return noted;
+    // A newer program's office lacks nothing: its parts are of a schema this program does not know.
+    if (const QString newer = NewerOfficeRefusal(place); !newer.isEmpty())
+        return newer;
     if (!office->CopiedAsRows()) {
         if (const QString lost = folderLost(place); !lost.isEmpty())
             return lost;

@@ -11,7 +11,9 @@
 #include "core/Settings.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/desktop/ProgramAnnouncement.h"
 #include "platform/engines/DatabaseErrorText.h"
+#include "platform/engines/OfficePlace.h"
 #include "platform/engines/SchemaDialect.h"
 
 #include <QApplication>
@@ -48,6 +50,40 @@ void upgradeOffice()
 }
 } // namespace
 
+QString StartWaitText(const QString& folder)
+{
+    bool backups = false;
+    QString awaited = OfficeHolder(folder, &backups);
+    // The finishing's own hold, once it has the place, is no wait.
+    if (awaited == DescribeGateHolder(GateHolderText(GateWork::Restore)))
+        awaited.clear();
+    const QString shown = OfficePlace::Of(folder)->Shown();
+    // Shared holders may be the finishing's own hold as it puts the photos back: not told as a wait.
+    if (awaited.isEmpty())
+        return QStringLiteral("Το πρόγραμμα ολοκληρώνει μια επαναφορά του γραφείου \"%1\" που είχε διακοπεί%2. Θα ανοίξει "
+                              "το γραφείο μόλις ολοκληρωθεί.")
+            .arg(shown, backups ? QStringLiteral(", αφού τελειώσει όποιο αντίγραφο ασφαλείας διαβάζει αυτή τη στιγμή τα "
+                                                 "αρχεία του")
+                                : QString());
+    return QStringLiteral("Το πρόγραμμα θα ολοκληρώσει μια επαναφορά του γραφείου \"%1\" που είχε διακοπεί, και περιμένει "
+                          "πρώτα να τελειώσει %2. Θα ανοίξει το γραφείο μόλις τελειώσει.")
+        .arg(shown, awaited);
+}
+
+void FinishCutRestoreAtStart()
+{
+    const StartupHooks& parts = StartupHooks::Get();
+    if (!parts.finishCutRestore)
+        return;
+    const QString folder = DatabaseFolder();
+    // It may wait for another station's restore, or for the backups reading the files: the user sees
+    // what for, not an empty screen.
+    QString told;
+    WhileTellingTheWait([&] { told = parts.finishCutRestore(); }, [&folder] { return StartWaitText(folder); });
+    if (!told.isEmpty())
+        MsgBox(told, MsgIcon::Warning);
+}
+
 void Main()
 {
     StartupHooks& parts = StartupHooks::Get();
@@ -80,7 +116,7 @@ void Main()
         }
     }
     // A restore cut short after its swap is finished before anything reads the files it replaced.
-    run(parts.finishCutRestore);
+    FinishCutRestoreAtStart();
     run(parts.showSplash);
     // Later windows open their image pickers in the last folder used, which begins as the program
     // folder (the home folder for an installed program).

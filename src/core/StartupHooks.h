@@ -21,8 +21,9 @@ struct StartupHooks
     std::function<void()> loadScopes;
     // Once the main window shows, in a run of the program only: the station's backups.
     std::function<void()> startBackups;
-    // Before the office's files are opened: a restore cut short finished, or told.
-    std::function<void()> finishCutRestore;
+    // Before the office's files are opened: a restore cut short finished; what to tell of it. Runs
+    // on a thread of its own while the start shows what it waits for: it shows nothing itself.
+    std::function<QString()> finishCutRestore;
     // Opens the restore window (the main window owns it): offered at start and by the backups where
     // a damaged or missing office file leaves a restore as the way out.
     std::function<void()> offerRestore;

@@ -55,10 +55,7 @@ void InstallMainWindow()
         BackupSchedule::shared().Start();
     };
     parts.offerRestore = [] { RestoreDialog::ShowRestore(nullptr); };
-    parts.finishCutRestore = [] {
-        if (const QString told = FinishCutRestore(CurrentBackupSources()); !told.isEmpty())
-            MsgBox(told, MsgIcon::Warning);
-    };
+    parts.finishCutRestore = [] { return FinishCutRestore(CurrentBackupSources()); };
     parts.showSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();

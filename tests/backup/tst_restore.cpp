@@ -5,6 +5,8 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
 #include "backup/RestoreCommand.h"
+#include "backup/RestoreSteps.h"
+#include "backup/MoveCommand.h"
 #include "ScriptedInput.h"
 #include "backup/BackupSchedule.h"
 #include "core/DatabaseSwap.h"
@@ -26,6 +28,7 @@
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -45,6 +48,7 @@
 #include <optional>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +85,7 @@ int childMain(const QStringList& args)
         return 0;
     }
     if (mode == u"command"_s || mode == u"killed-at-mark"_s) {
-        // command FOLDER LOG ARGUMENTS…: "Orvalis --backup" or "--restore" of the program in FOLDER, as
+        // command FOLDER LOG ARGUMENTS…: "Orvalis --backup", "--restore" or "--move-office-to" of the program in FOLDER, as
         // main runs them at a terminal. killed-at-mark FOLDER LOG ARGUMENTS… BACKUP: the same, ended as
         // a crash ends it the moment BACKUP is marked decayed, before anything is told.
         static QString marked;
@@ -97,8 +101,21 @@ int childMain(const QStringList& args)
         SetRecheckPriorityKept(true);
         const QStringList arguments = QStringList{u"Orvalis"_s} + args.mid(5, mode == u"command"_s ? -1 : args.size() - 6);
         return RunAtTerminal(args.value(4), [&](QTextStream& out, QTextStream& err) {
+            if (const qsizetype to = arguments.indexOf(u"--move-office-to"_s); to > 0)
+                return RunMoveOfficeCommand(arguments.value(to + 1), out, err, TerminalInput());
             return arguments.contains(u"--backup"_s) ? RunBackupCommand(out, err) : RunRestoreCommand(arguments, out, err);
         });
+    }
+    if (mode == u"extract"_s) {
+        // extract FOLDER BACKUP: the main file of BACKUP written back beside FOLDER's main file as a
+        // restore writes it, and what it tells.
+        const std::optional<BackupManifest> manifest = backup::readManifest(args.value(4));
+        QStringList told;
+        if (!manifest || !ExtractBackupFile({args.value(4), QFileInfo(args.value(4)).fileName(), *manifest}, u"main"_s,
+                                            folder + u"/restored"_s, folder + u"/Orvalis.MDB"_s, &told))
+            return 2;
+        std::printf("%s\n", qPrintable(told.join(u'\n')));
+        return 0;
     }
     if (mode == u"restore-killed"_s) {
         // restore-killed FOLDER BACKUP STEP: the restore of BACKUP into the office in FOLDER, as this
@@ -184,10 +201,10 @@ int childMain(const QStringList& args)
 struct Child
 {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    void start(const QStringList& args, const OtherAccount* as = nullptr)
+    void start(const QStringList& args, const OtherAccount* as = nullptr, gid_t group = gid_t(-1))
     {
         if (as)
-            as->start(*process, QStringList{u"--child"_s} + args);
+            as->start(*process, QStringList{u"--child"_s} + args, group);
         else
             process->start(QCoreApplication::applicationFilePath(), QStringList{u"--child"_s} + args);
         process->waitForStarted();
@@ -650,6 +667,85 @@ private slots:
         folder->openDatabases();
     }
 
+    // An office two accounts share through a group (a setgid folder, files of the first account,
+    // of the group, 0660), restored by the second from a backup whose stored copies are that
+    // account's alone: the restored files are the first account's and the group's as before, and
+    // the first account opens the office, saves and backs it up after the restore.
+    void aRestoreKeepsWhoMayOpenTheOffice()
+    {
+        const OtherAccount first;
+        const group* office = ::getgrnam("users");
+        if (!first.valid() || !office || office->gr_gid == first.gid())
+            QSKIP("needs root to act as a second account, and a group \"users\"");
+        const gid_t shared = office->gr_gid;
+        const BackupEntry entry = takeOne();
+        QDirIterator stored(entry.path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (stored.hasNext()) {
+            const QByteArray path = QFile::encodeName(stored.next());
+            QVERIFY(::chown(path.constData(), 0, 0) == 0);
+            QVERIFY(::chmod(path.constData(), stored.fileInfo().isDir() ? 0700 : 0600) == 0);
+        }
+        dbMain->Execute(u"DELETE FROM clients"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const auto share = [&](const QString& path, mode_t mode) {
+            QVERIFY(::chown(QFile::encodeName(path).constData(), first.uid(), shared) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        };
+        share(folder->path(), 02770);
+        share(live(u"PHOTOS"_s), 02770);
+        const QStringList files{u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s};
+        for (const QString& name : files)
+            share(live(name), 0660);
+
+        const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        for (const QString& name : files) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(live(name)).constData(), &st) == 0);
+            QVERIFY2(st.st_uid == first.uid() && st.st_gid == shared && (st.st_mode & 07777) == 0660,
+                     qPrintable(u"%1 %2:%3 %4"_s.arg(name).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8)));
+        }
+        QCOMPARE(clients(), 1);
+
+        Child saver;
+        saver.start({u"save"_s, folder->path(), u"1"_s}, &first, shared);
+        QVERIFY(saver.process->waitForFinished(60000));
+        QVERIFY2(saver.process->exitCode() == 0 && saver.process->readAllStandardOutput().startsWith("saved"),
+                 saver.process->readAllStandardError().constData());
+        QCOMPARE(clients(), 2);
+        QTemporaryDir theirs;
+        QVERIFY(::chown(QFile::encodeName(theirs.path()).constData(), first.uid(), shared) == 0);
+        Child backup;
+        backup.start({u"backup"_s, folder->path(), theirs.filePath(u"Backup"_s), u"1"_s}, &first, shared);
+        QVERIFY(backup.process->waitForFinished(60000));
+        const QByteArray said = backup.process->readAllStandardOutput();
+        QVERIFY2(backup.process->exitCode() == 0 && said.contains("\ntaken "), said.constData());
+        folder->openDatabases();
+
+        // An account that may not give the office's group (not in it, no setgid folder) is told so,
+        // naming the group and the file, and the file stays its own alone.
+        QTemporaryDir readable;
+        QVERIFY(::chmod(QFile::encodeName(readable.path()).constData(), 0755) == 0);
+        QVERIFY(QProcess::execute(u"cp"_s, {u"-a"_s, entry.path, readable.path()}) == 0);
+        QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"a+rX"_s, readable.path()}) == 0);
+        const QString own = readable.filePath(u"office"_s);
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(::chown(QFile::encodeName(own).constData(), first.uid(), first.gid()) == 0);
+        QVERIFY(QFile::copy(live(u"Orvalis.MDB"_s), own + u"/Orvalis.MDB"_s));
+        share(own + u"/Orvalis.MDB"_s, 0660);
+        Child extract;
+        extract.start({u"extract"_s, own, readable.filePath(entry.name)}, &first);
+        QVERIFY(extract.process->waitForFinished(60000));
+        const QString told = QString::fromUtf8(extract.process->readAllStandardOutput());
+        QVERIFY2(extract.process->exitCode() == 0, extract.process->readAllStandardError().constData());
+        QVERIFY2(told.contains(u"\"users\""_s) && told.contains(own + u"/Orvalis.MDB"_s), qPrintable(told));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(own + u"/restored"_s).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(st.st_gid, first.gid());
+    }
+
     // "--backup" and "--restore" at a terminal, over a damaged main file: every line the terminal
     // gets is a Greek sentence; the engine's details are in the log that the last one names.
     void terminalHearsGreekOnly_data()
@@ -687,6 +783,82 @@ private slots:
         QVERIFY(FileBytes(log).size() > 0);
         if (exitCode == 0)
             folder->openDatabases();
+    }
+
+    // A command at a terminal that must wait for a restore another station runs says so there, naming
+    // the station, before the restore ends; then it does its work. Beside a running station,
+    // "--restore" is refused naming it before any backup is read: even with every backup gone.
+    void aCommandThatWaitsSaysSoAtTheTerminal()
+    {
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        takeOne();
+        folder->closeDatabases();
+        dbAppointments.reset();
+        const QString log = folder->file(u"logs/Orvalis.log"_s);
+        auto restore = std::make_unique<RestoreLock>(folder->path(), GateHolderText(GateWork::Restore, u"ΣΤΑΘΜΟΣ-3"_s, u"maria"_s));
+        QVERIFY(restore->held());
+        Child backup;
+        backup.start({u"command"_s, folder->path(), log, u"--backup"_s});
+        QVERIFY2(backup.awaits("ΣΤΑΘΜΟΣ-3", true), backup.buffered.constData());
+        QVERIFY(backup.buffered.contains("maria"));
+        QVERIFY(backup.process->state() != QProcess::NotRunning);
+        restore.reset();
+        QVERIFY(backup.process->waitForFinished(120000));
+        QVERIFY2(backup.process->exitCode() == 0, backup.buffered.constData());
+
+        Child station;
+        station.start({u"hold"_s, folder->path()});
+        QVERIFY(station.awaits("ready"));
+        QVERIFY(QDir(backups()).removeRecursively());
+        // Nothing typed: the move is refused before it asks for the password.
+        QTemporaryDir elsewhere;
+        for (const QStringList& arguments : {QStringList{u"--restore"_s, u"latest"_s}, QStringList{u"--move-office-to"_s, elsewhere.path()}}) {
+            Child refused;
+            refused.start(QStringList{u"command"_s, folder->path(), log} + arguments);
+            refused.process->closeWriteChannel();
+            QVERIFY(refused.process->waitForFinished(120000));
+            const QString said = QString::fromUtf8(refused.process->readAllStandardError());
+            QVERIFY2(refused.process->exitCode() == 1, qPrintable(said));
+            QVERIFY2(said.contains(ThisStation()) && said.contains(u"Κλείστε τα"_s), qPrintable(said));
+        }
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).size(), 0);
+        folder->openDatabases();
+    }
+
+    // "--backup" of an office whose records name a photo it could not read is taken and told, and
+    // exits with a code of its own, so that a timer's OnFailure= hears it; with the photo back, 0.
+    void aBackupShortOfThePhotosExitsWithItsOwnCode_data()
+    {
+        QTest::addColumn<bool>("folderGone");
+        QTest::newRow("a photo gone") << false;
+        QTest::newRow("the photos' folder gone") << true;
+    }
+    void aBackupShortOfThePhotosExitsWithItsOwnCode()
+    {
+        QFETCH(bool, folderGone);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, 'p0.jpg')"_s);
+        folder->closeDatabases();
+        dbAppointments.reset();
+        if (folderGone)
+            QVERIFY(QDir(live(u"PHOTOS"_s)).removeRecursively());
+        const auto backup = [&] {
+            Child c;
+            c.start({u"command"_s, folder->path(), folder->file(u"logs/Orvalis.log"_s), u"--backup"_s});
+            c.process->waitForFinished(120000);
+            return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAllStandardError()));
+        };
+        const auto [code, said] = backup();
+        QVERIFY2(code == BackupShortExit, qPrintable(u"exit %1: %2"_s.arg(code).arg(said)));
+        QVERIFY2(said.contains(u"1 φωτογραφία"_s) && said.contains(u"κωδικός εξόδου %1"_s.arg(BackupShortExit)), qPrintable(said));
+        QVERIFY(QDir().mkpath(live(u"PHOTOS"_s)));
+        WriteFileBytes(live(u"PHOTOS/p0.jpg"_s), QByteArray(3000, 'a'));
+        const auto [whole, told] = backup();
+        QVERIFY2(whole == 0, qPrintable(told));
+        folder->openDatabases();
     }
 
     // "--backup" ended, as a crash ends it, the moment its re-check marked a backup whose stored main

@@ -1189,6 +1189,37 @@ private slots:
         QCOMPARE(o.user->Scalar(u"SELECT count(*) FROM %1"_s.arg(o.user->Qualified(u"coworkers"_s))).toInt(), 1);
     }
 
+    // "--backup" started while another station restores the office into the server (its gate held,
+    // the tables it replaces locked in its transaction) says at the terminal, within its first
+    // seconds, that it waits and for whose restore; once the restore ends, it takes its backup.
+    void aBackupDuringAServerRestoreSaysSoAtTheTerminal()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 3);
+        settings().DBFolder = server;
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        std::unique_ptr<PGconn, decltype(&PQfinish)> restore(PQconnectdb(server.toUtf8().constData()), &PQfinish);
+        QCOMPARE(PQstatus(restore.get()), CONNECTION_OK);
+        const auto run = [&](const char* sql) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(restore.get(), sql), &PQclear);
+            return PQresultStatus(res.get()) == PGRES_COMMAND_OK || PQresultStatus(res.get()) == PGRES_TUPLES_OK;
+        };
+        QVERIFY(run("SET application_name = 'Orvalis-restore/ST-3/maria/1'"));
+        QVERIFY(run("SELECT pg_advisory_lock(1330795074, 2)"));
+        QVERIFY(run("BEGIN"));
+        QVERIFY(run("LOCK TABLE main.clients IN ACCESS EXCLUSIVE MODE"));
+        Command backup(folder.path(), {u"--backup"_s}, false);
+        QVERIFY2(backup.awaits(u"ST-3 (χρήστης maria)"_s), qPrintable(backup.text()));
+        QVERIFY2(backup.text().contains(u"επαναφορά"_s) && backup.text().contains(u"περιμένει"_s), qPrintable(backup.text()));
+        QVERIFY(backup.process.state() != QProcess::NotRunning);
+        restore.reset();
+        QVERIFY2(backup.finish() == 0, qPrintable(backup.text()));
+    }
+
     // A server's office keeps its photos in the folder the stations share, which a backup finds only
     // where its settings name it: one that does not find the photos the records name says so, counts
     // them in its manifest, and the restore list shows it; named and reached, they are held.

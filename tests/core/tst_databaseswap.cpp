@@ -2,7 +2,10 @@
 #include "core/DatabaseSwap.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/StartupHooks.h"
 #include "support/FileBytes.h"
+#include "support/ScreenWalk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 #include "platform/engines/ProgramPresence.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QScopeGuard>
 #include <QThread>
@@ -404,6 +408,39 @@ private slots:
         held.clear();
         QVERIFY(!refusedElsewhere(LOCK_EX));
         QCOMPARE(pair(), u"copy/copy"_s);
+    }
+
+    // A start whose finishing of a cut restore waits for another station's restore shows, while it
+    // waits, a window naming that station; what the finishing tells after is shown once.
+    void aStartThatWaitsShowsWhatFor()
+    {
+        auto restore = std::make_unique<RestoreLock>(folder->path(), GateHolderText(GateWork::Restore, u"ΣΤΑΘΜΟΣ-3"_s, u"maria"_s));
+        QVERIFY(restore->held());
+        StartupHooks::Get().finishCutRestore = [this] {
+            const RestoreGate gate(folder->path(), 60 * 1000);
+            return gate.held() ? u"Η επαναφορά ολοκληρώθηκε."_s : QString();
+        };
+        const auto unhook = qScopeGuard([] { StartupHooks::Get().finishCutRestore = nullptr; });
+        QString told;
+        QStringList faults;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == u"WorkWait"_s && box->isVisible()) {
+                    told = box->text();
+                    faults = ScreenWalk::Shoot(box, u"start-wait"_s);
+                    restore.reset();
+                }
+        });
+        poll.start(100);
+        ScriptedMessages messages;
+        messages.expect(MsgResult::Ok);
+        FinishCutRestoreAtStart();
+        QVERIFY2(told.contains(u"ΣΤΑΘΜΟΣ-3"_s) && told.contains(u"maria"_s) && told.contains(u"περιμένει"_s), qPrintable(told));
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.lastText(), u"Η επαναφορά ολοκληρώθηκε."_s);
+        QVERIFY(!restore);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // The live main file's journal from a crashed write is moved aside only for the rename of the

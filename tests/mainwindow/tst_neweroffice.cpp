@@ -73,6 +73,9 @@ private slots:
         QTest::addColumn<bool>("userFile");
         QTest::addColumn<QByteArray>("input");
         const QByteArray administrator = "Διαχειριστής\nσωστός\n"_ba;
+        // OrvalisSetup names the station's folder and the office (OFFICE) instead of Orvalis's options.
+        QTest::newRow("OrvalisSetup") << QStringList{u"OrvalisSetup"_s} << false << QByteArray();
+        QTest::newRow("OrvalisSetup, the user file newer") << QStringList{u"OrvalisSetup"_s} << true << QByteArray();
         QTest::newRow("--backup") << QStringList{u"--backup"_s} << false << QByteArray();
         QTest::newRow("--backup, the user file newer") << QStringList{u"--backup"_s} << true << QByteArray();
         QTest::newRow("--restore, the list") << QStringList{u"--restore"_s} << false << QByteArray();
@@ -106,13 +109,16 @@ private slots:
         const QString target = elsewhere.filePath(u"office"_s);
         QVERIFY(QDir().mkpath(target));
         arguments.replaceInStrings(u"EXPORT"_s, exported).replaceInStrings(u"TARGET"_s, target);
-        const ProgramRun run = RunProgram(folder.file(u"Orvalis"_s), arguments, {}, QProcessEnvironment::systemEnvironment(), input);
+        const ProgramRun run =
+            arguments.value(0) == u"OrvalisSetup"_s
+                ? RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, folder.path(), u"--office"_s, CurrentBackupSources().databaseFolder})
+                : RunProgram(folder.file(u"Orvalis"_s), arguments, {}, QProcessEnvironment::systemEnvironment(), input);
         const QString said = u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err);
         QVERIFY2(run.exitCode > 0, qPrintable(said));
         QVERIFY2(run.err.contains(Newer), qPrintable(said));
         QVERIFY2(run.err.contains(u"έκδοση βάσης %1"_s.arg(SchemaVersion + 1)), qPrintable(said));
         // Never told as damaged, never a backup offered or listed as one to take.
-        for (const QString& damaged : {u"κατεστραμμένο"_s, u"Επαναφέρετε"_s, u"επαναφέρετέ"_s, u"Σωστό"_s})
+        for (const QString& damaged : {u"κατεστραμμένο"_s, u"Επαναφέρετε"_s, u"επαναφέρετέ"_s, u"Σωστό"_s, u"ακέραιο"_s, u"--restore"_s})
             QVERIFY2(!(run.out + run.err).contains(damaged), qPrintable(said));
         QCOMPARE(officeState(folder), before);
         QCOMPARE(ListBackups(backups).size(), size_t(1));

@@ -10,6 +10,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/ServerCluster.h"
 #include "support/TestFolder.h"
+#include "support/WireProxy.h"
 
 #include <libpq-fe.h>
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -267,6 +269,58 @@ private slots:
                 PQexec(c.get(), "SELECT count(*) FROM main.info WHERE comp_name = 'Ακίνητα Παπαδοπούλου'"), &PQclear);
             QCOMPARE(QByteArray(PQgetvalue(res.get(), 0, 0)), QByteArray("0"));
         }
+    }
+
+    // "--restore" where the office's server refuses this station (down, the office's schema or its
+    // database closed to the station's user, no connection left) tells the server's refusal and
+    // exits with 1: never a backup not found, and never the office's own backups listed as
+    // another office's.
+    void theRestoreTellsTheServersRefusal_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the server down, the list") << u"down"_s << QStringList{u"--restore"_s} << u"δεν απαντά"_s;
+        QTest::newRow("the server down, latest") << u"down"_s << QStringList{u"--restore"_s, u"latest"_s} << u"δεν απαντά"_s;
+        QTest::newRow("no right to the schema") << u"no right to the schema"_s << QStringList{u"--restore"_s, u"latest"_s}
+                                                << u"δεν έχει δικαίωμα πρόσβασης στο σχήμα \"main\""_s;
+        QTest::newRow("no right to connect") << u"no right to connect"_s << QStringList{u"--restore"_s, u"latest"_s}
+                                             << u"δεν έχει δικαίωμα πρόσβασης"_s;
+        QTest::newRow("no free connection") << u"no free connection"_s << QStringList{u"--restore"_s, u"latest"_s}
+                                            << u"δεν έχει ελεύθερες συνδέσεις"_s;
+    }
+    void theRestoreTellsTheServersRefusal()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, told);
+        makeOffice(QString());
+        // The proxy reaches the server by the socket of its port, which the server's TLS listener chose.
+        QTemporaryDir sockets;
+        const QDir cluster(ServerCluster::Shared().socketFolder());
+        const QStringList socket = cluster.entryList({u".s.PGSQL.*"_s}, QDir::System | QDir::Hidden).filter(QRegularExpression(u"\\.[0-9]+$"_s));
+        QVERIFY2(socket.size() == 1, qPrintable(socket.join(u' ')));
+        QVERIFY(QFile::link(cluster.filePath(socket[0]), sockets.filePath(u".s.PGSQL.5432"_s)));
+        auto network = std::make_unique<WireProxy>(sockets.path());
+        const QString office = network->through(station);
+        QTemporaryDir home;
+        const ProgramRun backup = RunProgram(u"Orvalis"_s, {u"--office"_s, office, u"--backup"_s}, {}, FreshHome(home.path()));
+        QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
+        if (fault == u"down"_s)
+            network.reset();
+        else if (fault == u"no right to connect"_s)
+            administer(admin, u"REVOKE CONNECT ON DATABASE %1 FROM PUBLIC"_s.arg(databaseOf(admin)));
+        else
+            makeFault(fault);
+        const ProgramRun run =
+            RunProgram(u"Orvalis"_s, QStringList{u"--office"_s, office} + arguments, {}, FreshHome(home.path()), "Διαχειριστής\nσωστός\n"_ba);
+        const QString said = u"exit %1\n%2%3"_s.arg(run.exitCode).arg(run.out, run.err);
+        QVERIFY2(run.exitCode == 1, qPrintable(said));
+        QVERIFY2(run.err.contains(told), qPrintable(said));
+        for (const QString& wrong : {u"δεν βρέθηκε"_s, u"άλλου γραφείου"_s, u"Επαναφέρθηκαν"_s})
+            QVERIFY2(!said.contains(wrong), qPrintable(said));
+        if (fault == u"no right to connect"_s)
+            administer(admin, u"GRANT CONNECT ON DATABASE %1 TO PUBLIC"_s.arg(databaseOf(admin)));
     }
 
     // The move at a terminal tells a server's refusal in Greek alone, as the backup does: what the

@@ -13,7 +13,7 @@ class QMessageBox;
 
 // What a program shows while it waits for a restore or a move: the text `notice` makes of what
 // holds the place (as DescribeGateHolder tells it), in a box whose Cancel gives up, or on the
-// standard error output where there is no display; the text follows the holder as it changes.
+// terminal where there is no display; the text follows the holder as it changes.
 class GateWaitNotice
 {
 public:
@@ -39,3 +39,14 @@ private:
 // the administrator, and must not open the databases, as a restore would not see it.
 std::unique_ptr<ProgramPresence> AnnounceProgram(const QString& folder, const QString& program,
                                                  const std::function<QString(const QString& described)>& notice);
+
+// What holds the office at `folder` (a folder or a server) closed to the programs now, as
+// DescribeGateHolder tells it: a restore or a move, with its station and user. Empty when none does
+// or it can not be asked; `shared` then says whether backups hold the folder, reading its files.
+QString OfficeHolder(const QString& folder, bool* shared = nullptr);
+
+// Runs `work` on a thread of its own (rethrowing what it threw). Once it has lasted `afterMs`, what
+// `notice` says it waits for, asked again each second (empty: it waits for nothing), is shown in a
+// box, or on the terminal where there is no display, until it ends. `work` shows nothing itself:
+// boxes belong to this thread.
+void WhileTellingTheWait(const std::function<void()>& work, const std::function<QString()>& notice, int afterMs = 2000);

@@ -55,6 +55,11 @@ QString gateHolder(Database& db)
 
 } // namespace
 
+QString ServerGateHolder(Database& db)
+{
+    return gateHolder(db);
+}
+
 void AnnounceOnServer(Database& db, const QString& program, const QString& station, const std::function<bool(const QString& holder)>& waiting)
 {
     db.Scalar(QStringLiteral("SELECT set_config('application_name', ?, false)"), {applicationName(program, station)});

@@ -17,6 +17,10 @@ class Database;
 void AnnounceOnServer(Database& db, const QString& program, const QString& station = {},
                       const std::function<bool(const QString& holder)>& waiting = {});
 
+// What holds the gate of the server's database of `db` now (GateHolderText's form); empty when
+// nobody does.
+QString ServerGateHolder(Database& db);
+
 // The programs announced on the server of `db`, but for this process's own connections.
 QList<RunningProgram> RunningOnServer(Database& db);
 
