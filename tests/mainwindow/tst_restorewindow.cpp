@@ -458,6 +458,36 @@ private slots:
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(5));
     }
 
+    // The main file zeroed and office B's User.MDB beside it, while the backups taken here say A: the
+    // window says the office is in doubt, names the offices with their newest backups, and chooses
+    // none first.
+    void anOfficeInDoubtHasNoBackupChosenFirst()
+    {
+        if (ServerCluster::Selected())
+            QSKIP("the office here is the folder's files");
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        {
+            DatabasePair b(other.filePath(u"Orvalis.MDB"_s), other.filePath(u"User.MDB"_s));
+            KeepIdentityCopy(*b.main, *b.user);
+        }
+        folder->closeDatabases();
+        QVERIFY(QFile::remove(folder->file(u"User.MDB"_s)) && QFile::copy(other.filePath(u"User.MDB"_s), folder->file(u"User.MDB"_s)));
+        QFile main(folder->file(u"Orvalis.MDB"_s));
+        QVERIFY(main.open(QIODevice::ReadWrite));
+        main.write(QByteArray(4096, '\0'));
+        main.close();
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        const QString said = dialog.findChild<QLabel*>(u"lblFolder"_s)->text();
+        QVERIFY2(said.contains(u"Δεν είναι βέβαιο ποιο γραφείο"_s) && said.contains(ListBackups(CurrentBackupFolder()).front().name), qPrintable(said));
+        QCOMPARE(rows->currentItem(), nullptr);
+        QVERIFY(!dialog.findChild<QPushButton*>(u"cmdRestore"_s)->isEnabled());
+        SCREEN_LOOK(&dialog, u"restore-window-office-in-doubt"_s);
+    }
+
     // A backup of this moment asked for from the window: the schedule's own, shown under way, listed
     // once checked, its stored files the office's bytes; no restore while it reads them. Refused in
     // Greek where backups are off or a restore holds the files.
