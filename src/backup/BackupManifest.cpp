@@ -297,7 +297,7 @@ QString LacksText(const BackupManifest& m)
         else if (part.startsWith(u"column:"))
             parts << QStringLiteral("τη στήλη \"%1\"").arg(name);
         else if (part == u"schema:user")
-            parts << QStringLiteral("το σχήμα \"user\" (χρήστες και συνεργάτες)");
+            parts << QStringLiteral("το σχήμα \"user\" του προγράμματος");
         else
             parts << QStringLiteral("μέρος του προγράμματος που δεν κατονομάζεται");
     }
