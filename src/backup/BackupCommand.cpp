@@ -29,11 +29,16 @@
 namespace {
 
 // An office of an earlier version gets its identity at its first backup by this version, as at its
-// first start: its backups are then told from another office's by it. Under the folder's restore
-// gate, as the backup reads the files.
+// first start: its backups are then told from another office's by it; and the copy beside the main
+// file is kept as a start keeps it, so that an office backed up by its scheduler alone is still
+// known once its main file is lost. Under the folder's restore gate, as the backup reads the files.
 void giveIdentity(const QString& databaseFolder)
 {
-    if (OfficePlace::Of(databaseFolder)->ReachedByConnecting() || !HoldsOfficeFiles(databaseFolder))
+    if (OfficePlace::Of(databaseFolder)->ReachedByConnecting()) {
+        KeepPlaceIdentityCopy(databaseFolder);
+        return;
+    }
+    if (!HoldsOfficeFiles(databaseFolder))
         return;
     const RestoreGate gate(databaseFolder, LockWaitMs);
     if (!gate.held())
@@ -47,6 +52,7 @@ void giveIdentity(const QString& databaseFolder)
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "office's identity not given: %s\n", qPrintable(e.message()));
     }
+    KeepPlaceIdentityCopy(databaseFolder);
 }
 
 } // namespace

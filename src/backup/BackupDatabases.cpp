@@ -116,6 +116,7 @@ void BackupWriter::checkWrite(const QString& path) const
 void BackupWriter::copyDatabases(const BackupEntry* previous)
 {
     const OfficeCopy::Readable office = readableOffice(m_sources.databaseFolder, m_partial, m_backupFolder, m_options.asItIs, leftOut);
+    manifest.lacks = office.lacks;
     // The photos the records name, which the photos' copy then looks for: a server's office keeps
     // them in a folder only the settings of the station (or of the backup's own user) name.
     try {

@@ -323,6 +323,10 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
             report.damaged << e.name + QStringLiteral(" (") + fault + QLatin1Char(')');
             continue;
         }
+        // A copy of the office taken while it lacked a part of the program never takes the place of
+        // a whole one of its day, week or month: it is kept, counting for no rule.
+        if (!e.manifest.lacks.isEmpty())
+            continue;
         sound.insert(e.path);
     }
     // A backup takes the place of older ones only once its stored databases are read again now:

@@ -112,6 +112,8 @@ QByteArray toJson(const BackupManifest& m)
         o.insert(QStringLiteral("photosMissing"), double(m.photosMissing));
         o.insert(QStringLiteral("photosFolder"), m.photosFolder);
     }
+    if (!m.lacks.isEmpty())
+        o.insert(QStringLiteral("lacks"), QJsonArray::fromStringList(m.lacks));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -240,6 +242,9 @@ std::optional<BackupManifest> manifestOf(const QByteArray& bytes)
         return std::nullopt;
     m.photosMissing = qMax(qint64(0), qint64(o.value(QStringLiteral("photosMissing")).toDouble()));
     m.photosFolder = o.value(QStringLiteral("photosFolder")).toString();
+    // A part named in no form this program writes still says the office was not whole.
+    for (const QJsonValue& v : o.value(QStringLiteral("lacks")).toArray())
+        m.lacks << (v.isString() && !v.toString().isEmpty() ? v.toString() : QStringLiteral("?"));
     return m;
 }
 } // namespace
@@ -280,6 +285,38 @@ using namespace backup;
 bool HoldsRecords(const BackupManifest& m)
 {
     return m.estates > 0 || m.requests > 0 || m.clients > 0;
+}
+
+QString LacksText(const BackupManifest& m)
+{
+    QStringList parts;
+    for (const QString& part : m.lacks) {
+        const QString name = part.section(u':', 1).left(200);
+        if (part.startsWith(u"table:"))
+            parts << QStringLiteral("τον πίνακα \"%1\"").arg(name);
+        else if (part.startsWith(u"column:"))
+            parts << QStringLiteral("τη στήλη \"%1\"").arg(name);
+        else if (part == u"schema:user")
+            parts << QStringLiteral("το σχήμα \"user\" του προγράμματος");
+        else
+            parts << QStringLiteral("μέρος του προγράμματος που δεν κατονομάζεται");
+    }
+    parts.removeDuplicates();
+    if (parts.isEmpty())
+        return QString();
+    // A whole schema lost names dozens of tables: the first few tell what it is.
+    constexpr int Named = 5;
+    const QString more = parts.size() > Named ? QStringLiteral(" και άλλα %1").arg(parts.size() - Named) : QString();
+    return QStringLiteral("χωρίς ") + parts.mid(0, Named).join(QStringLiteral(", ")) + more;
+}
+
+QString TakenByAndKind(const BackupManifest& m)
+{
+    const QString lacks = LacksText(m);
+    const bool before = m.kind == QStringLiteral("before-restore");
+    if (lacks.isEmpty())
+        return before ? TakenBy(m) + QStringLiteral(" (πριν από επαναφορά)") : TakenBy(m);
+    return QStringLiteral("%1 (%2%3)").arg(TakenBy(m), before ? QStringLiteral("πριν από την επαναφορά — ") : QString(), lacks);
 }
 
 bool OfEarlierVersion(const BackupManifest& m)

@@ -63,6 +63,10 @@ struct BackupManifest
     // office backed up where its shared photos folder is not named or not reached): not held.
     qint64 photosMissing = 0;
     QString photosFolder;
+    // What of the program the office lacked when this was taken (a restore's copy of a damaged
+    // office as it was: OfficeCopy::Readable::lacks), held as empty parts: never taken for the
+    // whole office. Empty in a whole office's backup, and in every backup of earlier versions.
+    QStringList lacks;
     const BackupFile* file(const QString& role) const;
     qint64 totalSize() const;
 };
@@ -91,6 +95,10 @@ struct BackupOffice
     // station knew the place by, or took its own backups of): that earlier identity, whose backups
     // are listed as this office's and restored after one question.
     QString former;
+    // Where the main file does not tell the identity and what survives of it disagrees (the copy
+    // in the user database, this station's memory, the backups taken of the place), or nothing tells
+    // it among backups of several offices: why, in Greek. "latest" then takes nothing by itself.
+    QString doubt;
     // What its main file holds; -1 where it can not be read.
     qint64 estates = -1, requests = -1, clients = -1;
     int schema = -1;   // its main file's schema version
@@ -108,6 +116,9 @@ bool OfOffice(const BackupManifest& m, const BackupOffice& office);
 bool OfOffice(const BackupEntry& e, const std::vector<BackupEntry>& all, const BackupOffice& office);
 // Whether the backup holds an estate, a request or a client, by its manifest's counts.
 bool HoldsRecords(const BackupManifest& m);
+// What a backup of an office that lacked a part of the program is without, as the lists and the
+// question name it («χωρίς τον πίνακα "estates"»); empty for a whole office's backup.
+QString LacksText(const BackupManifest& m);
 // A backup without an identity whose files are of a version that had none.
 bool OfEarlierVersion(const BackupManifest& m);
 // The office a backup is of as the lists show it: its name, or "χωρίς όνομα" with its identity where it has one.
@@ -119,6 +130,9 @@ QString OfficeKey(const BackupManifest& m);
 bool TellsOffice(const BackupManifest& m, const BackupOffice& office);
 // The station and the account that took the backup, as the lists show them.
 QString TakenBy(const BackupManifest& m);
+// The same, and what kind of backup it is: one a restore took first, and what it lacks
+// («… (πριν από την επαναφορά — χωρίς τον πίνακα "estates")»).
+QString TakenByAndKind(const BackupManifest& m);
 
 // A backup's time as the windows, messages and the command line show it.
 QString BackupTimeText(const QDateTime& t);

@@ -14,6 +14,7 @@
 #include "core/User.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
+#include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 
 #include <optional>
@@ -130,6 +132,53 @@ QString otherOfficesJournal(const QString& folder, const RestoreJournal& journal
                    : QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να μετονομαστεί· διαγράψτε το ή μετακινήστε το.")
                          .arg(QDir::toNativeSeparators(path)));
 }
+
+// The newest backup of each office that "latest" could take here, newest first: sound, not dated
+// after now, of no office that lacked a part, holding records, and not taken of another place.
+std::vector<const BackupEntry*> candidateOffices(const std::vector<BackupEntry>& entries, const QDateTime& now, const QString& place)
+{
+    std::vector<const BackupEntry*> newest;
+    QSet<QString> seen;
+    for (const BackupEntry& e : entries) {
+        const BackupManifest& m = e.manifest;
+        if (m.time > now || !m.lacks.isEmpty() || !HoldsRecords(m) || (!m.place.isEmpty() && m.place != place)
+            || seen.contains(OfficeKey(m)) || !QuickBackupFault(e).isEmpty())
+            continue;
+        seen.insert(OfficeKey(m));
+        newest.push_back(&e);
+    }
+    return newest;
+}
+
+// Why the office's identity is in doubt where its main file does not tell it; empty when what
+// survives agrees, or where backups of one office alone could be taken for it.
+QString identityDoubt(const QString& copy, const QString& remembered, const QString& taken, const std::vector<BackupEntry>& entries,
+                      const BackupOffice& office)
+{
+    QStringList told;
+    QSet<QString> identities;
+    const auto tell = [&](const QString& identity, const QString& source) {
+        if (identity.isEmpty())
+            return;
+        identities.insert(identity);
+        told << QStringLiteral("%1: %2").arg(source, identity);
+    };
+    tell(copy, QStringLiteral("το αντίγραφό της στο User.MDB"));
+    tell(remembered, QStringLiteral("ό,τι θυμάται αυτός ο σταθμός"));
+    tell(taken, QStringLiteral("τα αντίγραφα ασφαλείας που πάρθηκαν εδώ"));
+    if (identities.size() > 1)
+        return QStringLiteral("το αρχείο Orvalis.MDB δεν λέει την ταυτότητα του γραφείου, και όσα την λένε διαφωνούν (%1)")
+            .arg(told.join(QStringLiteral("· ")));
+    // Nothing of the place among the backups: a station code or a copy alone would take another
+    // office's newest for this one.
+    if (!taken.isEmpty() || candidateOffices(entries, Now(), office.place).size() < 2)
+        return QString();
+    return told.isEmpty() ? QStringLiteral("το αρχείο Orvalis.MDB δεν λέει την ταυτότητα του γραφείου, και τίποτε άλλο δεν τη λέει")
+                          : QStringLiteral("το αρχείο Orvalis.MDB δεν λέει την ταυτότητα του γραφείου, και μόνο %1 τη λέει, ενώ "
+                                           "κανένα αντίγραφο ασφαλείας δεν γράφει ότι πάρθηκε από αυτή τη θέση")
+                                .arg(told.front());
+}
+
 } // namespace
 
 QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sources)
@@ -572,6 +621,18 @@ QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts
         .arg(BackupTimeText(entry.manifest.time), CountedRecords(counts), CountedRecords(here));
 }
 
+QString LackingBackupQuestion(const BackupEntry& entry)
+{
+    const QString lacks = LacksText(entry.manifest);
+    if (lacks.isEmpty())
+        return QString();
+    return QStringLiteral("Το αντίγραφο ασφαλείας της %1 πάρθηκε από το γραφείο όπως ήταν όταν δεν ήταν ακέραιο, %2: ό,τι έλειπε "
+                          "από το γραφείο λείπει και από το αντίγραφο.\n"
+                          "Αν γίνει η επαναφορά, το γραφείο θα μείνει ξανά %2, άδειο σε ό,τι έλειπε. Το νεότερο ακέραιο "
+                          "αντίγραφο του γραφείου είναι αυτό που προτείνεται πρώτο (\"latest\"). Να γίνει η επαναφορά;")
+        .arg(BackupTimeText(entry.manifest.time), lacks);
+}
+
 QString OlderSchemaQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office)
 {
     if (office.schema <= counts.schema)
@@ -620,8 +681,9 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
     // Remembered as the main file told it only.
     RememberIdentity(sources.databaseFolder, office.identity);
     const bool told = !office.identity.isEmpty();
+    const QString copy = told ? QString() : identityCopy(sources.databaseFolder);
     if (!told)
-        office.identity = identityCopy(sources.databaseFolder);
+        office.identity = copy;
     const QStringList remembered = RememberedIdentities(sources.databaseFolder);
     QString taken;
     for (const BackupEntry& e : entries)
@@ -629,6 +691,8 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
             taken = e.manifest.identity;
             break;
         }
+    if (!told)
+        office.doubt = identityDoubt(copy, remembered.value(0), taken, entries, office);
     if (office.identity.isEmpty()) {
         office.identity = remembered.isEmpty() ? taken : remembered.front();
     } else if (told && office.estates == 0 && office.requests == 0 && office.clients == 0) {
@@ -644,7 +708,14 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
 
 const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office)
 {
-    const auto sound = [&](const BackupEntry& e) { return e.manifest.time <= now && QuickBackupFault(e).isEmpty(); };
+    // Only a named choice restores an office whose identity is in doubt.
+    if (!office.doubt.isEmpty())
+        return nullptr;
+    // A copy of the office taken while it lacked a part of the program (a restore's of the damaged
+    // office) is never the office: a second "latest" would put the damage back as restored.
+    const auto sound = [&](const BackupEntry& e) {
+        return e.manifest.time <= now && e.manifest.lacks.isEmpty() && QuickBackupFault(e).isEmpty();
+    };
     // One that holds no records only where the office holds none either: never over its records.
     for (const bool empty : {false, true}) {
         if (empty && office.holdsRecords())
@@ -681,16 +752,47 @@ std::vector<BackupEntry> InListOrder(const std::vector<BackupEntry>& entries, co
     return listed;
 }
 
+QString IdentityDoubtText(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office,
+                          const QString& databaseFolder)
+{
+    if (office.doubt.isEmpty())
+        return QString();
+    const std::vector<const BackupEntry*> candidates = candidateOffices(entries, now, office.place);
+    QStringList offices;
+    for (const BackupEntry* e : candidates) {
+        const BackupManifest& m = e->manifest;
+        BackupCounts counts;
+        counts.estates = m.estates;
+        counts.requests = m.requests;
+        counts.clients = m.clients;
+        const QString identity = m.office.isEmpty() || m.identity.isEmpty() ? QString() : QStringLiteral(", ταυτότητα ") + m.identity;
+        offices << QStringLiteral("  %1%2: το νεότερο αντίγραφο ασφαλείας του, \"%3\", της %4 (%5, %6)")
+                       .arg(OfficeOf(m), identity, e->name, BackupTimeText(m.time), TakenBy(m), CountedRecords(counts));
+    }
+    QString text = QStringLiteral("Δεν είναι βέβαιο ποιο γραφείο είναι αυτό στον κατάλογο \"%1\": %2. Γι' αυτό δεν επιλέγεται "
+                                  "μόνο του κανένα αντίγραφο ασφαλείας.")
+                       .arg(QDir::toNativeSeparators(databaseFolder), office.doubt);
+    if (offices.isEmpty())
+        return text;
+    return text + QStringLiteral("\nΤα γραφεία που έχουν αντίγραφα ασφαλείας εδώ:\n%1\nΕπαναφέρετε εκείνο που είναι το γραφείο "
+                                 "σας με το όνομα του αντιγράφου του, π.χ. «Orvalis --restore %2», ή διαλέγοντάς το στο "
+                                 "παράθυρο της επαναφοράς.")
+                      .arg(offices.join(u'\n'), candidates.front()->name);
+}
+
 QString CheckedText(const BackupEntry& entry, const QString& fault)
 {
     if (!fault.isEmpty())
         return QStringLiteral("Δεν περνά τον έλεγχο: ") + fault;
     // Photos the office named that the backup never held (a server's photos folder not reached).
-    const QString without = entry.manifest.photosMissing <= 0
-                                ? QString()
-                                : QStringLiteral("· χωρίς %1 του γραφείου, που δεν βρέθηκαν στο \"%2\" όταν πάρθηκε")
-                                      .arg(Counted(entry.manifest.photosMissing, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
-                                           entry.manifest.photosFolder);
+    QString without = entry.manifest.photosMissing <= 0
+                          ? QString()
+                          : QStringLiteral("· χωρίς %1 του γραφείου, που δεν βρέθηκαν στο \"%2\" όταν πάρθηκε")
+                                .arg(Counted(entry.manifest.photosMissing, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")),
+                                     entry.manifest.photosFolder);
+    // Its databases may read whole, and still be a copy of an office that was not.
+    if (!entry.manifest.lacks.isEmpty())
+        without += QStringLiteral("· πάρθηκε από γραφείο που δεν ήταν ακέραιο, ") + LacksText(entry.manifest);
     const QStringList photos = decayedPhotos(entry.path);
     if (photos.isEmpty())
         return backup::ProvenText(entry) + without;

@@ -36,6 +36,9 @@ QString OtherOfficeQuestion(const BackupEntry& entry, const BackupCounts& counts
 // Empty unless the backup (`counts`, of its check) holds no estate, request or client while the office
 // holds some; else the question naming both counts.
 QString EmptyBackupQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office);
+// Empty unless the backup was taken of the office while it lacked a part of the program; else the
+// question naming what it lacks. Its answer is "no" unless the user says otherwise.
+QString LackingBackupQuestion(const BackupEntry& entry);
 // Empty unless the backup (`counts`, of its check) is of an earlier schema than the office's; else the
 // question naming both versions. Its answer is "no" unless the user says otherwise.
 QString OlderSchemaQuestion(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office);
@@ -50,10 +53,16 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
 // there from now on (a share not mounted leaves an empty folder, where a restore would make a second
 // office nobody else sees). Its answer is "no" unless the user says otherwise.
 QString NoOfficeHereQuestion(const BackupSources& sources);
-// This office's newest backup that passes the quick check and is not dated after now, one that holds
+// This office's newest backup that passes the quick check, is not dated after now and lacked nothing
+// of the office (BackupManifest::lacks), one that holds
 // no records only where the office holds none; where nothing of the office is known, the newest
-// such backup of any office that names its office and holds records.
+// such backup of any office that names its office and holds records. None while the office's
+// identity is in doubt.
 const BackupEntry* NewestOfOffice(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office);
+// Empty unless the office's identity is in doubt (BackupOffice::doubt); else why, with each office
+// "latest" could take here named with its newest backup and its counts, and how to name one.
+QString IdentityDoubtText(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office,
+                          const QString& databaseFolder);
 // The backups as the restore lists show them: this office's first (InRestoreOrder), then each other
 // office's together.
 std::vector<BackupEntry> InListOrder(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office);

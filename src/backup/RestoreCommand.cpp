@@ -196,7 +196,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             const std::optional<BackupCounts> counts = fault.isEmpty() ? CountBackup(e) : std::nullopt;
             if (fault.isEmpty() && !counts)
                 fault = QStringLiteral("τα αρχεία του δεν διαβάζονται");
-            out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << TakenBy(e.manifest)
+            out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << TakenByAndKind(e.manifest)
                 << QLatin1Char('\t')
                 << (counts ? CountedRecords(*counts) + QStringLiteral(", %1 ραντεβού").arg(counts->appointments) : QString())
                 << QLatin1Char('\t') << CheckedText(e, fault)
@@ -208,6 +208,13 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             return 1;
         }
         return unfinished ? 1 : 0;
+    }
+    // An office whose identity is in doubt is restored only from a backup named by hand.
+    if (word == QStringLiteral("latest")) {
+        if (const QString doubt = IdentityDoubtText(entries, now, office, sources.databaseFolder); !doubt.isEmpty()) {
+            err << doubt << QStringLiteral("\nΔεν έγινε επαναφορά.") << Qt::endl;
+            return 1;
+        }
     }
     const std::optional<BackupEntry> entry = chosen(word, entries, now, office);
     if (!entry) {
@@ -243,8 +250,8 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 3;
     }
-    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), EmptyBackupQuestion(*entry, *counts, office),
-                                    OlderSchemaQuestion(*entry, *counts, office)}) {
+    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), LackingBackupQuestion(*entry),
+                                    EmptyBackupQuestion(*entry, *counts, office), OlderSchemaQuestion(*entry, *counts, office)}) {
         if (!question.isEmpty() && !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
             err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             // A scheduler or a script has nobody to type at the question: it is answered on the input.

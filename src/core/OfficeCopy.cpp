@@ -155,23 +155,32 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
     return QString();
 }
 
-QStringList MissingFromSchema(Database& db, DbFile kind)
+QStringList LostProgramParts(Database& db, DbFile kind)
 {
     const QHash<QString, QString> tables = tablesOf(db);
     const QHash<QString, QStringList> columns = db.TableColumns();
-    QStringList missing;
+    QStringList lost;
     for (const TableDecl& t : DeclaredSchema().tables()) {
         if (t.file != kind)
             continue;
         const QString key = t.name.toLower();
         if (!tables.contains(key)) {
-            missing << QStringLiteral("ο πίνακας \"%1\"").arg(key);
+            lost << QStringLiteral("table:") + key;
             continue;
         }
         for (const ColumnDecl& c : t.columns)
             if (!columns.value(key).contains(c.name.toLower()))
-                missing << QStringLiteral("η στήλη \"%1.%2\"").arg(key, c.name);
+                lost << QStringLiteral("column:%1.%2").arg(key, c.name);
     }
+    return lost;
+}
+
+QStringList MissingFromSchema(Database& db, DbFile kind)
+{
+    QStringList missing;
+    for (const QString& part : LostProgramParts(db, kind))
+        missing << (part.startsWith(u"table:") ? QStringLiteral("ο πίνακας \"%1\"") : QStringLiteral("η στήλη \"%1\""))
+                       .arg(part.section(u':', 1));
     for (const QString& object : MissingSchemaObjects(db, kind))
         missing << QStringLiteral("το \"%1\"").arg(object);
     return missing;

@@ -34,6 +34,9 @@ DatabaseTally TallyOf(Database& db, Database& other);
 // Empty when both hold the same rows; else which table differs, in Greek.
 QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const QString& what);
 
+// The tables and declared columns of the program that `db` lacks, where rows would be: "table:NAME",
+// "column:TABLE.COLUMN", as a backup's manifest keeps them.
+QStringList LostProgramParts(Database& db, DbFile kind);
 // What of the program's schema `db` lacks: a declared table, a declared column of one, an index, a
 // view or a trigger the schema makes, each named in Greek; empty when whole.
 QStringList MissingFromSchema(Database& db, DbFile kind);
@@ -129,6 +132,9 @@ public:
         QString main, user;
         bool made = false;
         QString fault;
+        // As it is: what of the program the office lacked when read (LostProgramParts; "schema:user"
+        // for a server's lost user schema), which its copy holds as empty parts.
+        QStringList lacks;
     };
     virtual Readable ForBackup(const QString& workFolder, QStringList* leftOut, bool asItIs = false) const = 0;
 

@@ -48,7 +48,7 @@ public:
     // a file is the copy's to tell.
     Readable ForBackup(const QString&, QStringList*, bool asItIs) const override
     {
-        const Readable files{m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile), false, QString()};
+        const Readable files{m_place->DatabasePath(OfficeMainFile), m_place->DatabasePath(OfficeUserFile), false, QString(), {}};
         for (const auto& [path, kind] : {std::pair{files.main, DbFile::Main}, std::pair{files.user, DbFile::User}}) {
             try {
                 if (!asItIs && QFileInfo(path).isFile())
@@ -126,13 +126,14 @@ public:
 
     QString ToFiles(const QString& mainFile, const QString& userFile, const Progress& progress, QStringList* leftOut) const override
     {
-        return rowsToFiles(mainFile, userFile, progress, leftOut, false);
+        return rowsToFiles(mainFile, userFile, progress, leftOut, false, nullptr);
     }
 
     // Read in one read-only repeatable-read transaction, which no saving station waits for. As it
-    // is (`asItIs`), a user schema it lost leaves its file as made, empty.
+    // is (`asItIs`), a user schema it lost leaves its file as made, empty, and what it lacked goes
+    // to `lacks`.
     QString rowsToFiles(const QString& mainFile, const QString& userFile, const Progress& progress, QStringList* leftOut,
-                        bool asItIs) const
+                        bool asItIs, QStringList* lacks) const
     {
         if (progress.begins)
             progress.begins(m_place->Shown());
@@ -161,6 +162,14 @@ public:
         if (!asItIs) {
             RequireProgramDatabase(*server, DbFile::Main);
             RequireProgramDatabase(*serverUser, DbFile::User);
+        } else if (lacks) {
+            // Read in the same transaction as the rows: the copy is told for what it is, and never
+            // taken for the whole office.
+            *lacks = LostProgramParts(*server, DbFile::Main);
+            if (serverUser)
+                *lacks += LostProgramParts(*serverUser, DbFile::User);
+            else
+                *lacks << QStringLiteral("schema:user");
         }
         CreateDatabaseFile(mainFile, DbFile::Main);
         CreateDatabaseFile(userFile, DbFile::User);
@@ -181,8 +190,8 @@ public:
     Readable ForBackup(const QString& workFolder, QStringList* leftOut, bool asItIs) const override
     {
         Readable files{QDir(workFolder).filePath(QStringLiteral("server-main.snapshot")),
-                       QDir(workFolder).filePath(QStringLiteral("server-user.snapshot")), true, QString()};
-        files.fault = rowsToFiles(files.main, files.user, {}, leftOut, asItIs);
+                       QDir(workFolder).filePath(QStringLiteral("server-user.snapshot")), true, QString(), {}};
+        files.fault = rowsToFiles(files.main, files.user, {}, leftOut, asItIs, &files.lacks);
         return files;
     }
 

@@ -194,6 +194,9 @@ void RestoreDialog::LoadBackups()
     // This office's first; another office's apart after them, named, and never chosen first.
     m_entries = InListOrder(all, now, office);
     const BackupEntry* newest = NewestOfOffice(all, now, office);
+    // None is chosen first for an office whose identity is in doubt: the administrator names it.
+    if (const QString doubt = IdentityDoubtText(all, now, office, CurrentBackupSources().databaseFolder); !doubt.isEmpty())
+        lblFolder->setText(lblFolder->text() + u"\n"_s + doubt);
     int first = -1;
     m_whole.clear();
     m_counts.clear();
@@ -210,7 +213,7 @@ void RestoreDialog::LoadBackups()
         m_whole.push_back(fault.isEmpty());
         m_counts.push_back(counts);
         const BackupManifest& m = e.manifest;
-        QString station = m.kind == u"before-restore"_s ? TakenBy(m) + u" (πριν από επαναφορά)"_s : TakenBy(m);
+        QString station = TakenByAndKind(m);
         if (!own)
             station = u"Άλλο γραφείο (%1): "_s.arg(OfficeOf(m)) + station;
         const auto number = [&](qint64 BackupCounts::*field) { return counts ? QString::number((*counts).*field) : QString(); };
@@ -312,7 +315,8 @@ void RestoreDialog::cmdRestore_Click()
     const BackupCounts& counts = *m_counts[size_t(row)];
     const BackupOffice here = CurrentOffice(sources, ListBackups(CurrentBackupFolder()));
     for (const QString& question :
-         {OtherOfficeQuestion(entry, counts, here), EmptyBackupQuestion(entry, counts, here), OlderSchemaQuestion(entry, counts, here)})
+         {OtherOfficeQuestion(entry, counts, here), LackingBackupQuestion(entry), EmptyBackupQuestion(entry, counts, here),
+          OlderSchemaQuestion(entry, counts, here)})
         if (!question.isEmpty() && MsgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
     if (const QString here = NoOfficeHereQuestion(sources);

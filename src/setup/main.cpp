@@ -7,6 +7,7 @@
 // station whose settings name an office of its own has that office checked (a server's upgraded),
 // never a new one made in its data folder.
 
+#include "core/OfficeIdentity.h"
 #include "core/AppState.h"
 #include "platform/files/OwnFiles.h"
 #include "core/OfficeMove.h"
@@ -130,6 +131,8 @@ int main(int argc, char* argv[])
             return fail((stationsOwn ? QStringLiteral("ο σταθμός ανοίγει το γραφείο «%1»: ").arg(place->Shown()) : QString())
                         + refused + untouched);
         CreateMissingDatabases(databaseFolder, DataFolder());
+        // An office found there is known by its copy too, as a start would keep it.
+        KeepPlaceIdentityCopy(databaseFolder);
     } catch (const DatabaseError& e) {
         // The reason the user can act on, without the engine's own English words.
         const QString unfinished = UnfinishedMoveBehind(databaseFolder, e);

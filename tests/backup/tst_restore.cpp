@@ -1369,6 +1369,80 @@ private slots:
         folder->openDatabases();
     }
 
+    // Office B's User.MDB in office A's folder and A's main file zeroed, with backups of both that
+    // name no place (of the version before places): what is left of the identity says B, or says B
+    // where this station remembers A. "latest" restores neither: it names both offices with their
+    // newest backups and counts and how to name one, and the office stays as it is; the backup
+    // named by hand is restored.
+    void anOfficeInDoubtIsRestoredOnlyByName_data()
+    {
+        QTest::addColumn<bool>("knew");
+        QTest::newRow("this station knew office A") << true;
+        QTest::newRow("a new station") << false;
+    }
+    void anOfficeInDoubtIsRestoredOnlyByName()
+    {
+        QFETCH(bool, knew);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const BackupEntry ours = takeOne();
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        {
+            DatabasePair b(other.filePath(u"Orvalis.MDB"_s), other.filePath(u"User.MDB"_s));
+            b.main->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
+            b.main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('b1'), ('b2'), ('b3')"_s);
+            KeepIdentityCopy(*b.main, *b.user);
+        }
+        BackupOptions o;
+        o.now = T0.addSecs(3600);
+        QVERIFY(TakeBackup({other.path(), QString(), QString(), u"ΣΤΑΘΜΟΣ-9"_s, u"ST-9"_s}, backups(), o).ok);
+        for (const BackupEntry& e : ListBackups(backups())) {
+            BackupManifest m = e.manifest;
+            m.place.clear();
+            WriteFileBytes(QDir(e.path).filePath(backup::ManifestName), backup::toJson(m));
+        }
+        const auto command = [&](const QStringList& arguments, const QByteArray& input) {
+            Child c;
+            c.start(QStringList{u"command"_s, folder->path(), live(u"Orvalis.log"_s), u"--restore"_s} + arguments);
+            c.process->write(input);
+            c.process->closeWriteChannel();
+            c.process->waitForFinished(120000);
+            return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
+        };
+        folder->closeDatabases();
+        dbAppointments.reset();
+        if (knew)
+            QCOMPARE(command({}, {}).first, 0);
+        else
+            QFile::remove(live(u"Orvalis.offices"_s));
+        QVERIFY(QFile::remove(live(u"User.MDB"_s)) && QFile::copy(other.filePath(u"User.MDB"_s), live(u"User.MDB"_s)));
+        QByteArray zeroed = FileBytes(live(u"Orvalis.MDB"_s));
+        zeroed.replace(0, 4096, QByteArray(4096, '\0'));
+        WriteFileBytes(live(u"Orvalis.MDB"_s), zeroed);
+        const QByteArray user = FileBytes(live(u"User.MDB"_s));
+
+        const auto [code, said] = command({u"latest"_s}, "admin\nσωστός\nναι\n");
+        QVERIFY2(code == 1 && said.contains(u"Δεν είναι βέβαιο ποιο γραφείο"_s) && said.contains(u"Δεν έγινε επαναφορά"_s), qPrintable(said));
+        const std::vector<BackupEntry> all = ListBackups(backups());
+        for (const BackupEntry& e : all)
+            QVERIFY2(said.contains(u"\"%1\", της %2"_s.arg(e.name, BackupTimeText(e.manifest.time))), qPrintable(said));
+        QVERIFY2(said.contains(u"«Γραφείο Α»"_s) && said.contains(u"1 πελάτης"_s) && said.contains(u"«Γραφείο Β»"_s)
+                     && said.contains(u"3 πελάτες"_s) && said.contains(u"Orvalis --restore "_s),
+                 qPrintable(said));
+        QCOMPARE(all.size(), size_t(2));
+        QCOMPARE(FileBytes(live(u"Orvalis.MDB"_s)), zeroed);
+        QCOMPARE(FileBytes(live(u"User.MDB"_s)), user);
+
+        const auto [named, restored] = command({ours.name}, "admin\nσωστός\nναι\n");
+        QVERIFY2(named == 0 && restored.contains(u"1 πελάτης"_s), qPrintable(restored));
+        QCOMPARE(clients(), 1);
+        QCOMPARE(OfficeIdentity(*Database::OpenReadOnly(live(u"Orvalis.MDB"_s))), ours.manifest.identity);
+        QCOMPARE(IdentityCopy(*Database::OpenReadOnly(live(u"User.MDB"_s))), ours.manifest.identity);
+        folder->openDatabases();
+    }
+
     // An office of the version before the copy: the schema step gives its User.MDB the main file's
     // identity as it opens beside it; a user file made alone gets it at the office's first start.
     void theUpgradeCopiesTheIdentityBesideTheMainFile()

@@ -2,6 +2,7 @@
 #include "backup/BackupCommand.h"
 #include "backup/BackupRecheck.h"
 #include "backup/BackupRestore.h"
+#include "backup/BackupSchedule.h"
 #include "backup/BackupServer.h"
 #include "backup/MoveCommand.h"
 #include "backup/RestoreCommand.h"
@@ -37,6 +38,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <csignal>
@@ -942,6 +944,88 @@ private slots:
         QCOMPARE(MissingFromSchema(*o.user, DbFile::User), QStringList());
     }
 
+    // What a restore keeps of a damaged office before it replaces it (the server's copy of it as it
+    // is, the table it lost an empty part) is never taken for the office: a second "latest", after a
+    // whole restore or one killed right after that copy, brings the good backup's rows; the lists
+    // say what the copy is, and naming it asks, naming what it lacks. A folder's office keeps its
+    // damaged files aside instead, and "latest" is the good backup there too.
+    void aCopyOfTheDamagedOfficeIsNeverLatest_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("killed");   // after the copy of what was there, else restored whole
+        QTest::newRow("server, restored") << false << false;
+        QTest::newRow("server, killed after its copy") << false << true;
+        QTest::newRow("folder, restored") << true << false;
+        QTest::newRow("folder, killed after its copy") << true << true;
+    }
+    void aCopyOfTheDamagedOfficeIsNeverLatest()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(bool, killed);
+        if (inFolder && ServerCluster::Selected())
+            QSKIP("a test folder of the server's run holds no office files: the plain run restores the folder's");
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString place = inFolder ? folder.path().chopped(1) : ServerCluster::Shared().officeDatabase();
+        fill(place, 30);
+        OfficePair(place).main->Execute(u"UPDATE users SET user_pass = ? WHERE user_id = 1"_s, {HashPassword(u"σωστός"_s, FixtureHashRounds)});
+        settings().DBFolder = place;
+        QVERIFY(SaveSettings() && SaveIniSettings(false));
+        const QString backupFolder = CurrentBackupFolder();
+        const BackupResult taken = TakeBackup(CurrentBackupSources(), backupFolder, {.now = T0});
+        QVERIFY2(taken.ok, qPrintable(taken.error));
+        const BackupEntry good = ListBackups(backupFolder).front();
+        OfficePair(place).main->Execute(inFolder ? u"DROP TABLE clients"_s : u"DROP TABLE main.clients CASCADE"_s);
+
+        const auto restore = [&](const QString& word) {
+            auto command = std::make_unique<Command>(folder.path(), QStringList{u"--restore"_s, word}, false);
+            command->process.write("διαχειριστής\nσωστός\n");
+            command->process.closeWriteChannel();
+            command->finish();
+            return command;
+        };
+        if (killed) {
+            Command cut(folder.path(), {u"--restore-killed"_s, QString::number(int(RestoreStep::CurrentKept)), place, backupFolder, good.path},
+                        false);
+            cut.finish();
+            QVERIFY2(cut.process.exitStatus() == QProcess::CrashExit, qPrintable(cut.text()));
+        } else {
+            const auto whole = restore(good.name);
+            QVERIFY2(whole->process.exitCode() == 0 && whole->text().contains(u"30 πελάτες"_s), qPrintable(whole->text()));
+            QCOMPARE(differs(good, place), QString());
+            // The office damaged again the same way: only the good backup can bring it back.
+            OfficePair(place).main->Execute(inFolder ? u"DROP TABLE clients"_s : u"DROP TABLE main.clients CASCADE"_s);
+        }
+        const std::vector<BackupEntry> after = ListBackups(backupFolder);
+        QCOMPARE(int(after.size()), inFolder ? 1 : 2);
+        if (!inFolder) {
+            const BackupEntry& copy = after.front();
+            QCOMPARE(copy.manifest.kind, u"before-restore"_s);
+            QCOMPARE(copy.manifest.lacks, QStringList{u"table:clients"_s});
+            Command list(folder.path(), {u"--restore"_s}, false);
+            list.process.closeWriteChannel();
+            QCOMPARE(list.finish(), 0);
+            QVERIFY2(list.text().contains(copy.name + u'\t') && list.text().contains(u"(πριν από την επαναφορά — χωρίς τον πίνακα \"clients\")"_s),
+                     qPrintable(list.text()));
+            // Named without an answer: refused, naming what it lacks, and the office left as it is.
+            const QStringList before = serverState(place);
+            const auto named = restore(copy.name);
+            QVERIFY2(named->process.exitCode() == 1 && named->text().contains(u"χωρίς τον πίνακα \"clients\""_s)
+                         && named->text().contains(u"Δεν έγινε επαναφορά"_s),
+                     qPrintable(named->text()));
+            QCOMPARE(serverState(place), before);
+        }
+        const auto latest = restore(u"latest"_s);
+        QVERIFY2(latest->process.exitCode() == 0 && latest->text().contains(u"30 πελάτες"_s), qPrintable(latest->text()));
+        QCOMPARE(differs(good, place), QString());
+        // The same command again finds the office whole and still takes the good backup.
+        const auto again = restore(u"latest"_s);
+        QVERIFY2(again->process.exitCode() == 0 && again->text().contains(good.manifest.time.toString(u"dd/MM/yyyy HH:mm:ss"_s)),
+                 qPrintable(again->text()));
+        QCOMPARE(OfficePair(place).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 30);
+    }
+
     // A restore into the server killed once it committed, as this station's appointments were
     // written beside their file or between its photos: the next "--restore" finishes it from its
     // journal, every photo back and counted, the appointments in place, and no journal left.
@@ -1254,6 +1338,52 @@ private slots:
         QCOMPARE(with.leftOut, QString());
         QCOMPARE(taken(with).manifest.photosMissing, qint64(0));
         QCOMPARE(int(taken(with).manifest.photos.size()), 2);
+    }
+
+    // An office whose user database holds no copy of its identity (a user file made alone, or one
+    // emptied) gets it from the setup step and from "--backup" as from a window's start: a damage of
+    // its main file after that still leaves the office known.
+    void everyProgramThatOpensTheOfficeKeepsTheIdentityCopy_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("setup");
+        QTest::newRow("server, the setup step") << false << true;
+        QTest::newRow("server, --backup") << false << false;
+        QTest::newRow("folder, the setup step") << true << true;
+        QTest::newRow("folder, --backup") << true << false;
+    }
+    void everyProgramThatOpensTheOfficeKeepsTheIdentityCopy()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(bool, setup);
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments.reset();
+        QTemporaryDir files;
+        if (inFolder) {
+            CreateDatabaseFile(QDir(files.path()).filePath(u"Orvalis.MDB"_s), DbFile::Main);
+            CreateDatabaseFile(QDir(files.path()).filePath(u"User.MDB"_s), DbFile::User);
+        }
+        const QString place = inFolder ? files.path() : ServerCluster::Shared().officeDatabase();
+        fill(place, 2);
+        {
+            OfficePair o(place);
+            o.user->Execute(u"DELETE FROM %1"_s.arg(o.user->Qualified(u"office_identity"_s)));
+            QCOMPARE(IdentityCopy(*o.user), QString());
+            QVERIFY(!OfficeIdentity(*o.main).isEmpty());
+        }
+        if (setup) {
+            QTemporaryDir station;
+            const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, place});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        } else {
+            settings().DBFolder = place;
+            QVERIFY(SaveSettings() && SaveIniSettings(false));
+            Command backup(folder.path(), {u"--backup"_s}, false);
+            QVERIFY2(backup.finish() == 0, qPrintable(backup.text()));
+        }
+        OfficePair o(place);
+        QCOMPARE(IdentityCopy(*o.user), OfficeIdentity(*o.main));
     }
 
     // The setup step makes again only what holds no rows (a view), and never advises removing a

@@ -407,6 +407,87 @@ private slots:
                  qPrintable(messages->lastText()));
     }
 
+    // What restores kept of a server's office that had lost a table (one whole restore, one cut
+    // right after its copy) is listed for what it is and never chosen first: the good backup is;
+    // chosen by hand, it is asked about, naming what it lacks, and «Όχι» leaves the office as it is.
+    void aCopyOfTheDamagedOfficeIsNeverChosenFirst()
+    {
+        folder->closeDatabases();
+        const QString files = settings().DBFolder;
+        const auto back = qScopeGuard([&] { settings().DBFolder = files; });
+        const QString server = ServerCluster::Shared().officeDatabase();
+        for (int i = 1; i <= 12; ++i)
+            OfficePair(server).main->Execute(u"INSERT INTO clients (cl_uid) VALUES (?)"_s, {u"C%1"_s.arg(i)});
+        OfficePair(server).main->Execute(u"INSERT INTO estates (est_uid, est_code) VALUES ('E1', 'Α-1')"_s);
+        settings().DBFolder = server;
+        const BackupSources sources = CurrentBackupSources();
+        const QDate day(2024, 3, 4);
+        QVERIFY(TakeBackup(sources, CurrentBackupFolder(), {.now = QDateTime(day, QTime(12, 0))}).ok);
+        const BackupEntry good = ListBackups(CurrentBackupFolder()).front();
+        struct Cut {};
+        for (const int hour : {13, 14}) {
+            OfficePair(server).main->Execute(u"DROP TABLE main.clients CASCADE"_s);
+            try {
+                const RestoreResult r = RestoreBackup(good, sources, CurrentBackupFolder(), QDateTime(day, QTime(hour, 0)), [&](RestoreStep s) {
+                    if (hour == 14 && s == RestoreStep::CurrentKept)
+                        throw Cut{};
+                });
+                QVERIFY2(r.ok, qPrintable(r.text));
+            } catch (const Cut&) {
+            }
+        }
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        QCOMPARE(rows->topLevelItem(2)->text(0), u"04/03/2024 12:00:00"_s);
+        QCOMPARE(rows->currentItem(), rows->topLevelItem(2));
+        for (int row : {0, 1}) {
+            QVERIFY2(rows->topLevelItem(row)->text(1).endsWith(u"(πριν από την επαναφορά — χωρίς τον πίνακα \"clients\")"_s),
+                     qPrintable(rows->topLevelItem(row)->text(1)));
+            QVERIFY2(rows->topLevelItem(row)->text(8).contains(u"πάρθηκε από γραφείο που δεν ήταν ακέραιο"_s),
+                     qPrintable(rows->topLevelItem(row)->text(8)));
+        }
+        rows->setCurrentItem(rows->topLevelItem(0));
+        messages->expect(MsgResult::No);
+        dialog.findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        QCOMPARE(messages->count(), 1);
+        QVERIFY2(messages->lastText().contains(u"14:00:00 πάρθηκε από το γραφείο όπως ήταν όταν δεν ήταν ακέραιο, χωρίς τον πίνακα \"clients\""_s),
+                 qPrintable(messages->lastText()));
+        QCOMPARE(messages->shown().last().defaultAnswer, MsgResult::No);
+        QVERIFY(!OfficePair(server).main->TableExists(u"clients"_s));
+        QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(5));
+    }
+
+    // The main file zeroed and office B's User.MDB beside it, while the backups taken here say A: the
+    // window says the office is in doubt, names the offices with their newest backups, and chooses
+    // none first.
+    void anOfficeInDoubtHasNoBackupChosenFirst()
+    {
+        if (ServerCluster::Selected())
+            QSKIP("the office here is the folder's files");
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        {
+            DatabasePair b(other.filePath(u"Orvalis.MDB"_s), other.filePath(u"User.MDB"_s));
+            KeepIdentityCopy(*b.main, *b.user);
+        }
+        folder->closeDatabases();
+        QVERIFY(QFile::remove(folder->file(u"User.MDB"_s)) && QFile::copy(other.filePath(u"User.MDB"_s), folder->file(u"User.MDB"_s)));
+        QFile main(folder->file(u"Orvalis.MDB"_s));
+        QVERIFY(main.open(QIODevice::ReadWrite));
+        main.write(QByteArray(4096, '\0'));
+        main.close();
+        RestoreDialog dialog;
+        dialog.show();
+        auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
+        const QString said = dialog.findChild<QLabel*>(u"lblFolder"_s)->text();
+        QVERIFY2(said.contains(u"Δεν είναι βέβαιο ποιο γραφείο"_s) && said.contains(ListBackups(CurrentBackupFolder()).front().name), qPrintable(said));
+        QCOMPARE(rows->currentItem(), nullptr);
+        QVERIFY(!dialog.findChild<QPushButton*>(u"cmdRestore"_s)->isEnabled());
+        SCREEN_LOOK(&dialog, u"restore-window-office-in-doubt"_s);
+    }
+
     // A backup of this moment asked for from the window: the schedule's own, shown under way, listed
     // once checked, its stored files the office's bytes; no restore while it reads them. Refused in
     // Greek where backups are off or a restore holds the files.
