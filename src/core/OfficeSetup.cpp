@@ -90,10 +90,18 @@ QString OfficeServerFault(const QString& address)
                 return NewerOfficeText(version, SchemaVersion);
             if (const QString fault = ProgramDatabaseFault(*db, file); !fault.isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(shown), qPrintable(fault));
+                // One made whole once that lost a part since is to be restored, as the setup step
+                // tells it; only a place never made is to be prepared.
+                if (const QString refused = OfficeSetupRefusal(address, true); !refused.isEmpty())
+                    return refused;
                 return ServerFaultText(int(ServerFault::Reason::NotOffice));
             }
         }
     } catch (const DatabaseError& e) {
+        // The user's schema gone: the same.
+        if (const auto* fault = dynamic_cast<const ServerFault*>(&e); fault && fault->reason() == ServerFault::Reason::NotOffice)
+            if (const QString refused = OfficeSetupRefusal(address, true); !refused.isEmpty())
+                return refused;
         return DescribeForUser(e);
     }
     return QString();
@@ -214,7 +222,9 @@ ServerSchemas serverSchemas(const QString& address, QString& lost)
         if (f.reason() != ServerFault::Reason::NotOffice)
             throw;
     }
-    const bool mainMade = main->SchemaVersion() > 0, userMade = user && user->SchemaVersion() > 0;
+    // A version table there but emptied was made whole once too: the check names it.
+    const auto made = [](Database& db) { return db.SchemaVersion() > 0 || EmptiedVersion(db); };
+    const bool mainMade = made(*main), userMade = user && made(*user);
     if (mainMade && userMade) {
         lost = lostOf(*main, DbFile::Main);
         if (lost.isEmpty())
@@ -222,7 +232,7 @@ ServerSchemas serverSchemas(const QString& address, QString& lost)
         return lost.isEmpty() ? ServerSchemas::Whole : ServerSchemas::Lost;
     }
     if (mainMade || userMade) {
-        lost = QStringLiteral("λείπει το σχήμα «%1» του προγράμματος").arg(mainMade ? QStringLiteral("user") : QStringLiteral("main"));
+        lost = ProgramDatabaseFaultNamed(QStringLiteral("no schema ") + (mainMade ? QStringLiteral("user") : QStringLiteral("main")));
         return ServerSchemas::Lost;
     }
     // Neither was ever made whole: what a cut setup or move left, or something of others named so.
