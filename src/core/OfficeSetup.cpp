@@ -77,11 +77,17 @@ QString OfficeFolderFault(const QString& folder)
 QString OfficeServerFault(const QString& address)
 {
     const QString shown = Database::DisplayAddress(address);
+    // An office made whole once that lost a part since is to be restored, as the setup step tells it;
+    // only a place never made is to be prepared.
+    const auto toRestore = [&address](const QString& otherwise) {
+        const QString refused = OfficeSetupRefusal(address, true);
+        return refused.isEmpty() ? otherwise : refused;
+    };
     try {
         const auto main = Database::Open(address);
         if (const QString unfinished = UnfinishedMoveText(address, main.get()); !unfinished.isEmpty())
             return unfinished;
-        const auto user = main->Attach(address, QStringLiteral("user"));
+        const auto user = AttachProgramUser(*main, address);
         for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
             // An office of an earlier version is taken: the start of this station brings it up to
             // date, as it does for every station of this version that opens it first.
@@ -90,18 +96,13 @@ QString OfficeServerFault(const QString& address)
                 return NewerOfficeText(version, SchemaVersion);
             if (const QString fault = ProgramDatabaseFault(*db, file); !fault.isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(shown), qPrintable(fault));
-                // One made whole once that lost a part since is to be restored, as the setup step
-                // tells it; only a place never made is to be prepared.
-                if (const QString refused = OfficeSetupRefusal(address, true); !refused.isEmpty())
-                    return refused;
-                return ServerFaultText(int(ServerFault::Reason::NotOffice));
+                const QString notOffice = ServerFaultText(int(ServerFault::Reason::NotOffice));
+                return version > 0 || EmptiedVersion(*db) ? toRestore(notOffice) : notOffice;
             }
         }
+    } catch (const NotProgramDatabase& e) {
+        return toRestore(DescribeForUser(e));
     } catch (const DatabaseError& e) {
-        // The user's schema gone: the same.
-        if (const auto* fault = dynamic_cast<const ServerFault*>(&e); fault && fault->reason() == ServerFault::Reason::NotOffice)
-            if (const QString refused = OfficeSetupRefusal(address, true); !refused.isEmpty())
-                return refused;
         return DescribeForUser(e);
     }
     return QString();
