@@ -37,12 +37,26 @@ QHash<qint32, RemoteUpdateHandler>& remoteUpdates()
 class ShortBusyWait
 {
 public:
-    explicit ShortBusyWait(Database& db) : m_db(db) { m_db.SetBusyTimeout(PollBusyTimeoutMs); }
-    ~ShortBusyWait() { m_db.SetBusyTimeout(UserBusyTimeoutMs); }
+    explicit ShortBusyWait(Database& db) : m_db(db)
+    {
+        // Refused halfway, the short wait must not be what a connection made next starts with.
+        try {
+            m_db.SetBusyTimeout(PollBusyTimeoutMs);
+        } catch (...) {
+            back();
+            throw;
+        }
+    }
+    ~ShortBusyWait() { back(); }
     ShortBusyWait(const ShortBusyWait&) = delete;
     ShortBusyWait& operator=(const ShortBusyWait&) = delete;
 
 private:
+    void back() noexcept
+    {
+        m_db.SetBack([this] { m_db.SetBusyTimeout(UserBusyTimeoutMs); });
+    }
+
     Database& m_db;
 };
 

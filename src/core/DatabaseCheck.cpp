@@ -92,6 +92,11 @@ QString ProgramDatabaseFaultNamed(const QString& fault)
         return QStringLiteral("η στήλη \"%1\" δεν είναι όπως τη φτιάχνει το πρόγραμμα").arg(m.captured(1));
     if (const auto m = otherKind.match(fault); m.hasMatch())
         return QStringLiteral("στη θέση του \"%1\" του προγράμματος βρίσκεται κάτι άλλο (%2)").arg(m.captured(1), m.captured(2));
+    static const QRegularExpression noSchema(QStringLiteral("^no schema (\\S+)$")), noVersion(QStringLiteral("^no version in (\\S+)$"));
+    if (const auto m = noSchema.match(fault); m.hasMatch())
+        return QStringLiteral("λείπει το σχήμα «%1» του προγράμματος").arg(m.captured(1));
+    if (const auto m = noVersion.match(fault); m.hasMatch())
+        return QStringLiteral("ο πίνακας \"%1\" είναι άδειος: λείπει ο αριθμός έκδοσης του γραφείου").arg(m.captured(1));
     return QString();
 }
 
@@ -115,6 +120,8 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
         const qint64 version = db.SchemaVersion();
         if (version < 0 || version > SchemaVersion)
             return QStringLiteral("schema version %1 outside 0..%2").arg(version).arg(SchemaVersion);
+        if (version == 0 && EmptiedVersion(db))
+            return QStringLiteral("no version in %1.schema_version").arg(db.Schema());
         QString fault = missingDeclared(db, file, int(version));
         if (fault.isEmpty())
             fault = differingDeclared(db, file, int(version));
@@ -163,8 +170,28 @@ void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth)
     // A server's schema is made whole in one transaction, its version with it: one without a version
     // was never made there (empty, or what a cut move of an earlier version left), and is told as a
     // place not prepared, never as a damaged file to restore.
-    if (OfficePlace::Of(db.Path())->CopiedAsRows() && db.SchemaVersion() == 0)
+    if (OfficePlace::Of(db.Path())->CopiedAsRows() && db.SchemaVersion() == 0 && !EmptiedVersion(db))
         throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office made (%1): %2").arg(fault, db.Path()));
     throw NotProgramDatabase(SQLITE_NOTADB, QStringLiteral("not a database of the program (%1): %2").arg(fault, db.Path()),
                              ProgramDatabaseFaultText(db, fault));
+}
+
+bool EmptiedVersion(Database& db)
+{
+    // The catalogue's table names leave the version's table out: asked of the server itself.
+    return db.IsServer() && db.SchemaVersion() == 0
+           && db.Scalar(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"), {db.Qualified(QStringLiteral("schema_version"))})
+                      .toInt() == 1;
+}
+
+std::unique_ptr<Database> AttachProgramUser(Database& main, const QString& path)
+{
+    try {
+        return main.Attach(path, QStringLiteral("user"));
+    } catch (const ServerFault& e) {
+        if (e.reason() != ServerFault::Reason::NotOffice)
+            throw;
+        RequireProgramDatabase(main, DbFile::Main);
+        throw NotProgramDatabase(SQLITE_NOTADB, e.message(), ProgramDatabaseFaultText(main, QStringLiteral("no schema user")));
+    }
 }

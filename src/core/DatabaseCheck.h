@@ -5,6 +5,7 @@
 
 #include "core/Schema.h"
 #include <QString>
+#include <memory>
 
 class Database;
 
@@ -36,3 +37,10 @@ QString ProgramDatabaseFaultText(Database& db, const QString& fault);
 // the program never made whole, ServerFault (no office there); any other fault NotProgramDatabase,
 // whose text is ProgramDatabaseFaultText's.
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth = DatabaseCheck::Tables);
+// An office's user database attached to its main one at `path`. A server's office made whole once
+// that lost the user's schema since raises NotProgramDatabase naming it, as a lost table is named;
+// a place never made, its ServerFault.
+std::unique_ptr<Database> AttachProgramUser(Database& main, const QString& path);
+// A server's schema whose version table is there and empty: emptied since it was made whole, as
+// the table is written in the transaction that made the schema.
+bool EmptiedVersion(Database& db);

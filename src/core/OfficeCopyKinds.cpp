@@ -141,7 +141,7 @@ public:
         auto server = Database::Open(address);
         std::unique_ptr<Database> serverUser;
         try {
-            serverUser = server->Attach(address, QStringLiteral("user"));
+            serverUser = asItIs ? server->Attach(address, QStringLiteral("user")) : AttachProgramUser(*server, address);
         } catch (const ServerFault& e) {
             if (!asItIs || e.reason() != ServerFault::Reason::NotOffice)
                 throw;

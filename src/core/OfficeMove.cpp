@@ -170,7 +170,8 @@ MoveResult MoveOffice(const QString& from, const QString& toPlace, const std::fu
             result.text = runningText(running);
             return result;
         }
-        openPair(source, *oldPlace);
+        source.main = Database::Open(oldPlace->DatabasePath(MainName));
+        source.user = AttachProgramUser(*source.main, oldPlace->DatabasePath(UserName));
         RequireProgramDatabase(*source.main, DbFile::Main);
         RequireProgramDatabase(*source.user, DbFile::User);
         // The copy read again as committed, beside the source as it still stands.

@@ -78,11 +78,17 @@ QString OfficeFolderFault(const QString& folder)
 QString OfficeServerFault(const QString& address)
 {
     const QString shown = Database::DisplayAddress(address);
+    // An office made whole once that lost a part since is to be restored, as the setup step tells it;
+    // only a place never made is to be prepared.
+    const auto toRestore = [&address](const QString& otherwise) {
+        const QString refused = OfficeSetupRefusal(address, true);
+        return refused.isEmpty() ? otherwise : refused;
+    };
     try {
         const auto main = Database::Open(address);
         if (const QString unfinished = UnfinishedMoveText(address, main.get()); !unfinished.isEmpty())
             return unfinished;
-        const auto user = main->Attach(address, QStringLiteral("user"));
+        const auto user = AttachProgramUser(*main, address);
         for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}}) {
             // An office of an earlier version is taken: the start of this station brings it up to
             // date, as it does for every station of this version that opens it first.
@@ -91,9 +97,12 @@ QString OfficeServerFault(const QString& address)
                 return NewerOfficeText(version, SchemaVersion);
             if (const QString fault = ProgramDatabaseFault(*db, file); !fault.isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(shown), qPrintable(fault));
-                return ServerFaultText(int(ServerFault::Reason::NotOffice));
+                const QString notOffice = ServerFaultText(int(ServerFault::Reason::NotOffice));
+                return version > 0 || EmptiedVersion(*db) ? toRestore(notOffice) : notOffice;
             }
         }
+    } catch (const NotProgramDatabase& e) {
+        return toRestore(DescribeForUser(e));
     } catch (const DatabaseError& e) {
         return DescribeForUser(e);
     }
@@ -215,7 +224,9 @@ ServerSchemas serverSchemas(const QString& address, QString& lost)
         if (f.reason() != ServerFault::Reason::NotOffice)
             throw;
     }
-    const bool mainMade = main->SchemaVersion() > 0, userMade = user && user->SchemaVersion() > 0;
+    // A version table there but emptied was made whole once too: the check names it.
+    const auto made = [](Database& db) { return db.SchemaVersion() > 0 || EmptiedVersion(db); };
+    const bool mainMade = made(*main), userMade = user && made(*user);
     if (mainMade && userMade) {
         lost = lostOf(*main, DbFile::Main);
         if (lost.isEmpty())
@@ -223,7 +234,7 @@ ServerSchemas serverSchemas(const QString& address, QString& lost)
         return lost.isEmpty() ? ServerSchemas::Whole : ServerSchemas::Lost;
     }
     if (mainMade || userMade) {
-        lost = QStringLiteral("λείπει το σχήμα «%1» του προγράμματος").arg(mainMade ? QStringLiteral("user") : QStringLiteral("main"));
+        lost = ProgramDatabaseFaultNamed(QStringLiteral("no schema ") + (mainMade ? QStringLiteral("user") : QStringLiteral("main")));
         return ServerSchemas::Lost;
     }
     // Neither was ever made whole: what a cut setup or move left, or something of others named so.

@@ -25,7 +25,12 @@ qint64 StoredRowVersion(Database& db, const QString& table, const QString& idCol
 {
     if (const std::optional<qint64> written = db.WrittenRowVersion(table, idColumn, id))
         return *written;
-    return NullToZero(db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(RowVersionColumn, table, idColumn), {id}));
+    // The row written a moment ago, not there: something on the table swallowed the write.
+    bool found = false;
+    const QVariant version = db.Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(RowVersionColumn, table, idColumn), {id}, &found);
+    if (!found)
+        throw NothingStored(db.Qualified(table));
+    return NullToZero(version);
 }
 
 qint32 UpdateStamped(Recordset& rs, bool syncMode, qint64& lastUpdate)

@@ -6,6 +6,7 @@
 #include "core/FirstStartDialog.h"
 #include "core/NameLists.h"
 #include "core/OfficeSetup.h"
+#include "core/OthersOnTables.h"
 #include "core/PageCheck.h"
 #include "core/SystemHelpers.h"
 #include "core/Settings.h"
@@ -128,6 +129,7 @@ void Main()
     if (OpenDatabases()) {
         ReportReadOnlyDatabaseFolder();
         upgradeOffice();
+        TellOthersActingOnOffice();
         // The station knows its office by it where the main file is later damaged or made anew.
         try {
             if (dbMain)

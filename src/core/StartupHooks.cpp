@@ -1,4 +1,5 @@
 #include "core/StartupHooks.h"
+#include "core/OthersOnTables.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
 
@@ -23,4 +24,6 @@ namespace {
 // Whichever window meets a damaged office file (a list, an editor, a finder, a save) tells it as
 // the start does, with the restore offered: the layer below tells every database error through this.
 const bool damageToldAsAtStart = (SetDamageTeller(TellWithRestoreOffer), true);
+// A save that stored nothing names what of others on its table swallowed it.
+const bool othersNamedWhereNothingStored = (SetOthersOnTableFinder(OthersActingOnTable), true);
 } // namespace

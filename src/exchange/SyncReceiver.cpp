@@ -240,7 +240,8 @@ void SyncReceiver::UpdateObjects(const std::optional<QSet<qint64>>& storedKinds)
 void SyncReceiver::applyKind(ObjectKind kind, ReadBeside& beside)
 {
     m_consumed.clear();
-    const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action NULLS FIRST"_s;
+    // In the order the partner sent them within each action: its failures are told in that order.
+    const QString sql = u"SELECT obj_uid FROM sync_get WHERE obj_type=? ORDER BY obj_action NULLS FIRST, rowid"_s;
     if (kind == ObjectKind::Location || kind == ObjectKind::Type) {
         // Parents are applied with their children, so the first row left is taken again and
         // again; a row whose record failed is not taken a second time. An empty uid is a row

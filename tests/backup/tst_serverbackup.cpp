@@ -10,6 +10,7 @@
 #include "ScriptedInput.h"
 #include "core/Databases.h"
 #include "core/OfficeMove.h"
+#include "core/OfficeSetup.h"
 #include "core/Settings.h"
 #include "core/User.h"
 #include "core/OfficeCopy.h"
@@ -1209,20 +1210,35 @@ private slots:
         QTest::addColumn<bool>("inFolder");
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("named");
-        QTest::newRow("server, a table dropped") << false << u"DROP TABLE main.clients CASCADE"_s << u"λείπει ο πίνακας \"clients\""_s;
-        QTest::newRow("server, a column dropped") << false << u"ALTER TABLE main.clients DROP COLUMN cl_notes CASCADE"_s
-                                                  << u"λείπει η στήλη \"clients.cl_notes\""_s;
+        QTest::addColumn<QString>("stillLost");   // asked of the main database: 1 while the damage is there
+        const QString noClients = u"SELECT CASE WHEN to_regclass('main.clients') IS NULL THEN 1 ELSE 0 END"_s;
+        QTest::newRow("server, a table dropped") << false << u"DROP TABLE main.clients CASCADE"_s << u"λείπει ο πίνακας \"clients\""_s
+                                                 << noClients;
+        QTest::newRow("server, a column dropped")
+            << false << u"ALTER TABLE main.clients DROP COLUMN cl_notes CASCADE"_s << u"λείπει η στήλη \"clients.cl_notes\""_s
+            << u"SELECT CASE WHEN EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = 'main' "
+               "AND table_name = 'clients' AND column_name = 'cl_notes') THEN 0 ELSE 1 END"_s;
         QTest::newRow("server, a table of the user schema dropped")
-            << false << u"DROP TABLE \"user\".coworkers CASCADE"_s << u"λείπει ο πίνακας \"coworkers\""_s;
-        QTest::newRow("folder, a table dropped") << true << u"DROP TABLE clients"_s << u"λείπει ο πίνακας \"clients\""_s;
+            << false << u"DROP TABLE \"user\".coworkers CASCADE"_s << u"λείπει ο πίνακας \"coworkers\""_s
+            << u"SELECT CASE WHEN to_regclass('\"user\".coworkers') IS NULL THEN 1 ELSE 0 END"_s;
+        QTest::newRow("server, the user schema dropped")
+            << false << u"DROP SCHEMA \"user\" CASCADE"_s << u"λείπει το σχήμα «user» του προγράμματος"_s
+            << u"SELECT CASE WHEN to_regnamespace('user') IS NULL THEN 1 ELSE 0 END"_s;
+        QTest::newRow("server, its version emptied")
+            << false << u"DELETE FROM main.schema_version"_s << u"ο πίνακας \"main.schema_version\" είναι άδειος"_s
+            << u"SELECT CASE WHEN EXISTS (SELECT 1 FROM main.schema_version) THEN 0 ELSE 1 END"_s;
+        QTest::newRow("folder, a table dropped") << true << u"DROP TABLE clients"_s << u"λείπει ο πίνακας \"clients\""_s
+                                                 << u"SELECT count(*) = 0 FROM sqlite_master WHERE name = 'clients'"_s;
         QTest::newRow("folder, a column dropped") << true << u"ALTER TABLE clients DROP COLUMN cl_notes"_s
-                                                  << u"λείπει η στήλη \"clients.cl_notes\""_s;
+                                                  << u"λείπει η στήλη \"clients.cl_notes\""_s
+                                                  << u"SELECT count(*) = 0 FROM pragma_table_info('clients') WHERE name = 'cl_notes'"_s;
     }
     void aDamagedOfficeIsNeitherBackedUpNorMadeWholeEmpty()
     {
         QFETCH(bool, inFolder);
         QFETCH(QString, damage);
         QFETCH(QString, named);
+        QFETCH(QString, stillLost);
         TestFolder folder;
         const QString office = officeBackedUpByItsCommand(folder, 30, inFolder);
         const QString backupFolder = CurrentBackupFolder();
@@ -1232,12 +1248,17 @@ private slots:
             (damage.contains(u"coworkers"_s) ? o.user : o.main)->Execute(damage);
         }
         const auto lost = [&] {
-            OfficePair o(office);
-            return damage.contains(u"coworkers"_s) ? !o.user->TableExists(u"coworkers"_s)
-                   : damage.contains(u"COLUMN"_s)  ? !o.main->FieldExists(u"clients"_s, u"cl_notes"_s)
-                                                   : !o.main->TableExists(u"clients"_s);
+            return Database::Open(inFolder ? QDir(office).filePath(u"Orvalis.MDB"_s) : office)->Scalar(stillLost).toInt() == 1;
         };
         QVERIFY(lost());
+
+        // The first start's check of the place, as the setup step tells it: the restore, never the setup.
+        if (!inFolder) {
+            const QString fault = OfficeServerFault(office);
+            for (const QString& said : {named, u"--restore latest"_s})
+                QVERIFY2(fault.contains(said), qPrintable(fault));
+            QVERIFY2(!fault.contains(u"OrvalisSetup --office"_s), qPrintable(fault));
+        }
 
         Command backup(folder.path(), {u"--backup"_s}, false);
         QCOMPARE(backup.finish(), 1);

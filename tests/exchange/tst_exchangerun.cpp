@@ -468,8 +468,14 @@ private slots:
         dbMain->Execute(u"DELETE FROM dbupdates"_s);
         Receive r;
         // Gone once the clients are applied, before the receive empties sync_get.
-        bool dropped = false;
-        connect(&r.engine, &SyncEngine::GettingObjects, this, [&](const QString&, qint32 step, qint32, bool&) {
+        bool dropped = false, moved = false;
+        connect(&r.engine, &SyncEngine::GettingObjects, this, [&](const QString& group, qint32 step, qint32, bool&) {
+            // Once received, the first one's row is written again: on a server it then lies last,
+            // and only the order the partner sent them in tells its failure first.
+            if (group.isEmpty() && !moved) {
+                moved = true;
+                dbUser->Execute(u"UPDATE sync_get SET st_id = st_id WHERE obj_uid = ?"_s, {uid(0)});
+            }
             if (step > 5 && !dropped) {
                 dropped = true;
                 DropRefusingTrigger(*dbMain, u"refuse_row"_s, u"clients"_s);
@@ -477,7 +483,7 @@ private slots:
             }
         });
         r.engine.GetObjects();
-        QVERIFY(dropped);
+        QVERIFY(dropped && moved);
 
         if (r.messages.count() != failing.size())
             for (const MsgRequest& shown : r.messages.shown())

@@ -1,8 +1,10 @@
 #include "PartyFixture.h"
 #include "core/DbEvents.h"
+#include "core/OthersOnTables.h"
 #include "core/Settings.h"
 #include "parties/Client.h"
 #include "platform/desktop/AppServices.h"
+#include "platform/engines/DatabaseErrorText.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>
@@ -214,6 +216,53 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, c.Save());
         QCOMPARE(c.ID, first);
         QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 0);
+    }
+
+    void aSaveAnothersTriggerSwallowsIsAFailureNamingIt_data()
+    {
+        QTest::addColumn<bool>("added");
+        QTest::newRow("a new client's row") << true;
+        QTest::newRow("a stored client's change") << false;
+    }
+    void aSaveAnothersTriggerSwallowsIsAFailureNamingIt()
+    {
+        QFETCH(bool, added);
+        Client c;
+        c.LName = QStringLiteral("Παπάς");
+        if (!added)
+            QVERIFY(c.Save());
+        const bool server = dbMain->IsServer();
+        // What a bulk load or an audit of the administrator's may leave behind: the row goes nowhere.
+        const QString event = added ? QStringLiteral("INSERT") : QStringLiteral("UPDATE");
+        if (server) {
+            dbMain->Execute(QStringLiteral("CREATE FUNCTION main.swallow() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NULL; END'"));
+            dbMain->Execute(QStringLiteral("CREATE TRIGGER swallow BEFORE %1 ON main.clients FOR EACH ROW EXECUTE FUNCTION main.swallow()").arg(event));
+        } else {
+            dbMain->Execute(QStringLiteral("CREATE TRIGGER swallow BEFORE %1 ON clients BEGIN SELECT RAISE(IGNORE); END").arg(event));
+        }
+        const int before = dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt();
+        c.City = QStringLiteral("Βόλος");
+        try {
+            c.Save();
+            QFAIL("a save that stored nothing was told stored");
+        } catch (const DatabaseError& e) {
+            const QString told = DescribeForUser(e);
+            QVERIFY2(told.contains(QStringLiteral("δεν αποθηκεύτηκε")) && told.contains(QStringLiteral("\"clients\"")), qPrintable(told));
+            if (server)
+                QVERIFY2(told.contains(QStringLiteral("το έναυσμα (trigger) \"swallow\" του πίνακα \"clients\"")), qPrintable(told));
+        }
+        QCOMPARE(c.ID == 0, added);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), before);
+        QCOMPARE(dbMain->Scalar(QStringLiteral("SELECT count(*) FROM clients WHERE cl_city = ?"), {QStringLiteral("Βόλος")}).toInt(), 0);
+
+        // The start names it before any save meets it, as the restore's question does.
+        ScriptedMessages msgs;
+        msgs.answerAllWith(MsgResult::Ok);
+        TellOthersActingOnOffice();
+        if (server)
+            QVERIFY2(msgs.lastText().contains(QStringLiteral("το έναυσμα (trigger) \"swallow\" του πίνακα \"clients\"")), qPrintable(msgs.lastText()));
+        else
+            QCOMPARE(msgs.count(), 0);
     }
 
     void syncModeKeepsTheReceivedStamp()

@@ -297,14 +297,15 @@ struct ServerCluster::Private
                     QStringLiteral("host=%1 user=%2 dbname=postgres port=%3").arg(dir.path(), Role).arg(port ? port : 5432).toUtf8());
     }
 
-    void stop()
+    void stop(bool immediately = false)
     {
         finishDrop();
         keeper.reset();
         if (server.state() == QProcess::NotRunning)
             return;
-        // SIGINT: the fast shutdown, which ends the sessions and writes what it holds.
-        ::kill(pid_t(server.processId()), SIGINT);
+        // SIGINT: the fast shutdown, which ends the sessions and writes what it holds; SIGQUIT:
+        // the immediate one, which writes nothing.
+        ::kill(pid_t(server.processId()), immediately ? SIGQUIT : SIGINT);
         if (!server.waitForFinished(30000)) {
             server.kill();
             server.waitForFinished(5000);
@@ -431,6 +432,16 @@ void ServerCluster::restart(qint64 fileSizeLimit)
     d->keeper.reset();
     d->stop();
     d->fileSizeLimit = fileSizeLimit;
+    d->start();
+}
+
+void ServerCluster::stop(bool immediately)
+{
+    d->stop(immediately);
+}
+
+void ServerCluster::start()
+{
     d->start();
 }
 

@@ -40,6 +40,10 @@ public:
     // Stops and starts the server, its databases kept (a restart while stations work). With a
     // file-size limit the server can write no file past it, as on a full disk, until the next restart.
     void restart(qint64 fileSizeLimit = 0);
+    // Stops the server: its fast shutdown, or, immediately, as `pg_ctl -m immediate` does (no
+    // session told, the next start recovers); start() brings it back with its databases.
+    void stop(bool immediately = false);
+    void start();
     // The folder of the server's socket: a test's proxy connects there.
     QString socketFolder() const;
     // What the server wrote to its log so far.

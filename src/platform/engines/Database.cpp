@@ -156,6 +156,11 @@ void Database::SetBusyTimeout(int ms)
     m_engine->setBusyTimeout(ms);
 }
 
+void Database::SetBack(const std::function<void()>& undo) noexcept
+{
+    m_engine->setBack(undo);
+}
+
 void Database::learnLockTable()
 {
     m_engine->learnLockTable(*this);

@@ -207,6 +207,10 @@ public:
     // Neither the file nor its folder take writes (a read-only share). A server decides per statement.
     bool IsReadOnly() const;
     void SetBusyTimeout(int ms);
+    // What a guard set on the connection (a wait, a lock) set back as it goes, from a destructor:
+    // on a connection that broke the setting went with it, and the next connection starts from the
+    // program's own, so undo is not run again on a new one and what it raises is dropped.
+    void SetBack(const std::function<void()>& undo) noexcept;
 
     int Execute(const QString& sql, const QVariantList& params = {});  // returns rows changed
     std::unique_ptr<Recordset> OpenRecordset(const QString& sql, const QVariantList& params = {},

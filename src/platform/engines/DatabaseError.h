@@ -52,6 +52,31 @@ private:
     QString m_told;
 };
 
+// A write the database took that stored nothing: an INSERT whose row never came, an UPDATE that
+// changed no row of the one it was for. What swallowed it is on the table, and not the program's (a
+// trigger that returns no row, a rule that does instead); the save is a failure, never told stored.
+// Raised with SQLITE_CONSTRAINT's code (19), as a row the database refused is.
+class NothingStored : public DatabaseError
+{
+public:
+    // `table` as the statement named it, perhaps with its schema and quotes.
+    explicit NothingStored(const QString& table)
+        : DatabaseError(19, QStringLiteral("the write stored no row: ") + table)
+    {
+        QString bare = table;
+        bare.remove(QLatin1Char('"'));
+        const qsizetype dot = bare.lastIndexOf(QLatin1Char('.'));
+        m_schema = dot < 0 ? QString() : bare.left(dot);
+        m_table = bare.mid(dot + 1).toLower();
+    }
+    QString schema() const { return m_schema; }   // empty where the statement named none
+    QString table() const { return m_table; }
+
+private:
+    QString m_schema;
+    QString m_table;
+};
+
 // An object of someone else's that a schema step would have to drop and could not make again as it
 // was: named as the server names it, with its owner.
 struct ObjectInTheWay

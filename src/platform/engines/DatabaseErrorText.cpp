@@ -217,8 +217,39 @@ QString NewerOfficeText(int version, int known)
         .arg(known);
 }
 
+namespace {
+std::function<QStringList(const QString&, const QString&)>& othersOnTableFinder()
+{
+    static std::function<QStringList(const QString&, const QString&)> finder;
+    return finder;
+}
+
+QString nothingStoredText(const NothingStored& e)
+{
+    QStringList others;
+    if (othersOnTableFinder())
+        others = othersOnTableFinder()(e.schema(), e.table());
+    const QString told = QStringLiteral("Η αλλαγή δεν αποθηκεύτηκε: η βάση του γραφείου δέχτηκε την εγγραφή στον πίνακα \"%1\", "
+                                        "αλλά δεν κράτησε τίποτα.")
+                             .arg(e.table());
+    if (others.isEmpty())
+        return told + QStringLiteral("\nΚάτι στον πίνακα που δεν είναι του προγράμματος (ένα έναυσμα ή ένας κανόνας) την παρέλειψε. "
+                                     "Ζητήστε από τον διαχειριστή της βάσης να το αφαιρέσει ή να το διορθώσει, και έπειτα "
+                                     "αποθηκεύστε ξανά.");
+    return told + QStringLiteral("\nΣτον πίνακα υπάρχουν, χωρίς να είναι του προγράμματος:\n- ") + others.join(QStringLiteral("\n- "))
+           + QStringLiteral("\nΟ διαχειριστής της βάσης μπορεί να τα αφαιρέσει ή να τα διορθώσει· έπειτα αποθηκεύστε ξανά.");
+}
+} // namespace
+
+void SetOthersOnTableFinder(std::function<QStringList(const QString& schema, const QString& table)> finder)
+{
+    othersOnTableFinder() = std::move(finder);
+}
+
 QString DatabaseFaultText(const DatabaseError& error)
 {
+    if (const auto* nothing = dynamic_cast<const NothingStored*>(&error))
+        return nothingStoredText(*nothing);
     // Nothing to mend nor restore: the other stations work on it with their newer program.
     if (const auto* newer = dynamic_cast<const NewerOffice*>(&error))
         return NewerOfficeText(newer->version(), newer->known());

@@ -6,6 +6,7 @@
 #include "platform/desktop/MsgBox.h"
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 
@@ -33,6 +34,9 @@ bool IsDamage(const DatabaseError& error);
 // How the program tells a damaged office file: as its start does, with the offer of the restore.
 // Set once by the program's core; a program without one (Brinomel) shows a plain box.
 void SetDamageTeller(std::function<void(const QString& text)> teller);
+// What of others is on a table a write stored nothing in (its triggers and rules, each a line for
+// the user), which the core, knowing the program's own, finds; a program without it names none.
+void SetOthersOnTableFinder(std::function<QStringList(const QString& schema, const QString& table)> finder);
 // Tells the user of a database error: `text` followed by the error's sentence, as a box with
 // `icon`, or, when the error is damage, through the damage teller, so every read or save that meets
 // a damaged file offers the restore.

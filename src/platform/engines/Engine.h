@@ -114,6 +114,15 @@ public:
     virtual void detach(Database& db) = 0;
     virtual bool isReadOnly(const Database& db) const = 0;
     virtual void setBusyTimeout(int ms) = 0;
+    // Database::SetBack: where the connection can break, undo runs on it as it stands, never on one
+    // made again for it.
+    virtual void setBack(const std::function<void()>& undo) noexcept
+    {
+        try {
+            undo();
+        } catch (...) {
+        }
+    }
 
     virtual int execute(Database& db, const QString& sql, const QVariantList& params) = 0;
     // A write whose changed rows nobody counts (DeferredWrite).

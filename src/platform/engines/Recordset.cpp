@@ -152,7 +152,8 @@ void Recordset::Update()
             m_buffer.clear();
             return;
         }
-        m_db->Execute(sql, values);
+        if (m_db->Execute(sql, values) == 0)
+            throw NothingStored(m_table);
         m_lastId = m_db->LastInsertId();
         QVariantList row;
         row.reserve(m_fields.size());
@@ -166,8 +167,8 @@ void Recordset::Update()
         const QString sql = writeText(false, m_table, cols);
         if (m_deferred)
             DeferredWrite(*m_db, sql, values);
-        else
-            m_db->Execute(sql, values);
+        else if (m_db->Execute(sql, values) == 0)
+            throw NothingStored(m_table);
         m_lastId = m_rowids.at(size_t(m_pos));
         for (auto it = m_buffer.cbegin(); it != m_buffer.cend(); ++it)
             m_rows[size_t(m_pos)][m_fields.indexOf(it.key())] = it.value();

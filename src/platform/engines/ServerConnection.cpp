@@ -493,9 +493,14 @@ std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeou
     return c;
 }
 
+bool Stands(const ServerConnection& c)
+{
+    return c.conn && PQstatus(c.conn) == CONNECTION_OK;
+}
+
 bool Revive(ServerConnection& c)
 {
-    if (c.conn && PQstatus(c.conn) == CONNECTION_OK)
+    if (Stands(c))
         return false;
     Drop(c);
     c.conn = connectTo(c.address);

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 #include <QRegularExpression>
+#include <utility>
 
 std::unique_ptr<Database> ServerEngine::open(const QString& address, int busyTimeoutMs)
 {
@@ -62,6 +63,8 @@ ServerConnection& ServerEngine::server() const
 {
     // After a restart of the server a station goes on where no transaction was cut: it connects
     // again. Inside a transaction the broken connection is reported, and the transaction is lost.
+    if (m_settingBack && !server::Stands(*m_server))
+        throw ServerFault(ServerFault::Reason::Lost, QStringLiteral("the connection broke before a setting was set back: ") + m_path);
     if (transaction().depth() == 0 && server::Revive(*m_server) && m_reconnected) {
         // The new connection serves nothing else before it is what the old one was; refused, it goes.
         const auto again = makeDatabase(std::const_pointer_cast<Engine>(shared_from_this()), m_path, QStringLiteral("main"));
@@ -86,7 +89,21 @@ std::unique_ptr<Database> ServerEngine::attach(Database& from, const QString&, c
 
 void ServerEngine::setBusyTimeout(int ms)
 {
+    // Kept first: a connection made after this one broke waits as long.
+    m_server->busyTimeoutMs = ms;
     server::SetBusyTimeout(server(), ms);
+}
+
+void ServerEngine::setBack(const std::function<void()>& undo) noexcept
+{
+    // A connection made again for it would first announce the station and read the move's note,
+    // which can fail, for a setting a new connection starts without anyway.
+    const bool outer = std::exchange(m_settingBack, true);
+    try {
+        undo();
+    } catch (...) {
+    }
+    m_settingBack = outer;
 }
 
 bool ServerEngine::claimWrite(Database& db)
@@ -229,7 +246,7 @@ ServerResult ServerEngine::run(Database& db, const QString& sql, const QVariantL
         // is asked again on a new connection; a write is not, as it may have been done.
         static const QRegularExpression again(QStringLiteral("^\\s*(SELECT|BEGIN)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
-        if (transaction().depth() > 0 || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
+        if (transaction().depth() > 0 || m_settingBack || fault.reason() != ServerFault::Reason::Lost || !again.match(sql).hasMatch())
             throw;
         return server::Run(server(), sql, params, dynaset, false);
     }

@@ -43,6 +43,7 @@ public:
     void detach(Database&) override {}
     bool isReadOnly(const Database&) const override { return false; }   // decided per statement
     void setBusyTimeout(int ms) override;
+    void setBack(const std::function<void()>& undo) noexcept override;
 
     int execute(Database& db, const QString& sql, const QVariantList& params) override;
     void write(Database& db, const QString& sql, const QVariantList& params) override;
@@ -91,4 +92,5 @@ private:
     QElapsedTimer m_toldAtWork;
     QString m_path;                                 // the address as the main database shows it
     std::function<void(Database&)> m_reconnected;   // Database::AfterReconnect
+    bool m_settingBack = false;                     // Database::SetBack runs
 };

@@ -33,6 +33,8 @@ namespace server {
 // timeout and the reply margin raises ServerFault (stalled) and drops the connection; a broken
 // connection raises ServerFault (lost).
 std::shared_ptr<ServerConnection> Connect(const QString& address, int busyTimeoutMs);
+// The connection holds, as far as the program has heard.
+bool Stands(const ServerConnection& c);
 // Connects again when the connection broke (a restart of the server); does nothing while it holds.
 // True when it connected again.
 bool Revive(ServerConnection& c);

@@ -117,9 +117,6 @@ ServerGate::~ServerGate()
 {
     if (!m_held)
         return;
-    try {
-        m_db.Scalar(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(Gate));
-    } catch (const DatabaseError&) {
-        // The connection is gone, and the lock with it.
-    }
+    // On a connection that is gone the lock went with it.
+    m_db.SetBack([this] { m_db.Scalar(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(Gate)); });
 }
