@@ -52,18 +52,22 @@ QHash<QString, QStringList> ColumnNames(ServerConnection& c, const QString& sche
 QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema)
 {
     Result res = plain(c,
-                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' ELSE 'table' END, c.relname "
-                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
-                       "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal "
+                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' WHEN 'S' THEN 'sequence' ELSE 'table' END, "
+                       "c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i', 'S') AND c.relname <> 'schema_version' "
+                       // A trigger left off (as a bulk load leaves it), or one that fires only for
+                       // a replica, is nothing a session of the program runs.
+                       "UNION ALL SELECT CASE WHEN t.tgenabled NOT IN ('O', 'A') THEN 'disabled trigger' "
                        // An earlier version's counter, whose look-up could read the whole table for
-                       // each row, counts as missing to a station that may make it again (the owner
-                       // of its table and function): the office's schema makes it again. A station
-                       // of another user goes on with it as it is.
-                       "AND NOT (t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
+                       // each row, is one to make again for a station that may (the owner of its
+                       // table and function): the office's schema makes it again. A station of
+                       // another user goes on with it as it is.
+                       "WHEN t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
                        "AND pg_has_role(p.proowner, 'USAGE') AND pg_has_role(c.relowner, 'USAGE') "
-                       "AND NOT coalesce(p.proconfig, '{}') @> '{enable_seqscan=off,enable_bitmapscan=off}'))",
+                       "AND NOT coalesce(p.proconfig, '{}') @> '{enable_seqscan=off,enable_bitmapscan=off}') THEN 'earlier trigger' "
+                       "ELSE 'trigger' END, t.tgname "
+                       "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
                        {schema.toUtf8()});
     QHash<QString, QString> objects;
     for (int i = 0; i < PQntuples(res.get()); ++i)
@@ -82,6 +86,18 @@ QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& sch
         columns[QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower()]
             << QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower();
     return columns;
+}
+
+QHash<QString, QString> ColumnTypes(ServerConnection& c, const QString& schema)
+{
+    Result res = plain(c, "SELECT c.relname || '.' || a.attname, format_type(a.atttypid, NULL) FROM pg_attribute a "
+                          "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                          "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped",
+                       {schema.toUtf8()});
+    QHash<QString, QString> types;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        types.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower(), QString::fromUtf8(PQgetvalue(res.get(), i, 1)));
+    return types;
 }
 
 qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table)
