@@ -75,12 +75,23 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
     return objects;
 }
 
+namespace {
+
+// Every table's columns in the schema with their types, in the order the tables were made: the
+// table's name, the column's and its type as the catalogue spells it, a row each.
+Result columnsWithTypes(ServerConnection& c, const QString& schema)
+{
+    return plain(c, "SELECT c.relname, a.attname, format_type(a.atttypid, NULL) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                    "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
+                    "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum",
+                 {schema.toUtf8()});
+}
+
+} // namespace
+
 QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& schema)
 {
-    Result res = plain(c, "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
-                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum",
-                       {schema.toUtf8()});
+    Result res = columnsWithTypes(c, schema);
     QHash<QString, QStringList> columns;
     for (int i = 0; i < PQntuples(res.get()); ++i)
         columns[QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower()]
@@ -90,13 +101,12 @@ QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& sch
 
 QHash<QString, QString> ColumnTypes(ServerConnection& c, const QString& schema)
 {
-    Result res = plain(c, "SELECT c.relname || '.' || a.attname, format_type(a.atttypid, NULL) FROM pg_attribute a "
-                          "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-                          "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped",
-                       {schema.toUtf8()});
+    Result res = columnsWithTypes(c, schema);
     QHash<QString, QString> types;
     for (int i = 0; i < PQntuples(res.get()); ++i)
-        types.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower(), QString::fromUtf8(PQgetvalue(res.get(), i, 1)));
+        types.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower() + QLatin1Char('.')
+                         + QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower(),
+                     QString::fromUtf8(PQgetvalue(res.get(), i, 2)));
     return types;
 }
 
