@@ -408,6 +408,47 @@ private slots:
               after[3].toInt() - before[3].toInt());
     }
 
+    // A table of his that two cascading keys reach (one to the clients, one to the estates), and
+    // his table below it: the question counts every row any path takes, and the count it told is
+    // the count that went.
+    void theRowsACascadeTakesAreCountedOverEveryPath()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 2);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        {
+            OfficePair o(server);
+            o.main->Execute(u"INSERT INTO estates (est_address) VALUES ('Οδός 1')"_s);
+            o.main->Execute(uR"sql(DO $h$ BEGIN
+                CREATE SCHEMA office;
+                CREATE TABLE office.links (id bigint PRIMARY KEY, cl_id bigint REFERENCES main.clients (cl_id) ON DELETE CASCADE,
+                                           est_id bigint REFERENCES main.estates (est_id) ON DELETE CASCADE);
+                CREATE TABLE office.link_notes (link_id bigint REFERENCES office.links (id) ON DELETE CASCADE, note text);
+                INSERT INTO office.links SELECT 1, min(cl_id), NULL FROM main.clients;
+                INSERT INTO office.links SELECT 2, NULL, min(est_id) FROM main.estates;
+                INSERT INTO office.link_notes VALUES (1, 'του πελάτη');
+                INSERT INTO office.link_notes SELECT 2, 'του ακινήτου ' || g FROM generate_series(1, 10) g;
+            END $h$)sql"_s);
+        }
+        const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        const QString question = backup::OthersLossQuestion(losses, server);
+        for (const QString& said : {u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"clients\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
+                                    u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"estates\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
+                                    u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\" (ON DELETE CASCADE), θα χάσει 11 εγγραφές"_s})
+            QVERIFY2(question.contains(said), qPrintable(question));
+        const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
+        QVERIFY2(restored.ok, qPrintable(restored.text));
+        QVERIFY2(restored.text.contains(u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\", έχασε 11 εγγραφές"_s),
+                 qPrintable(restored.text));
+        OfficePair o(server);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.link_notes"_s).toInt(), 0);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.links"_s).toInt(), 0);
+    }
+
     // The office's database lost and made anew as the refusal advises (its schemas gone, the setup
     // step's made in their place, empty, under a new identity): the station that backed it up lists
     // those backups as the office's, and "latest" takes the newest after the one question whether

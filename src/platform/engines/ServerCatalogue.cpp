@@ -184,38 +184,67 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
             names << quoteId(column.toString());
         return names;
     };
-    // A table reached: the statement that gives its rows that go.
-    struct Reached
-    {
-        QString schema, table, rows;
-        int depth = 0;
+    // A key's pointing rows, of the rows `gone` gives of the table it points at. A row with an empty
+    // key column points nowhere, and stays as it is.
+    const auto pointingAt = [&](int key, const QString& gone) {
+        const QStringList mine = columnsOf(PQgetvalue(keys.get(), key, 6)), theirs = columnsOf(PQgetvalue(keys.get(), key, 7));
+        QStringList targetColumns;
+        for (const QString& column : theirs)
+            targetColumns << QStringLiteral("gone.") + column;
+        return QStringLiteral("(%1) IN (SELECT %2 FROM (%3) gone)")
+            .arg(mine.join(QStringLiteral(", ")), targetColumns.join(QStringLiteral(", ")), gone);
     };
-    std::vector<Reached> reached;
+    const auto isOwn = [&](const QString& tableSchema, const QString& table) { return tableSchema == schema && own.contains(table.toLower()); };
+    // The rows that go of each table reached, over every path that reaches it: the emptied tables'
+    // own rows, and of a table of others each row a cascading key of it points at a row that goes,
+    // whichever key and table it is (a table two keys reach loses the rows of both, and so do the
+    // tables below it). Made again from those of the round before until none changes, ten tables
+    // deep at most (a cycle of keys, or a table that points at itself, is followed that far).
+    QHash<QString, QString> goes;   // "schema.table" → its rows that go
     for (auto it = own.cbegin(); it != own.cend(); ++it)
-        reached.push_back({schema, it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())), 0});
-    std::sort(reached.begin(), reached.end(), [](const Reached& a, const Reached& b) { return a.table < b.table; });
-    QSet<QString> followed;   // "schema.table" reached by a cascade, followed once
-    QSet<QString> touched;    // "schema.table" of others whose rows a cascade deletes or changes
-    for (size_t r = 0; r < reached.size(); ++r) {
-        const Reached from = reached[r];
+        goes.insert(schema + QLatin1Char('.') + it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())));
+    for (int round = 0; round < 10; ++round) {
+        QHash<QString, QStringList> reachedBy;   // "schema.table" of others → the conditions that reach its rows
         for (int i = 0; i < PQntuples(keys.get()); ++i) {
-            if (text(keys, i, 2) != from.schema || text(keys, i, 3) != from.table)
+            const QString target = text(keys, i, 2) + QLatin1Char('.') + text(keys, i, 3);
+            if (*PQgetvalue(keys.get(), i, 4) != 'c' || !goes.contains(target) || isOwn(text(keys, i, 0), text(keys, i, 1)))
+                continue;
+            reachedBy[text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1)] << pointingAt(i, goes.value(target));
+        }
+        bool changed = false;
+        for (auto it = reachedBy.cbegin(); it != reachedBy.cend(); ++it) {
+            const QString table = it.key();
+            const QString rows = QStringLiteral("SELECT * FROM %1.%2 WHERE %3")
+                                     .arg(quoteId(table.section(u'.', 0, 0)), quoteId(table.section(u'.', 1)), it->join(QStringLiteral(" OR ")));
+            if (goes.value(table) != rows) {
+                goes.insert(table, rows);
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    // Each key that points at a table reached, told of the rows it points at: the emptied tables
+    // first, then the tables of others in the order a cascade reaches them.
+    QStringList reached;
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        reached << schema + QLatin1Char('.') + it.key();
+    std::sort(reached.begin(), reached.end());
+    QSet<QString> touched;   // "schema.table" of others whose rows a cascade deletes or changes
+    for (qsizetype r = 0; r < reached.size(); ++r) {
+        const QString from = reached.at(r);
+        const QString fromSchema = from.section(u'.', 0, 0), fromTable = from.section(u'.', 1);
+        for (int i = 0; i < PQntuples(keys.get()); ++i) {
+            if (text(keys, i, 2) != fromSchema || text(keys, i, 3) != fromTable)
                 continue;
             const QString pointingSchema = text(keys, i, 0), pointingTable = text(keys, i, 1);
             const QString pointing = pointingSchema + QLatin1Char('.') + pointingTable;
             // A key of the program's own tables among themselves goes with its rows.
-            if (pointingSchema == schema && own.contains(pointingTable.toLower()))
+            if (isOwn(pointingSchema, pointingTable))
                 continue;
-            const QStringList mine = columnsOf(PQgetvalue(keys.get(), i, 6)), theirs = columnsOf(PQgetvalue(keys.get(), i, 7));
-            QStringList targetColumns;
-            for (const QString& column : theirs)
-                targetColumns << QStringLiteral("gone.") + column;
-            // A row with an empty key column points nowhere, and stays as it is.
-            const QString rows = QStringLiteral("SELECT * FROM %1.%2 WHERE (%3) IN (SELECT %4 FROM (%5) gone)")
-                                     .arg(quoteId(pointingSchema), quoteId(pointingTable), mine.join(QStringLiteral(", ")),
-                                          targetColumns.join(QStringLiteral(", ")), from.rows);
-            const qint64 n = count(QStringLiteral("SELECT count(*) FROM (%1) pointing").arg(rows));
-            const QString on = from.depth == 0 ? from.table.toLower() : from.schema + QLatin1Char('.') + from.table;
+            const qint64 n = count(QStringLiteral("SELECT count(*) FROM %1.%2 WHERE %3")
+                                       .arg(quoteId(pointingSchema), quoteId(pointingTable), pointingAt(i, goes.value(from))));
+            const QString on = isOwn(fromSchema, fromTable) ? fromTable.toLower() : from;
             const char action = *PQgetvalue(keys.get(), i, 4);
             if (action == 'a' || action == 'r') {
                 // Refused at once, or at the commit where the key waits for it (where the backup
@@ -228,11 +257,8 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
             found.push_back({OthersObject::Kind::PointingTable, on, pointing,
                              action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
                              n});
-            // A cycle of keys, or a table that points at itself, is followed once, ten tables deep at most.
-            if (action == 'c' && n > 0 && from.depth < 10 && !followed.contains(pointing)) {
-                followed.insert(pointing);
-                reached.push_back({pointingSchema, pointingTable, rows, from.depth + 1});
-            }
+            if (action == 'c' && n > 0 && goes.contains(pointing) && !reached.contains(pointing))
+                reached << pointing;
         }
     }
     // The tables that inherit one of them: every plain statement on theirs reads and deletes their rows too.
