@@ -169,11 +169,11 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
     // Every foreign key of the database, followed from the emptied tables to the end of the cascade:
     // a row that goes takes with it the rows that point at it ON DELETE CASCADE, and theirs in turn.
     Result keys = plain(c, "SELECT pn.nspname, pc.relname, tn.nspname, tc.relname, con.confdeltype, "
-                           "con.condeferred AND con.confdeltype = 'a', "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(attnum, n) "
                            "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum), "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.confkey) WITH ORDINALITY k(attnum, n) "
-                           "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
+                           "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum), "
+                           "EXISTS (SELECT 1 FROM pg_attrdef d WHERE d.adrelid = con.conrelid AND d.adnum = ANY(con.conkey)) "
                            "FROM pg_constraint con JOIN pg_class tc ON tc.oid = con.confrelid "
                            "JOIN pg_namespace tn ON tn.oid = tc.relnamespace JOIN pg_class pc ON pc.oid = con.conrelid "
                            "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
@@ -187,7 +187,7 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
     // A key's pointing rows, of the rows `gone` gives of the table it points at. A row with an empty
     // key column points nowhere, and stays as it is.
     const auto pointingAt = [&](int key, const QString& gone) {
-        const QStringList mine = columnsOf(PQgetvalue(keys.get(), key, 6)), theirs = columnsOf(PQgetvalue(keys.get(), key, 7));
+        const QStringList mine = columnsOf(PQgetvalue(keys.get(), key, 5)), theirs = columnsOf(PQgetvalue(keys.get(), key, 6));
         QStringList targetColumns;
         for (const QString& column : theirs)
             targetColumns << QStringLiteral("gone.") + column;
@@ -246,10 +246,12 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
                                        .arg(quoteId(pointingSchema), quoteId(pointingTable), pointingAt(i, goes.value(from))));
             const QString on = isOwn(fromSchema, fromTable) ? fromTable.toLower() : from;
             const char action = *PQgetvalue(keys.get(), i, 4);
-            if (action == 'a' || action == 'r') {
-                // Refused at once, or at the commit where the key waits for it (where the backup
-                // may bring the rows it points at back): named only where some row points.
-                if (n > 0 && QByteArray(PQgetvalue(keys.get(), i, 5)) != "t")
+            // Refused at once, or at the commit where a deferred key waits for it, or set to a
+            // default that names a row the restore deletes too: named where some row points, before
+            // anything is asked or written. A default of none is a SET NULL.
+            const bool setDefault = action == 'd' && QByteArray(PQgetvalue(keys.get(), i, 7)) == "t";
+            if (action == 'a' || action == 'r' || setDefault) {
+                if (n > 0)
                     found.push_back({OthersObject::Kind::Refusing, on, pointing, {}, n});
                 continue;
             }
