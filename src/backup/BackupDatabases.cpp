@@ -2,7 +2,9 @@
 #include "backup/BackupWriter.h"
 #include "core/OfficeIdentity.h"
 #include "backup/LockedCopy.h"
+#include "core/DatabaseCheck.h"
 #include "core/OfficeCopy.h"
+#include "core/OfficeSetup.h"
 #include "core/MoveNotes.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
@@ -75,6 +77,16 @@ OfficeCopy::Readable readableOffice(const QString& place, const QString& workFol
         leftOut = QStringLiteral("Το αντίγραφο ασφαλείας δεν περιέχει όσα πρόσθεσαν άλλοι στο γραφείο του διακομιστή \"%1\", γιατί δεν "
                                  "τα έφτιαξε το πρόγραμμα: %2. Αν χρειάζονται, φυλάξτε τα χωριστά.")
                       .arg(copy->Place().Shown(), others.join(QStringLiteral(", ")));
+    // What holds no rows is no reason to go without a backup: the copy is kept, and what keeps the
+    // stations from opening the office is told beside it, with the way on.
+    if (!asItIs && OfficePlace::Of(place)->CopiedAsRows()) {
+        try {
+            if (const QStringList differing = ServerObjectsDiffering(place); !differing.isEmpty())
+                leftOut += (leftOut.isEmpty() ? QString() : QStringLiteral("\n")) + ProgramObjectsText(copy->Place().Shown(), differing);
+        } catch (const DatabaseError& e) {
+            qWarning("backup: the program's objects of %s not read: %s", qPrintable(copy->Place().Shown()), qPrintable(e.message()));
+        }
+    }
     return files;
 }
 

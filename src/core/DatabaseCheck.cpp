@@ -54,6 +54,21 @@ QString affinity(const QString& declared)
 // columns lost their types keeps numbers as text, which compare and sort as text.
 QString differingDeclared(Database& db, DbFile file, int version)
 {
+    // A server's columns by the types its catalogue holds: one whose type an administrator changed
+    // (a real made an integer) takes every value rounded from then on, and a backup from before
+    // can no longer be put back into it. Its key is an object beside the table, which holds no
+    // rows and which the setup step makes again (DifferingSchemaObjects).
+    const QHash<QString, QString> types = db.ColumnTypes();
+    if (!types.isEmpty()) {
+        for (const TableDecl& t : TablesAtVersion(file, version))
+            for (const ColumnDecl& c : t.columns) {
+                const QString held = types.value(t.name.toLower() + QLatin1Char('.') + c.name.toLower());
+                const QString wanted = db.Dialect().StoredType(c.type);
+                if (!held.isEmpty() && held != wanted)
+                    return QStringLiteral("column %1.%2 is %3, not %4").arg(t.name, c.name, held, wanted);
+            }
+        return QString();
+    }
     for (const TableDecl& t : TablesAtVersion(file, version)) {
         for (const ColumnDecl& c : t.columns) {
             // A server's tables are made by the program's own schema in the server's types, and no
@@ -100,8 +115,25 @@ QString ProgramDatabaseFaultNamed(const QString& fault)
     return QString();
 }
 
+QString ColumnTypeText(Database& db, const QString& fault)
+{
+    static const QRegularExpression typed(QStringLiteral("^column (\\S+)\\.(\\S+) is (.+), not (.+)$"));
+    const auto m = typed.match(fault);
+    if (!m.hasMatch() || !OfficePlace::Of(db.Path())->CopiedAsRows())
+        return QString();
+    const QString table = m.captured(1).toLower(), column = m.captured(2).toLower();
+    return QStringLiteral("Η στήλη \"%1.%2.%3\" του γραφείου \"%4\" στον διακομιστή έχει τον τύπο «%5», ενώ το πρόγραμμα τη φτιάχνει "
+                          "με τον τύπο «%6»: οι τιμές της θα αποθηκεύονταν αλλαγμένες, και ένα αντίγραφο ασφαλείας από πριν δεν θα "
+                          "επαναφερόταν σε αυτήν. Το πρόγραμμα δεν αλλάζει μόνο του τον τύπο μιας στήλης με εγγραφές, και δεν "
+                          "άλλαξε τίποτα. Ο διαχειριστής του διακομιστή, αφού ελέγξει τις τιμές της, της δίνει ξανά τον τύπο της: "
+                          "ALTER TABLE %1.%2 ALTER COLUMN %3 TYPE %6;")
+        .arg(db.Schema(), table, column, Database::DisplayAddress(db.Path()), m.captured(3), m.captured(4));
+}
+
 QString ProgramDatabaseFaultText(Database& db, const QString& fault)
 {
+    if (const QString typed = ColumnTypeText(db, fault); !typed.isEmpty())
+        return typed;
     const QString named = ProgramDatabaseFaultNamed(fault);
     const QString detail = named.isEmpty() ? QString() : QStringLiteral(": ") + named;
     if (OfficePlace::Of(db.Path())->CopiedAsRows())
@@ -159,6 +191,32 @@ void RequireKnownVersion(Database& db)
     }
     if (version > SchemaVersion)
         throw NewerOffice(db.Path(), version, SchemaVersion);
+}
+
+QString ProgramObjectsText(const QString& shown, const QStringList& differing)
+{
+    return QStringLiteral("Στο γραφείο \"%1\" στον διακομιστή δεν είναι όλα όσα φτιάχνει το πρόγραμμα όπως τα φτιάχνει: %2. Χωρίς "
+                          "τα εναύσματα (triggers) του προγράμματος η αποθήκευση ενός σταθμού σβήνει χωρίς ερώτηση την αλλαγή που "
+                          "αποθήκευσε ένας άλλος στην ίδια εγγραφή, και χωρίς τα υπόλοιπα οι νέες εγγραφές αποτυγχάνουν. Κανένα "
+                          "από αυτά δεν κρατά εγγραφές: ο διαχειριστής τα φτιάχνει ξανά ή τα ενεργοποιεί ξανά με την εντολή "
+                          "«OrvalisSetup --office %1».")
+        .arg(shown, differing.join(QStringLiteral(", ")));
+}
+
+void RequireProgramObjects(const std::vector<std::pair<Database*, DbFile>>& office)
+{
+    QStringList differing;
+    QString path;
+    for (const auto& [db, file] : office) {
+        if (!db || !OfficePlace::Of(db->Path())->CopiedAsRows() || db->SchemaVersion() != SchemaVersion)
+            continue;
+        differing << DifferingSchemaObjects(*db, file);
+        path = db->Path();
+    }
+    if (differing.isEmpty())
+        return;
+    throw NotProgramDatabase(SQLITE_NOTADB, QStringLiteral("the program's objects differ (%1): %2").arg(differing.join(u"; "), path),
+                             ProgramObjectsText(Database::DisplayAddress(path), differing));
 }
 
 void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth)

@@ -6,6 +6,8 @@
 #include "core/Schema.h"
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class Database;
 
@@ -44,3 +46,14 @@ std::unique_ptr<Database> AttachProgramUser(Database& main, const QString& path)
 // A server's schema whose version table is there and empty: emptied since it was made whole, as
 // the table is written in the transaction that made the schema.
 bool EmptiedVersion(Database& db);
+// A column of a server's office whose type ProgramDatabaseFault found changed, told in Greek with
+// the statement that gives it back its type; empty for any other fault, and on the files.
+QString ColumnTypeText(Database& db, const QString& fault);
+// What of the program's objects beside the tables (DifferingSchemaObjects) a server's office lacks
+// or holds off, told with the setup step as the way on.
+QString ProgramObjectsText(const QString& shown, const QStringList& differing);
+// Raises NotProgramDatabase (ProgramObjectsText) where a server's office at this schema version
+// lacks such an object or holds one off: a station would save over another's change unseen. An
+// office of an earlier version is left to its upgrade, which makes them; the files' open makes
+// them again itself.
+void RequireProgramObjects(const std::vector<std::pair<Database*, DbFile>>& office);

@@ -343,6 +343,7 @@ void OpenDatabasePair(const QString& mainPath, const QString& userPath, QString*
             *failedPath = userPath;
         dbUser = dbMain->Attach(userPath, QStringLiteral("user"));
         RequireProgramDatabase(*dbUser, DbFile::User);
+        RequireProgramObjects({{dbMain.get(), DbFile::Main}, {dbUser.get(), DbFile::User}});
     } catch (...) {
         dbUser.reset();
         dbMain.reset();

@@ -204,7 +204,7 @@ bool holdsRows(Database* db)
 // A server's schemas as the program makes them, both whole or neither there. The version is written
 // in the transaction that makes the tables, so a schema with one was whole once: what it lost since
 // (a table, a column, the other schema) is damage to restore. `lost` names it.
-enum class ServerSchemas { None, Whole, Partial, Lost, Others };
+enum class ServerSchemas { None, Whole, Partial, Lost, Others, Retyped };
 
 ServerSchemas serverSchemas(const QString& address, QString& lost)
 {
@@ -228,6 +228,13 @@ ServerSchemas serverSchemas(const QString& address, QString& lost)
     const auto made = [](Database& db) { return db.SchemaVersion() > 0 || EmptiedVersion(db); };
     const bool mainMade = made(*main), userMade = user && made(*user);
     if (mainMade && userMade) {
+        // A column's type changed is no part lost: a restore would not give it back, and the
+        // administrator is told how to.
+        for (const auto& [db, file] : {std::pair{main.get(), DbFile::Main}, std::pair{user.get(), DbFile::User}})
+            if (const QString typed = ColumnTypeText(*db, ProgramDatabaseFault(*db, file)); !typed.isEmpty()) {
+                lost = typed;
+                return ServerSchemas::Retyped;
+            }
         lost = lostOf(*main, DbFile::Main);
         if (lost.isEmpty())
             lost = lostOf(*user, DbFile::User);
@@ -276,6 +283,8 @@ QString OfficeSetupRefusal(const QString& place, bool existingOnly)
             .arg(office->Shown());
     case ServerSchemas::Lost:
         return lostPartText(office->Shown(), lost);
+    case ServerSchemas::Retyped:
+        return lost;
     case ServerSchemas::Others:
         return QStringLiteral("Η βάση δεδομένων \"%1\" του διακομιστή έχει σχήματα με τα ονόματα του προγράμματος («main», "
                               "«user») που δεν τα έφτιαξε το πρόγραμμα και έχουν εγγραφές. Δεν φτιάχτηκε τίποτα. Ορίστε για το "
@@ -291,4 +300,20 @@ QString OfficeSetupRefusal(const QString& place, bool existingOnly)
                           "--move-office-to» από σταθμό του γραφείου· αλλιώς ζητήστε από τον διαχειριστή του διακομιστή να "
                           "αφαιρέσει τα σχήματα «main» και «user» της βάσης, και εκτελέστε ξανά αυτή την εντολή.")
         .arg(office->Shown());
+}
+
+QStringList ServerObjectsDiffering(const QString& address)
+{
+    std::unique_ptr<Database> main, user;
+    try {
+        main = Database::Open(address);
+        user = main->Attach(address, QStringLiteral("user"));
+    } catch (const ServerFault& f) {
+        if (f.reason() != ServerFault::Reason::NotOffice)
+            throw;
+        return {};
+    }
+    if (main->SchemaVersion() != SchemaVersion || user->SchemaVersion() != SchemaVersion)
+        return {};
+    return DifferingSchemaObjects(*main, DbFile::Main) + DifferingSchemaObjects(*user, DbFile::User);
 }

@@ -34,3 +34,6 @@ QString OfficeServerFault(const QString& address);
 // prepare) a place that holds no office is refused too. Empty when it may go on; in Greek, naming
 // the place. Raises DatabaseError when the place can not be asked.
 QString OfficeSetupRefusal(const QString& place, bool existingOnly);
+// What of the program's objects beside the tables a server's office at this schema version lacks or
+// holds off (DifferingSchemaObjects of both schemas), in Greek; empty where there is no office yet.
+QStringList ServerObjectsDiffering(const QString& address);

@@ -211,12 +211,56 @@ QStringList DeclaredTriggers(Database& db, DbFile file)
     return triggers;
 }
 
+namespace {
+
+// A trigger there, whether it fires or not: what holds the name is a trigger.
+bool sameKind(const QString& found, const QString& declared)
+{
+    return found == declared
+           || (declared == QLatin1String("trigger") && (found == QLatin1String("disabled trigger") || found == QLatin1String("earlier trigger")));
+}
+
+QString kindNamed(const QString& type)
+{
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("το έναυσμα (trigger)");
+    if (type == QLatin1String("index"))
+        return QStringLiteral("το ευρετήριο (index)");
+    if (type == QLatin1String("sequence"))
+        return QStringLiteral("η ακολουθία (sequence)");
+    if (type == QLatin1String("view"))
+        return QStringLiteral("η προβολή (view)");
+    return QStringLiteral("ο πίνακας");
+}
+
+} // namespace
+
+QStringList DifferingSchemaObjects(Database& db, DbFile file)
+{
+    const QHash<QString, QString> have = objectsIn(db);
+    const SchemaDialect& dialect = db.Dialect();
+    QStringList named, seen;
+    for (const SchemaObjectName& o : declaredObjects(db, file)) {
+        const QString key = o.name.toLower();
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        const auto found = have.constFind(key);
+        const QString where = QStringLiteral("\"%1.%2\"").arg(db.Schema(), dialect.StoredName(o.name));
+        if (found == have.constEnd())
+            named << QStringLiteral("λείπει %1 %2").arg(kindNamed(o.type), where);
+        else if (*found == QLatin1String("disabled trigger") && o.type == QLatin1String("trigger"))
+            named << QStringLiteral("%1 %2 είναι απενεργοποιημένο").arg(kindNamed(o.type), where);
+    }
+    return named;
+}
+
 QString MisusedSchemaName(Database& db, DbFile file)
 {
     const QHash<QString, QString> have = objectsIn(db);
     for (const SchemaObjectName& o : declaredObjects(db, file)) {
         const auto found = have.constFind(o.name.toLower());
-        if (found != have.constEnd() && *found != o.type)
+        if (found != have.constEnd() && !sameKind(*found, o.type))
             return QStringLiteral("%1 is a %2, not a %3").arg(o.name, *found, o.type);
     }
     return QString();

@@ -111,6 +111,10 @@ std::vector<TableDecl> TablesAtVersion(DbFile file, int version);
 // The declared indexes, triggers and views (by name) that the file lacks. They hold no data of
 // their own, so an open makes them again.
 QStringList MissingSchemaObjects(Database& db, DbFile file);
+// The declared objects beside the tables, as the user reads them: each one missing («λείπει το
+// ευρετήριο (index) "main.estates_pkey"») and each trigger left off. They hold no rows: the setup
+// step makes them again, or turns them back on.
+QStringList DifferingSchemaObjects(Database& db, DbFile file);
 // The triggers the program keeps in the file, by lower-case name: every other one is someone else's.
 QStringList DeclaredTriggers(Database& db, DbFile file);
 // A declared index, trigger or view name that an object of another kind holds in the file.

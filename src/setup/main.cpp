@@ -130,7 +130,25 @@ int main(int argc, char* argv[])
         if (const QString refused = OfficeSetupRefusal(databaseFolder, stationsOwn); !refused.isEmpty())
             return fail((stationsOwn ? QStringLiteral("ο σταθμός ανοίγει το γραφείο «%1»: ").arg(place->Shown()) : QString())
                         + refused + untouched);
+        QStringList differing;
+        try {
+            if (asSchemas)
+                differing = ServerObjectsDiffering(databaseFolder);
+        } catch (const DatabaseError&) {
+            // A server that refuses to be read is told by the step below, in the words it always was.
+        }
         CreateMissingDatabases(databaseFolder, DataFolder());
+        if (!differing.isEmpty()) {
+            if (const QStringList left = ServerObjectsDiffering(databaseFolder); !left.isEmpty())
+                return fail(QStringLiteral("στο γραφείο «%1» δεν μπόρεσαν να φτιαχτούν ξανά: %2. Ένα κλειδί δεν φτιάχνεται όσο κάποιες "
+                                           "εγγραφές του πίνακα έχουν την ίδια ή καμία τιμή στη στήλη του· ο διαχειριστής του "
+                                           "διακομιστή τις διορθώνει και εκτελεί ξανά αυτή την εντολή.%3")
+                                .arg(place->Shown(), left.join(QStringLiteral(", ")), untouched));
+            out << QStringLiteral("Στο γραφείο «%1» φτιάχτηκαν ξανά ή ενεργοποιήθηκαν ξανά όσα δεν ήταν όπως τα φτιάχνει το "
+                                  "πρόγραμμα: %2.")
+                       .arg(place->Shown(), differing.join(QStringLiteral(", ")))
+                << Qt::endl;
+        }
         // An office found there is known by its copy too, as a start would keep it.
         KeepPlaceIdentityCopy(databaseFolder);
     } catch (const DatabaseError& e) {

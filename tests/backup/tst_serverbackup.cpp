@@ -436,6 +436,92 @@ private slots:
               after[3].toInt() - before[3].toInt());
     }
 
+    // A table of his that two cascading keys reach (one to the clients, one to the estates), and
+    // his table below it: the question counts every row any path takes, and the count it told is
+    // the count that went.
+    void theRowsACascadeTakesAreCountedOverEveryPath()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 2);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        {
+            OfficePair o(server);
+            o.main->Execute(u"INSERT INTO estates (est_address) VALUES ('Οδός 1')"_s);
+            o.main->Execute(uR"sql(DO $h$ BEGIN
+                CREATE SCHEMA office;
+                CREATE TABLE office.links (id bigint PRIMARY KEY, cl_id bigint REFERENCES main.clients (cl_id) ON DELETE CASCADE,
+                                           est_id bigint REFERENCES main.estates (est_id) ON DELETE CASCADE);
+                CREATE TABLE office.link_notes (link_id bigint REFERENCES office.links (id) ON DELETE CASCADE, note text);
+                INSERT INTO office.links SELECT 1, min(cl_id), NULL FROM main.clients;
+                INSERT INTO office.links SELECT 2, NULL, min(est_id) FROM main.estates;
+                INSERT INTO office.link_notes VALUES (1, 'του πελάτη');
+                INSERT INTO office.link_notes SELECT 2, 'του ακινήτου ' || g FROM generate_series(1, 10) g;
+            END $h$)sql"_s);
+        }
+        const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        const QString question = backup::OthersLossQuestion(losses, server);
+        for (const QString& said : {u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"clients\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
+                                    u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"estates\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
+                                    u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\" (ON DELETE CASCADE), θα χάσει 11 εγγραφές"_s})
+            QVERIFY2(question.contains(said), qPrintable(question));
+        const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
+        QVERIFY2(restored.ok, qPrintable(restored.text));
+        QVERIFY2(restored.text.contains(u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\", έχασε 11 εγγραφές"_s),
+                 qPrintable(restored.text));
+        OfficePair o(server);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.link_notes"_s).toInt(), 0);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.links"_s).toInt(), 0);
+    }
+
+    // A key of his the restore could not pass (one that sets a default naming a client the restore
+    // deletes, one that waits for the commit) is named before anything is asked, and the office
+    // stays as it was.
+    void aKeyTheRestoreCouldNotPassIsRefusedBeforeTheQuestion_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("ON DELETE SET DEFAULT") << u"bigint DEFAULT 1 REFERENCES main.clients (cl_id) ON DELETE SET DEFAULT"_s;
+        QTest::newRow("DEFERRABLE INITIALLY DEFERRED") << u"bigint REFERENCES main.clients (cl_id) DEFERRABLE INITIALLY DEFERRED"_s;
+    }
+    void aKeyTheRestoreCouldNotPassIsRefusedBeforeTheQuestion()
+    {
+        QFETCH(QString, key);
+        TestFolder folder;
+        folder.closeDatabases();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 3);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        const auto state = [&server] {
+            OfficePair o(server);
+            return o.main->Scalar(u"SELECT string_agg(cl_uid, ',' ORDER BY cl_uid) FROM main.clients"_s).toString() + u' '
+                   + o.main->Scalar(u"SELECT string_agg(CAST(cl_id AS text), ',' ORDER BY cl_id) FROM office.his_links"_s).toString();
+        };
+        {
+            OfficePair o(server);
+            o.main->Execute(u"CREATE SCHEMA office"_s);
+            o.main->Execute(u"CREATE TABLE office.his_links (cl_id %1)"_s.arg(key));
+            o.main->Execute(u"INSERT INTO office.his_links SELECT cl_id FROM main.clients"_s);
+        }
+        const QString before = state();
+        const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        bool stops = false;
+        for (const OthersLoss& l : losses)
+            stops = stops || (l.stops && l.ask.contains(u"\"office.his_links\""_s));
+        QVERIFY(stops);
+        const RestoreResult refused = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.text.contains(u"Η επαναφορά δεν μπορεί να γίνει"_s) && refused.text.contains(u"office.his_links"_s)
+                     && refused.text.contains(u"ON DELETE CASCADE ή ON DELETE SET NULL"_s),
+                 qPrintable(refused.text));
+        QCOMPARE(state(), before);
+        QCOMPARE(int(ListBackups(backups()).size()), 1);
+    }
+
     // The office's database lost and made anew as the refusal advises (its schemas gone, the setup
     // step's made in their place, empty, under a new identity): the station that backed it up lists
     // those backups as the office's, and "latest" takes the newest after the one question whether

@@ -351,6 +351,40 @@ private slots:
         ServerCluster::Shared().drop(address);
     }
 
+    // The views the upgrade makes again take the default privileges of the role that makes them: a
+    // reporting role the administrator gives every new table is given none of them, each view keeps
+    // exactly the privileges it had, its table's and its columns'.
+    void theViewsMadeAgainKeepExactlyTheirPrivileges()
+    {
+        const QString address = earlierOffice();
+        const auto dropping = qScopeGuard([&address] { ServerCluster::Shared().drop(address); });
+        const QString acls = u"SELECT string_agg(n.nspname || '.' || c.relname || ' ' || CAST(coalesce(c.relacl, acldefault('r', c.relowner)) AS text)"
+                             " || coalesce((SELECT ' ' || string_agg(a.attname || '=' || CAST(a.attacl AS text), ' ' ORDER BY a.attnum)"
+                             " FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attacl IS NOT NULL), ''), E'\\n' ORDER BY n.nspname, c.relname)"
+                             " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                             " WHERE n.nspname IN ('main', 'user', 'his') AND c.relkind = 'v'"_s;
+        QString before;
+        {
+            auto main = Database::Open(address);
+            main->Execute(HisObjects);
+            main->Execute(u"DO $r$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'reporter2') THEN CREATE ROLE reporter2; "
+                          "END IF; END $r$"_s);
+            main->Execute(u"GRANT SELECT (cl_id) ON main.client_names TO reporter2"_s);
+            for (const char* schema : {"main", "\"user\"", "his"})
+                main->Execute(u"ALTER DEFAULT PRIVILEGES IN SCHEMA %1 GRANT SELECT ON TABLES TO reporter2"_s.arg(QString::fromLatin1(schema)));
+            before = main->Scalar(acls).toString();
+        }
+        QVERIFY(before.contains(u"main.client_names "_s) && before.contains(u"cl_id={reporter2=r/"_s));
+        QTemporaryDir station;
+        const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, address});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        auto main = Database::Open(address);
+        QCOMPARE(main->SchemaVersion(), SchemaVersion);
+        QCOMPARE(main->Scalar(acls).toString(), before);
+        QCOMPARE(main->Scalar(u"SELECT has_table_privilege('reporter2', 'main.client_names', 'SELECT')"_s).toBool(), false);
+        QCOMPARE(main->Scalar(u"SELECT has_column_privilege('reporter2', 'main.client_names', 'cl_id', 'SELECT')"_s).toBool(), true);
+    }
+
     // What the upgrade could not make again as it was stops it before it changes anything, in the
     // setup step and at a station's start, each named with its kind and owner.
     void theUpgradeStopsForWhatItCanNotMakeAgain_data()

@@ -307,6 +307,11 @@ QHash<QString, QStringList> Database::TableColumns()
     return m_engine->tableColumns(*this);
 }
 
+QHash<QString, QString> Database::ColumnTypes()
+{
+    return m_engine->columnTypes(*this);
+}
+
 int Database::SchemaVersion()
 {
     return m_engine->schemaVersion(*this);

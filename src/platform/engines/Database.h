@@ -247,10 +247,15 @@ public:
     bool TableExists(const QString& name);           // exact case
     bool FieldExists(const QString& table, const QString& field);  // exact case
     // The tables, views, indexes and triggers of this database: "table", "view", "index" or
-    // "trigger" by lower-case name.
+    // "trigger" by lower-case name; on a server also "sequence", "disabled trigger" for one that a
+    // session of the program does not fire, and "earlier trigger" for an earlier version's counter
+    // that this station may make again.
     QHash<QString, QString> SchemaObjects();
     // Every table's columns, by lower-case table name, in lower case.
     QHash<QString, QStringList> TableColumns();
+    // Every table's column types as the server holds them ("bigint", "double precision", "text"),
+    // by "table.column" in lower case; empty on the files, whose declarations DeclaredColumn reads.
+    QHash<QString, QString> ColumnTypes();
     // The version of the program's schema the database holds; 0 when none was recorded.
     int SchemaVersion();
     void SetSchemaVersion(int version);

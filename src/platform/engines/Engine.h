@@ -177,6 +177,8 @@ public:
     virtual QHash<QString, QStringList> fieldNames(Database& db, const QStringList& tables) = 0;   // by the name given
     virtual QHash<QString, QString> schemaObjects(Database& db) = 0;
     virtual QHash<QString, QStringList> tableColumns(Database& db) = 0;
+    // None but on a server.
+    virtual QHash<QString, QString> columnTypes(Database&) { return {}; }
     virtual int schemaVersion(Database& db) = 0;
     virtual void setSchemaVersion(Database& db, int version) = 0;
     virtual qint64 counterValue(Database& db, const QString& table, bool* found) = 0;

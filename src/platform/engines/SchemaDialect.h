@@ -29,7 +29,7 @@ struct ColumnDecl
 // An object of the database besides its tables, as SchemaObjects() names its type.
 struct SchemaObjectName
 {
-    QString type;   // "index", "trigger" or "view"
+    QString type;   // "index", "trigger", "view"; on a server also "sequence" and "table"
     QString name;
 };
 
@@ -50,6 +50,9 @@ public:
     // The name under which a declared table, column, index or trigger is stored, and by which a
     // statement that quotes it finds it.
     virtual QString StoredName(const QString& name) const = 0;
+    // The type the engine gives a declared column, as its catalogue names it; empty where the
+    // engine keeps the declaration as written (the files).
+    virtual QString StoredType(const QString&) const { return QString(); }
     // What the declared columns and views call on, made before them (the server's collation and
     // functions, in its schema "main"); nothing where the connection brings it.
     virtual void PrepareSchema(Database& db) const = 0;

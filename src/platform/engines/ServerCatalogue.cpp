@@ -52,18 +52,22 @@ QHash<QString, QStringList> ColumnNames(ServerConnection& c, const QString& sche
 QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema)
 {
     Result res = plain(c,
-                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' ELSE 'table' END, c.relname "
-                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname NOT IN ('schema_version', 'orvalis_counters') "
-                       "UNION ALL SELECT 'trigger', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal "
+                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' WHEN 'S' THEN 'sequence' ELSE 'table' END, "
+                       "c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i', 'S') AND c.relname <> 'schema_version' "
+                       // A trigger left off (as a bulk load leaves it), or one that fires only for
+                       // a replica, is nothing a session of the program runs.
+                       "UNION ALL SELECT CASE WHEN t.tgenabled NOT IN ('O', 'A') THEN 'disabled trigger' "
                        // An earlier version's counter, whose look-up could read the whole table for
-                       // each row, counts as missing to a station that may make it again (the owner
-                       // of its table and function): the office's schema makes it again. A station
-                       // of another user goes on with it as it is.
-                       "AND NOT (t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
+                       // each row, is one to make again for a station that may (the owner of its
+                       // table and function): the office's schema makes it again. A station of
+                       // another user goes on with it as it is.
+                       "WHEN t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
                        "AND pg_has_role(p.proowner, 'USAGE') AND pg_has_role(c.relowner, 'USAGE') "
-                       "AND NOT coalesce(p.proconfig, '{}') @> '{enable_seqscan=off,enable_bitmapscan=off}'))",
+                       "AND NOT coalesce(p.proconfig, '{}') @> '{enable_seqscan=off,enable_bitmapscan=off}') THEN 'earlier trigger' "
+                       "ELSE 'trigger' END, t.tgname "
+                       "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
                        {schema.toUtf8()});
     QHash<QString, QString> objects;
     for (int i = 0; i < PQntuples(res.get()); ++i)
@@ -71,17 +75,39 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
     return objects;
 }
 
+namespace {
+
+// Every table's columns in the schema with their types, in the order the tables were made: the
+// table's name, the column's and its type as the catalogue spells it, a row each.
+Result columnsWithTypes(ServerConnection& c, const QString& schema)
+{
+    return plain(c, "SELECT c.relname, a.attname, format_type(a.atttypid, NULL) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                    "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
+                    "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum",
+                 {schema.toUtf8()});
+}
+
+} // namespace
+
 QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& schema)
 {
-    Result res = plain(c, "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                          "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') "
-                          "AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum",
-                       {schema.toUtf8()});
+    Result res = columnsWithTypes(c, schema);
     QHash<QString, QStringList> columns;
     for (int i = 0; i < PQntuples(res.get()); ++i)
         columns[QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower()]
             << QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower();
     return columns;
+}
+
+QHash<QString, QString> ColumnTypes(ServerConnection& c, const QString& schema)
+{
+    Result res = columnsWithTypes(c, schema);
+    QHash<QString, QString> types;
+    for (int i = 0; i < PQntuples(res.get()); ++i)
+        types.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 0)).toLower() + QLatin1Char('.')
+                         + QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower(),
+                     QString::fromUtf8(PQgetvalue(res.get(), i, 2)));
+    return types;
 }
 
 qint64 CounterValue(ServerConnection& c, const QString& schema, const QString& table)
@@ -143,11 +169,11 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
     // Every foreign key of the database, followed from the emptied tables to the end of the cascade:
     // a row that goes takes with it the rows that point at it ON DELETE CASCADE, and theirs in turn.
     Result keys = plain(c, "SELECT pn.nspname, pc.relname, tn.nspname, tc.relname, con.confdeltype, "
-                           "con.condeferred AND con.confdeltype = 'a', "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(attnum, n) "
                            "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum), "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.confkey) WITH ORDINALITY k(attnum, n) "
-                           "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
+                           "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum), "
+                           "EXISTS (SELECT 1 FROM pg_attrdef d WHERE d.adrelid = con.conrelid AND d.adnum = ANY(con.conkey)) "
                            "FROM pg_constraint con JOIN pg_class tc ON tc.oid = con.confrelid "
                            "JOIN pg_namespace tn ON tn.oid = tc.relnamespace JOIN pg_class pc ON pc.oid = con.conrelid "
                            "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
@@ -158,43 +184,74 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
             names << quoteId(column.toString());
         return names;
     };
-    // A table reached: the statement that gives its rows that go.
-    struct Reached
-    {
-        QString schema, table, rows;
-        int depth = 0;
+    // A key's pointing rows, of the rows `gone` gives of the table it points at. A row with an empty
+    // key column points nowhere, and stays as it is.
+    const auto pointingAt = [&](int key, const QString& gone) {
+        const QStringList mine = columnsOf(PQgetvalue(keys.get(), key, 5)), theirs = columnsOf(PQgetvalue(keys.get(), key, 6));
+        QStringList targetColumns;
+        for (const QString& column : theirs)
+            targetColumns << QStringLiteral("gone.") + column;
+        return QStringLiteral("(%1) IN (SELECT %2 FROM (%3) gone)")
+            .arg(mine.join(QStringLiteral(", ")), targetColumns.join(QStringLiteral(", ")), gone);
     };
-    std::vector<Reached> reached;
+    const auto isOwn = [&](const QString& tableSchema, const QString& table) { return tableSchema == schema && own.contains(table.toLower()); };
+    // The rows that go of each table reached, over every path that reaches it: the emptied tables'
+    // own rows, and of a table of others each row a cascading key of it points at a row that goes,
+    // whichever key and table it is (a table two keys reach loses the rows of both, and so do the
+    // tables below it). Made again from those of the round before until none changes, ten tables
+    // deep at most (a cycle of keys, or a table that points at itself, is followed that far).
+    QHash<QString, QString> goes;   // "schema.table" → its rows that go
     for (auto it = own.cbegin(); it != own.cend(); ++it)
-        reached.push_back({schema, it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())), 0});
-    std::sort(reached.begin(), reached.end(), [](const Reached& a, const Reached& b) { return a.table < b.table; });
-    QSet<QString> followed;   // "schema.table" reached by a cascade, followed once
-    QSet<QString> touched;    // "schema.table" of others whose rows a cascade deletes or changes
-    for (size_t r = 0; r < reached.size(); ++r) {
-        const Reached from = reached[r];
+        goes.insert(schema + QLatin1Char('.') + it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())));
+    for (int round = 0; round < 10; ++round) {
+        QHash<QString, QStringList> reachedBy;   // "schema.table" of others → the conditions that reach its rows
         for (int i = 0; i < PQntuples(keys.get()); ++i) {
-            if (text(keys, i, 2) != from.schema || text(keys, i, 3) != from.table)
+            const QString target = text(keys, i, 2) + QLatin1Char('.') + text(keys, i, 3);
+            if (*PQgetvalue(keys.get(), i, 4) != 'c' || !goes.contains(target) || isOwn(text(keys, i, 0), text(keys, i, 1)))
+                continue;
+            reachedBy[text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1)] << pointingAt(i, goes.value(target));
+        }
+        bool changed = false;
+        for (auto it = reachedBy.cbegin(); it != reachedBy.cend(); ++it) {
+            const QString table = it.key();
+            const QString rows = QStringLiteral("SELECT * FROM %1.%2 WHERE %3")
+                                     .arg(quoteId(table.section(u'.', 0, 0)), quoteId(table.section(u'.', 1)), it->join(QStringLiteral(" OR ")));
+            if (goes.value(table) != rows) {
+                goes.insert(table, rows);
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    // Each key that points at a table reached, told of the rows it points at: the emptied tables
+    // first, then the tables of others in the order a cascade reaches them.
+    QStringList reached;
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        reached << schema + QLatin1Char('.') + it.key();
+    std::sort(reached.begin(), reached.end());
+    QSet<QString> touched;   // "schema.table" of others whose rows a cascade deletes or changes
+    for (qsizetype r = 0; r < reached.size(); ++r) {
+        const QString from = reached.at(r);
+        const QString fromSchema = from.section(u'.', 0, 0), fromTable = from.section(u'.', 1);
+        for (int i = 0; i < PQntuples(keys.get()); ++i) {
+            if (text(keys, i, 2) != fromSchema || text(keys, i, 3) != fromTable)
                 continue;
             const QString pointingSchema = text(keys, i, 0), pointingTable = text(keys, i, 1);
             const QString pointing = pointingSchema + QLatin1Char('.') + pointingTable;
             // A key of the program's own tables among themselves goes with its rows.
-            if (pointingSchema == schema && own.contains(pointingTable.toLower()))
+            if (isOwn(pointingSchema, pointingTable))
                 continue;
-            const QStringList mine = columnsOf(PQgetvalue(keys.get(), i, 6)), theirs = columnsOf(PQgetvalue(keys.get(), i, 7));
-            QStringList targetColumns;
-            for (const QString& column : theirs)
-                targetColumns << QStringLiteral("gone.") + column;
-            // A row with an empty key column points nowhere, and stays as it is.
-            const QString rows = QStringLiteral("SELECT * FROM %1.%2 WHERE (%3) IN (SELECT %4 FROM (%5) gone)")
-                                     .arg(quoteId(pointingSchema), quoteId(pointingTable), mine.join(QStringLiteral(", ")),
-                                          targetColumns.join(QStringLiteral(", ")), from.rows);
-            const qint64 n = count(QStringLiteral("SELECT count(*) FROM (%1) pointing").arg(rows));
-            const QString on = from.depth == 0 ? from.table.toLower() : from.schema + QLatin1Char('.') + from.table;
+            const qint64 n = count(QStringLiteral("SELECT count(*) FROM %1.%2 WHERE %3")
+                                       .arg(quoteId(pointingSchema), quoteId(pointingTable), pointingAt(i, goes.value(from))));
+            const QString on = isOwn(fromSchema, fromTable) ? fromTable.toLower() : from;
             const char action = *PQgetvalue(keys.get(), i, 4);
-            if (action == 'a' || action == 'r') {
-                // Refused at once, or at the commit where the key waits for it (where the backup
-                // may bring the rows it points at back): named only where some row points.
-                if (n > 0 && QByteArray(PQgetvalue(keys.get(), i, 5)) != "t")
+            // Refused at once, or at the commit where a deferred key waits for it, or set to a
+            // default that names a row the restore deletes too: named where some row points, before
+            // anything is asked or written. A default of none is a SET NULL.
+            const bool setDefault = action == 'd' && QByteArray(PQgetvalue(keys.get(), i, 7)) == "t";
+            if (action == 'a' || action == 'r' || setDefault) {
+                if (n > 0)
                     found.push_back({OthersObject::Kind::Refusing, on, pointing, {}, n});
                 continue;
             }
@@ -202,11 +259,8 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
             found.push_back({OthersObject::Kind::PointingTable, on, pointing,
                              action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
                              n});
-            // A cycle of keys, or a table that points at itself, is followed once, ten tables deep at most.
-            if (action == 'c' && n > 0 && from.depth < 10 && !followed.contains(pointing)) {
-                followed.insert(pointing);
-                reached.push_back({pointingSchema, pointingTable, rows, from.depth + 1});
-            }
+            if (action == 'c' && n > 0 && goes.contains(pointing) && !reached.contains(pointing))
+                reached << pointing;
         }
     }
     // The tables that inherit one of them: every plain statement on theirs reads and deletes their rows too.

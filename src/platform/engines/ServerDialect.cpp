@@ -43,12 +43,38 @@ QString counterGoneTrigger(const QString& table)
     return table.toLower() + QStringLiteral("_counter_gone");
 }
 
+// What the server keeps beside a table made by CreateTable, by the names it gives them: the key of
+// a counted table, the rowid's uniqueness and, where no counted key is the rowid, its sequence.
+QString keyIndex(const QString& table)
+{
+    return table.toLower() + QStringLiteral("_pkey");
+}
+
+QString rowidIndex(const QString& table)
+{
+    return table.toLower() + QStringLiteral("_rowid_key");
+}
+
+QString rowidSequence(const QString& table)
+{
+    return table.toLower() + QStringLiteral("_rowid_seq");
+}
+
 } // namespace
 
 // Names on a server are in lower case, so that the statements' unquoted names find them.
 QString ServerDialect::StoredName(const QString& name) const
 {
     return name.toLower();
+}
+
+QString ServerDialect::StoredType(const QString& declared) const
+{
+    QString t = serverType(declared);
+    // The type alone, as the catalogue spells it: what follows it (a collation, the key, a default)
+    // is no part of it.
+    t.remove(QRegularExpression(QStringLiteral("\\s+(COLLATE|PRIMARY|DEFAULT|NOT|UNIQUE)\\b.*$"), QRegularExpression::CaseInsensitiveOption));
+    return t.toLower();
 }
 
 void ServerDialect::PrepareSchema(Database& db) const
@@ -90,12 +116,53 @@ void ServerDialect::CreateTable(Database& db, const QString& table, const std::v
     }
 }
 
-// A server made by an earlier version numbers its rows again as this one does.
+// A server made by an earlier version numbers its rows again as this one does. What CreateTable made
+// beside the table and holds no rows of its own is made again where it went: the key and the
+// rowid's uniqueness where the rows allow them (rows that share a key stay as they are, and the key
+// stays missing, named by the check), the rowid's sequence, and a sequence behind the highest rowid
+// set past it (its next row would be refused as a second one).
 void ServerDialect::RenewTable(Database& db, const QString& table, const std::vector<ColumnDecl>& columns) const
 {
+    QString counted;
     for (const auto& c : columns)
-        if (isCounter(c.type))
+        if (isCounter(c.type)) {
             createCounter(db, table, c.name);
+            counted = quoted(StoredName(c.name));
+        }
+    const QString t = db.Qualified(StoredName(table));
+    const QString literal = QStringLiteral("'%1'").arg(QString(t).replace(u'\'', QStringLiteral("''")));
+    const QString sequence = db.Qualified(rowidSequence(table));
+    const QString sequenceLiteral = QStringLiteral("'%1'").arg(QString(sequence).replace(u'\'', QStringLiteral("''")));
+    QString block = QStringLiteral("DO $f$ DECLARE top bigint; BEGIN ");
+    if (!counted.isEmpty())
+        block += QStringLiteral("IF NOT EXISTS (SELECT 1 FROM pg_index WHERE indrelid = to_regclass(%1) AND indisprimary) THEN "
+                                "IF NOT EXISTS (SELECT 1 FROM %2 WHERE %3 IS NULL) "
+                                "AND NOT EXISTS (SELECT 1 FROM %2 GROUP BY %3 HAVING count(*) > 1) THEN "
+                                "ALTER TABLE %2 ADD CONSTRAINT %4 PRIMARY KEY (%3); END IF; END IF; ")
+                     .arg(literal, t, counted, quoted(keyIndex(table)));
+    block += QStringLiteral("IF NOT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                            "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = to_regclass(%1) AND i.indisunique AND i.indnatts = 1 "
+                            "AND a.attname = 'rowid') THEN "
+                            "IF NOT EXISTS (SELECT 1 FROM %2 GROUP BY rowid HAVING count(*) > 1) THEN "
+                            "ALTER TABLE %2 ADD CONSTRAINT %3 UNIQUE (rowid); END IF; END IF; ")
+                 .arg(literal, t, quoted(rowidIndex(table)));
+    if (counted.isEmpty())
+        block += QStringLiteral("IF to_regclass(%1) IS NULL THEN CREATE SEQUENCE %2 OWNED BY %3.rowid; "
+                                "ALTER TABLE %3 ALTER COLUMN rowid SET DEFAULT nextval(%1); END IF; "
+                                "SELECT max(rowid) INTO top FROM %3; "
+                                "IF top IS NOT NULL AND top >= (SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END "
+                                "FROM %2) THEN PERFORM setval(%1, top); END IF; ")
+                     .arg(sequenceLiteral, sequence, t);
+    db.Execute(block + QStringLiteral("END $f$"));
+}
+
+// A trigger the program makes that was left off (CREATE OR REPLACE keeps it as it was).
+void ServerDialect::enableTrigger(Database& db, const QString& trigger, const QString& table) const
+{
+    const QString t = db.Qualified(StoredName(table));
+    db.Execute(QStringLiteral("DO $f$ BEGIN IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass('%1') AND tgname = '%2' "
+                              "AND tgenabled NOT IN ('O', 'A')) THEN ALTER TABLE %3 ENABLE TRIGGER %4; END IF; END $f$")
+                   .arg(QString(t).replace(u'\'', QStringLiteral("''")), StoredName(trigger), t, quoted(StoredName(trigger))));
 }
 
 // A counted key numbered as the files' AUTOINCREMENT numbers it: the next number after the highest
@@ -132,6 +199,7 @@ void ServerDialect::createCounter(Database& db, const QString& declared, const Q
                    .arg(fn, col, counters, table, db.Qualified(table)));
     db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(quoted(counterTrigger(table)), db.Qualified(table), fn));
+    enableTrigger(db, counterTrigger(table), table);
     db.Execute(QStringLiteral(
                    "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                    "UPDATE %3 c SET last = g.top FROM (SELECT max(%2) AS top FROM gone) g WHERE c.name = '%4' "
@@ -141,6 +209,7 @@ void ServerDialect::createCounter(Database& db, const QString& declared, const Q
     db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER DELETE ON %2 REFERENCING OLD TABLE AS gone "
                               "FOR EACH STATEMENT EXECUTE FUNCTION %3()")
                    .arg(quoted(counterGoneTrigger(table)), db.Qualified(table), gone));
+    enableTrigger(db, counterGoneTrigger(table), table);
 }
 
 void ServerDialect::AddColumn(Database& db, const QString& table, const ColumnDecl& column) const
@@ -282,14 +351,18 @@ BEGIN
         IF one.relowner <> me THEN
             INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('ALTER VIEW %s OWNER TO %I', one.name, one.owner));
         END IF;
-        IF one.relacl IS NOT NULL THEN
-            INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('REVOKE ALL ON %s FROM %I', one.name, one.owner));
-            INSERT INTO orvalis_remade (level, statement)
-            SELECT one.level, format('GRANT %s ON %s TO %s%s', g.privilege_type, one.name,
-                                   CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
-                                   CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)
-            FROM aclexplode(one.relacl) WITH ORDINALITY g ORDER BY g.ordinality;
-        END IF;
+        -- Made again, a view takes the default privileges of the role that makes it: where it then
+        -- holds other grants than it had, every one of them goes, the table's and the columns', and it
+        -- is given exactly the ones it had (its owner's own, where it had none written).
+        INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format(
+            'DO $r$ DECLARE g record; BEGIN IF (SELECT relacl FROM pg_class WHERE oid = %L::regclass) IS DISTINCT FROM %L::aclitem[] THEN '
+            'FOR g IN SELECT DISTINCT x.grantee FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) x WHERE c.oid = %L::regclass LOOP '
+            'EXECUTE format(%L, CASE WHEN g.grantee = 0 THEN %L ELSE quote_ident(pg_get_userbyid(g.grantee)) END); END LOOP; %s END IF; END $r$',
+            one.name, one.relacl, one.name, format('REVOKE ALL ON %s FROM %%s', one.name), 'PUBLIC',
+            (SELECT string_agg(format('EXECUTE %L;', format('GRANT %s ON %s TO %s%s', g.privilege_type, one.name,
+                                      CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
+                                      CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)), ' ' ORDER BY g.ordinality)
+             FROM aclexplode(coalesce(one.relacl, acldefault('r', one.relowner))) WITH ORDINALITY g)));
         INSERT INTO orvalis_remade (level, statement)
         SELECT one.level, format('COMMENT ON VIEW %s IS %L', one.name, obj_description(one.oid, 'pg_class'))
         WHERE obj_description(one.oid, 'pg_class') IS NOT NULL;
@@ -419,6 +492,8 @@ void ServerDialect::CreateVersionTriggers(Database& db, const QString& declared,
                    .arg(quoted(StoredName(added)), db.Qualified(table), fn));
     db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
                    .arg(quoted(StoredName(changed)), cols.join(QLatin1Char(',')), db.Qualified(table), fn));
+    for (const QString& trigger : {added, changed})
+        enableTrigger(db, trigger, table);
 }
 
 void ServerDialect::DropTrigger(Database& db, const QString& trigger, const QString& table) const
@@ -441,16 +516,23 @@ void ServerDialect::CreateNoticeTrigger(Database& db, const QString& table, cons
                    .arg(fn, channel));
     db.Execute(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT ON %2 FOR EACH STATEMENT EXECUTE FUNCTION %3()")
                    .arg(quoted(noticeTrigger(table)), db.Qualified(StoredName(table)), fn));
+    enableTrigger(db, noticeTrigger(table), table);
 }
 
 std::vector<SchemaObjectName> ServerDialect::ObjectsBeside(const QString& table, const std::vector<ColumnDecl>& columns) const
 {
-    std::vector<SchemaObjectName> objects;
+    std::vector<SchemaObjectName> objects{{QStringLiteral("index"), rowidIndex(table)}};
+    bool counted = false;
     for (const auto& c : columns)
         if (isCounter(c.type)) {
+            counted = true;
+            objects.push_back({QStringLiteral("index"), keyIndex(table)});
+            objects.push_back({QStringLiteral("table"), QStringLiteral("orvalis_counters")});
             objects.push_back({QStringLiteral("trigger"), counterTrigger(table)});
             objects.push_back({QStringLiteral("trigger"), counterGoneTrigger(table)});
         }
+    if (!counted)
+        objects.push_back({QStringLiteral("sequence"), rowidSequence(table)});
     return objects;
 }
 

@@ -10,6 +10,7 @@ class ServerDialect final : public SchemaDialect
 {
 public:
     QString StoredName(const QString& name) const override;
+    QString StoredType(const QString& declared) const override;
     void PrepareSchema(Database& db) const override;
     void CreateTable(Database& db, const QString& table, const std::vector<ColumnDecl>& columns) const override;
     void RenewTable(Database& db, const QString& table, const std::vector<ColumnDecl>& columns) const override;
@@ -31,5 +32,6 @@ public:
 private:
     void keepSpelling(Database& db, const QString& table, const QString& column) const;
     void createCounter(Database& db, const QString& table, const QString& column) const;
+    void enableTrigger(Database& db, const QString& trigger, const QString& table) const;
     QString noticeTrigger(const QString& table) const;
 };

@@ -366,6 +366,11 @@ QHash<QString, QStringList> ServerEngine::tableColumns(Database& db)
     return server::TableColumns(server(), db.m_schema);
 }
 
+QHash<QString, QString> ServerEngine::columnTypes(Database& db)
+{
+    return server::ColumnTypes(server(), db.m_schema);
+}
+
 int ServerEngine::schemaVersion(Database& db)
 {
     return server::SchemaVersion(server(), db.m_schema);

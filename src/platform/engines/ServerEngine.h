@@ -73,6 +73,7 @@ public:
     QHash<QString, QStringList> fieldNames(Database& db, const QStringList& tables) override;
     QHash<QString, QString> schemaObjects(Database& db) override;
     QHash<QString, QStringList> tableColumns(Database& db) override;
+    QHash<QString, QString> columnTypes(Database& db) override;
     int schemaVersion(Database& db) override;
     void setSchemaVersion(Database& db, int version) override;
     qint64 counterValue(Database& db, const QString& table, bool* found) override;

@@ -101,6 +101,7 @@ QStringList RelationNames(ServerConnection& c, const QString& schema, bool views
 QHash<QString, QStringList> ColumnNames(ServerConnection& c, const QString& schema, const QStringList& tables);
 QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema);
 QHash<QString, QStringList> TableColumns(ServerConnection& c, const QString& schema);
+QHash<QString, QString> ColumnTypes(ServerConnection& c, const QString& schema);
 int SchemaVersion(ServerConnection& c, const QString& schema);
 void SetSchemaVersion(ServerConnection& c, const QString& schema, int version);
 bool SchemaExists(ServerConnection& c, const QString& schema);
