@@ -6,6 +6,7 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/files/OwnFiles.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,5 +132,5 @@ void RememberIdentity(const QString& place, const QString& identity)
     QDir().mkpath(DataFolder());
     QSaveFile file(knownFile());
     if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(known).toJson()) >= 0)
-        file.commit();
+        CommitWhole(file);
 }
