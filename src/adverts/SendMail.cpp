@@ -5,6 +5,7 @@
 #include "platform/desktop/AppServices.h"
 #include "widgets/WaitCursor.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/files/WholeSave.h"
 
 #include <QSaveFile>
 
@@ -67,7 +68,7 @@ QString SendMailDraft(const QString& To, const QString& Cc, const QString& Bcc, 
     {
         WaitCursor wait;
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(MailDraftText(To, Cc, Bcc, Subject, Body)) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(MailDraftText(To, Cc, Bcc, Subject, Body)) < 0 || !CommitWhole(file))
             failure = file.errorString();
     }
     if (!failure.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/MoveNotes.h"
+#include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
 #include "core/Schema.h"
 #include "core/Settings.h"

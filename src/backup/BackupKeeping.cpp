@@ -4,6 +4,7 @@
 #include "backup/BackupLock.h"
 #include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ void removeUnnamedSharedCopies(const QString& backupFolder)
         return;
     QSaveFile rewritten(listPath);
     if (rewritten.open(QIODevice::WriteOnly) && rewritten.write(kept) == kept.size())
-        rewritten.commit();
+        CommitWhole(rewritten);
 }
 
 // The shared copies a run cut short was writing: only the names it listed before it made them.
@@ -101,7 +102,7 @@ void removeListedIncoming(const QString& backupFolder)
     list.close();
     QSaveFile rewritten(listPath);
     if (any && rewritten.open(QIODevice::WriteOnly) && rewritten.write(kept) == kept.size())
-        rewritten.commit();
+        CommitWhole(rewritten);
 }
 } // namespace
 
@@ -401,7 +402,7 @@ PruneReport PruneBackups(const QString& backupFolder, const QDateTime& now, cons
     if (!added.isEmpty()) {
         QSaveFile note(toldPath);
         const QByteArray text = (known + added).join(QLatin1Char('\n')).toUtf8() + '\n';
-        if (note.open(QIODevice::WriteOnly) && note.write(text) == text.size() && note.commit())
+        if (note.open(QIODevice::WriteOnly) && note.write(text) == text.size() && CommitWhole(note))
             Modes::Of(backupFolder).applyTo(toldPath, false);
     }
     return report;

@@ -10,6 +10,7 @@
 
 #include "core/FileHelpers.h"
 #include "platform/basics/Counted.h"
+#include "platform/files/WholeSave.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +47,7 @@ void writeLines(const QString& path, const QStringList& lines, const Modes& mode
 {
     QSaveFile f(path);
     const QByteArray text = lines.isEmpty() ? QByteArray() : lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && CommitWhole(f))
         modes.applyTo(path, false);
 }
 
@@ -286,7 +287,7 @@ RecheckReport RecheckBackups(const QString& backupFolder, const QDateTime& now, 
     if (!report.stopped) {
         QSaveFile stamp(inFolder(backupFolder, StampName));
         const QByteArray text = now.toString(Qt::ISODate).toLatin1() + '\n';
-        if (stamp.open(QIODevice::WriteOnly) && stamp.write(text) == text.size() && stamp.commit())
+        if (stamp.open(QIODevice::WriteOnly) && stamp.write(text) == text.size() && CommitWhole(stamp))
             modes.applyTo(inFolder(backupFolder, StampName), false);
         report.done = true;
     }

@@ -19,6 +19,7 @@
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/ProgramPresence.h"
 #include "platform/engines/ServerPresence.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -811,7 +812,7 @@ void NoteRestore(const QString& text)
     QDir().mkpath(DataFolder());
     QSaveFile file(noteFile());
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0)
-        file.commit();
+        CommitWhole(file);
 }
 
 void ReportRestore()

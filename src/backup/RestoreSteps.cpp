@@ -12,6 +12,7 @@
 #include "platform/engines/ProgramPresence.h"
 #include "platform/engines/SchemaDialect.h"
 #include "platform/files/CommandLog.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +132,7 @@ bool WriteRestoreJournal(const QString& folder, const RestoreJournal& journal)
                         {QStringLiteral("photos"), photos}};
     QSaveFile file(RestoreJournalPath(folder));
     const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && CommitWhole(file);
 }
 
 std::optional<RestoreJournal> ReadRestoreJournal(const QString& folder, bool& foreign)

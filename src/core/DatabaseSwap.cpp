@@ -3,6 +3,7 @@
 #include "core/DatabaseCheck.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,7 +318,7 @@ void BeginDatabaseSwap(const QString& folder, const QString& token)
     for (const SwappedFile& file : SwappedFiles)
         syncPath(SwapCopyPath(folder, file.name, token), false);
     QSaveFile marker(inFolder(folder, Marker));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(token.toLatin1() + '\n') < 0 || !marker.commit())
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(token.toLatin1() + '\n') < 0 || !CommitWhole(marker))
         fail(QStringLiteral("write"), marker.fileName());
     syncPath(folder, true);
     swapStep(SwapStep::Marked, Marker);

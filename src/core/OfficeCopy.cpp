@@ -1,13 +1,17 @@
 #include "core/OfficeCopy.h"
+#include "core/DatabaseCheck.h"
+#include "core/OfficeIdentity.h"
 #include "platform/basics/Counted.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/engines/SchemaDialect.h"
+#include "platform/files/OwnFiles.h"
 
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -486,3 +490,18 @@ void DatabasePair::Close()
 OfficeCopy::OfficeCopy(std::unique_ptr<OfficePlace> place) : m_place(std::move(place)) {}
 
 OfficeCopy::~OfficeCopy() = default;
+
+void KeepPlaceIdentityCopy(const QString& place)
+{
+    const auto at = OfficePlace::Of(place);
+    try {
+        DatabasePair pair(at->DatabasePath(OwnFileName(OwnName::MainDatabase)), at->DatabasePath(OwnFileName(OwnName::UserDatabase)));
+        // Only into an office the start would open as it is: what it would bring up to date first is
+        // left to it, and a damaged one keeps the copy it has, which is what still tells it.
+        if (ProgramDatabaseFault(*pair.main, DbFile::Main).isEmpty() && ProgramDatabaseFault(*pair.user, DbFile::User).isEmpty()
+            && pair.user->SchemaVersion() >= IdentityCopyVersion)
+            KeepIdentityCopy(*pair.main, *pair.user);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "office's identity copy not kept at %s: %s\n", qPrintable(at->Shown()), qPrintable(e.message()));
+    }
+}

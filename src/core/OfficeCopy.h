@@ -172,3 +172,8 @@ protected:
     explicit OfficeCopy(std::unique_ptr<OfficePlace> place);
     std::unique_ptr<OfficePlace> m_place;
 };
+
+// As a window's start keeps it, for every other program that opens the office at `place` (a folder
+// or a server's address): the copy made the main file's identity, where both databases are whole and
+// of this version. Nothing where they are not, or can not be opened; told on the error output.
+void KeepPlaceIdentityCopy(const QString& place);

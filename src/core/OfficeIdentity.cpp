@@ -1,11 +1,10 @@
 #include "core/OfficeIdentity.h"
 #include "core/AppState.h"
-#include "core/DatabaseCheck.h"
-#include "core/OfficeCopy.h"
 #include "core/SystemHelpers.h"
 #include "platform/engines/Database.h"
 #include "platform/engines/OfficePlace.h"
 #include "platform/files/OwnFiles.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,21 +92,6 @@ void CopyOfficeIdentity(Database& user)
     writeCopy(user, user.Scalar(QStringLiteral("SELECT office_uid FROM main.info WHERE info_id = 1")).toString());
 }
 
-void KeepPlaceIdentityCopy(const QString& place)
-{
-    const auto at = OfficePlace::Of(place);
-    try {
-        DatabasePair pair(at->DatabasePath(OwnFileName(OwnName::MainDatabase)), at->DatabasePath(OwnFileName(OwnName::UserDatabase)));
-        // Only into an office the start would open as it is: what it would bring up to date first is
-        // left to it, and a damaged one keeps the copy it has, which is what still tells it.
-        if (ProgramDatabaseFault(*pair.main, DbFile::Main).isEmpty() && ProgramDatabaseFault(*pair.user, DbFile::User).isEmpty()
-            && pair.user->SchemaVersion() >= IdentityCopyVersion)
-            KeepIdentityCopy(*pair.main, *pair.user);
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "office's identity copy not kept at %s: %s\n", qPrintable(at->Shown()), qPrintable(e.message()));
-    }
-}
-
 QStringList RememberedIdentities(const QString& place)
 {
     QStringList identities;
@@ -131,5 +115,5 @@ void RememberIdentity(const QString& place, const QString& identity)
     QDir().mkpath(DataFolder());
     QSaveFile file(knownFile());
     if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(known).toJson()) >= 0)
-        file.commit();
+        CommitWhole(file);
 }

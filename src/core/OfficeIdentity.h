@@ -27,10 +27,6 @@ QString IdentityCopy(Database& user);
 // Makes the user's copy the main file's identity, written only where it differs; nothing where the
 // main file has none. Inside the caller's transaction, if any.
 void KeepIdentityCopy(Database& main, Database& user);
-// As a window's start keeps it, for every other program that opens the office at `place` (a folder
-// or a server's address): the copy made the main file's identity, where both databases are whole and
-// of this version. Nothing where they are not, or can not be opened; told on the error output.
-void KeepPlaceIdentityCopy(const QString& place);
 // The schema step: a user's database opened beside its office's main one (an open of the office, a
 // server's two schemas, a copy's target) takes the main one's identity; one made alone gets it at
 // the office's first open (KeepIdentityCopy).

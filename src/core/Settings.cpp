@@ -4,6 +4,7 @@
 #include "core/DatabaseHandles.h"
 #include "platform/files/CodePage.h"
 #include "platform/engines/OfficePlace.h"
+#include "platform/files/WholeSave.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -360,7 +361,7 @@ bool SaveSettings()
         return false;
     if (file.write(content) != content.size())
         return false;
-    return file.commit();
+    return CommitWhole(file);
 }
 
 namespace {
@@ -513,7 +514,7 @@ bool SaveIniSettings(bool maximized)
     QSaveFile file(OptionsFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
         return false;
-    return file.commit();
+    return CommitWhole(file);
 }
 
 void CheckWorkgroups()

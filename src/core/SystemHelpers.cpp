@@ -4,6 +4,7 @@
 #include "core/FileHelpers.h"
 #include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,7 +161,7 @@ bool SetReminderAutorun(bool on)
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                               .arg(ReminderProgram, desktopExecArgument(program));
     out.write(entry.toUtf8());
-    return out.commit();
+    return CommitWhole(out);
 }
 
 QString NewUID()

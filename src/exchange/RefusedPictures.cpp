@@ -1,6 +1,7 @@
 #include "exchange/RefusedPictures.h"
 #include "core/AppState.h"
 #include "platform/files/OwnFiles.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,5 +129,5 @@ void RefusedPictures::write() const
     QSaveFile file(File());
     const QByteArray text = QJsonDocument(QJsonObject{{u"pictures"_s, pictures}}).toJson(QJsonDocument::Compact);
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-        file.commit();
+        CommitWhole(file);
 }

@@ -8,6 +8,7 @@
 #include "images/UuCodec.h"
 #include "platform/network/HttpTransfer.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/files/WholeSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -269,10 +270,7 @@ bool ImageDownload(const QString& imgURL, const QString& ImgName, QString* stati
         return fault(silent ? DownloadFault::Silent : DownloadFault::Station, answer.error);
     }
     QSaveFile file(WorkFolder() + LastPathPart(ImgName));
-    // Flushed before the commit: a commit whose own flush met a full disk still renames the file it
-    // could not write into place.
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(answer.body) == answer.body.size() && file.flush()
-                         && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(answer.body) == answer.body.size() && CommitWhole(file);
     if (!written) {
         const int error = errno;
         if (DiskFull(WorkFolder(), answer.body.size()))

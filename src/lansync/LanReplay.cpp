@@ -7,6 +7,7 @@
 #include "platform/engines/Database.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/engines/ServerFault.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -203,7 +204,7 @@ bool CopyPhotoFile(const QString& source, const QString& target)
         if (out.write(buffer, n) != n)
             return false;
     }
-    return in.error() == QFileDevice::NoError && out.commit();
+    return in.error() == QFileDevice::NoError && CommitWhole(out);
 }
 
 bool OfficeWinsCopy(const QVariant& officeStamp, qint64 journalStamp)

@@ -7,6 +7,7 @@
 // station whose settings name an office of its own has that office checked (a server's upgraded),
 // never a new one made in its data folder.
 
+#include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
 #include "core/AppState.h"
 #include "platform/files/OwnFiles.h"

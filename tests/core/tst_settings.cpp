@@ -14,12 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
 #include <optional>
 #include <variant>
+#include <unistd.h>
 
 namespace {
 
@@ -370,6 +372,38 @@ private slots:
         settings().WebPassword = QStringLiteral("пароль");
         QVERIFY(!SaveSettings());
         QCOMPARE(FileBytes(SettingsFilePath()), original);
+    }
+
+    // A disk that takes no more: both files keep their bytes and the saves fail, never an empty
+    // file the program could not start with.
+    void aFullDiskLeavesTheFilesAsTheyWere()
+    {
+        TestFolder folder(false);
+        const QString disk = folder.path() + QStringLiteral("disk/");
+        QVERIFY(QDir().mkpath(disk));
+        if (geteuid() != 0
+            || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), disk}) != 0)
+            QSKIP("a disk of its own needs root's mount");
+        const auto unmount = qScopeGuard([&disk] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        SetAppFolder(disk);
+        const QByteArray original = File(FullRecords());
+        WriteFileBytes(SettingsFilePath(), original);
+        QVERIFY(ReadSettings());
+        QVERIFY(SaveIniSettings(false));
+        const QByteArray options = FileBytes(OptionsFilePath());
+        QVERIFY(!options.isEmpty());
+        QFile fill(disk + QStringLiteral("filler"));
+        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (fill.write(block) == block.size()) {
+        }
+        fill.close();
+        settings().WebPassword = QStringLiteral("νέος");
+        QVERIFY(!SaveSettings());
+        QVERIFY(!SaveIniSettings(true));
+        QCOMPARE(FileBytes(SettingsFilePath()), original);
+        QCOMPARE(FileBytes(OptionsFilePath()), options);
     }
 
     void saveFailsInAFolderItCanNotWrite()

@@ -2,6 +2,7 @@
 #include "platform/files/OwnFiles.h"
 #include "platform/engines/OfficePlaceKinds.h"
 #include "platform/engines/ProgramPresence.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,7 @@ std::optional<QString> FolderOffice::ReadNote(Note note, Database*) const
 void FolderOffice::WriteNote(Note note, const QString& text, Database*) const
 {
     QSaveFile file(DatabasePath(noteFile(note)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8() + '\n') < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8() + '\n') < 0 || !CommitWhole(file))
         throw DatabaseError(14, QStringLiteral("can not write ") + file.fileName());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/engines/ServerAddress.h"
+#include "platform/files/WholeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,5 +114,5 @@ bool KeepServerPassword(const ServerPlace& place, const QString& password)
     // The client library ignores a password file others may read.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+    return CommitWhole(file);
 }
