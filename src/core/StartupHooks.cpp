@@ -1,6 +1,8 @@
 #include "core/StartupHooks.h"
+#include "core/Databases.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/engines/OfficePlace.h"
 
 StartupHooks& StartupHooks::Get()
 {
@@ -10,6 +12,16 @@ StartupHooks& StartupHooks::Get()
 
 void TellWithRestoreOffer(const QString& text)
 {
+    // At a terminal (Orvalis --export) a question has no one to answer it: the way on is the command.
+    if (MessagesAtTerminal()) {
+        const QString office = OfficePlace::Of(DatabaseFolder())->Shown();
+        MsgBox(text
+                   + QStringLiteral("\nΕπαναφέρετε το γραφείο \"%1\" από ένα αντίγραφο ασφαλείας: «Orvalis --office %1 --restore» "
+                                    "δείχνει τα αντίγραφα και «Orvalis --office %1 --restore latest» επαναφέρει το νεότερο.")
+                         .arg(office),
+               MsgIcon::Critical);
+        return;
+    }
     const std::function<void()>& offerRestore = StartupHooks::Get().offerRestore;
     if (!offerRestore)
         MsgBox(text, MsgIcon::Critical);
