@@ -448,7 +448,10 @@ void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
     folder.closeDatabases();
     const QString database = folder.serverAddress().isEmpty() ? folder.file(u"Orvalis.MDB"_s) : SettingsFilePath();
     QVERIFY(QFileInfo::exists(database));
-    QTemporaryDir elsewhere;
+    // The user's side on a memory file system where there is one: each try that writes flushes its file
+    // to the disk, which under load made the tries slow and is not what is tried here.
+    QTemporaryDir elsewhere(QFileInfo(u"/dev/shm"_s).isWritable() ? u"/dev/shm/flipped-XXXXXX"_s : QDir::tempPath() + u"/flipped-XXXXXX"_s);
+    QTemporaryDir besideTheOffice;   // a hard link of the database lies on its file system
     // `link` turns between `mine` and `office`; the name written is `given`.
     QString mine, office, link, given;
     if (flipped == u"file") {
@@ -465,7 +468,7 @@ void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
             office = folder.file(u"PHOTOS/1"_s);
             QVERIFY(writeBytes(office + u"/a.jpg"_s, "\xFF\xD8 a photo"));
         } else {
-            office = elsewhere.filePath(u"hard"_s);
+            office = besideTheOffice.filePath(u"hard"_s);
             QVERIFY(QDir().mkpath(office));
             QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(office + u"/x.csv"_s).constData()) == 0);
         }
