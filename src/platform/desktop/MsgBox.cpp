@@ -60,7 +60,7 @@ QString startOfLongText(const QString& text)
     QString start = text;
     qsizetype lines = 0;
     for (qsizetype from = 0; from < text.size();) {
-        const qsizetype end = text.indexOf(u'\n', from) < 0 ? text.size() : text.indexOf(u'\n', from);
+        const qsizetype cut = text.indexOf(u'\n', from), end = cut < 0 ? text.size() : cut;
         lines += 1 + (end - from) / kLineLetters;
         if (lines > kMostLines && from > 0) {
             start = text.left(from - 1);
