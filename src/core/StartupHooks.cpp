@@ -16,8 +16,8 @@ void TellWithRestoreOffer(const QString& text)
     if (MessagesAtTerminal()) {
         const QString office = OfficePlace::Of(DatabaseFolder())->Shown();
         MsgBox(text
-                   + QStringLiteral("\nΕπαναφέρετε το γραφείο \"%1\" από ένα αντίγραφο ασφαλείας: «Orvalis --office %1 --restore» "
-                                    "δείχνει τα αντίγραφα και «Orvalis --office %1 --restore latest» επαναφέρει το νεότερο.")
+                   + QStringLiteral("\nΗ επαναφορά από τερματικό: «Orvalis --office %1 --restore» δείχνει τα αντίγραφα ασφαλείας του "
+                                    "γραφείου και «Orvalis --office %1 --restore latest» επαναφέρει το νεότερο.")
                          .arg(office),
                MsgIcon::Critical);
         return;
