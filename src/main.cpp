@@ -91,11 +91,16 @@ int main(int argc, char* argv[])
     // The terminal gets its Greek sentences only, as for the backup; the engine's details go to the log.
     if (exportOnly)
         return RunAtTerminal(CommandLogFile(), [argc, argv](QTextStream&, QTextStream&) { return RunCommandLineExport(argc, argv); });
-    try {
-        return RunOrvalis(app);
-    } catch (const std::exception& error) {
-        // Start-up failed before the window loop could report it (a locked database during the upgrade).
-        ShowUnexpectedError(error);
-        return 1;
-    }
+    // The window tells the user in its boxes; what the engine and the libraries write to the error output
+    // (SQLite's "file is not a database", libpq's "Is the server running…") goes to the log, not to the
+    // terminal it was started from.
+    return RunAtTerminal(CommandLogFile(), [&app](QTextStream&, QTextStream&) {
+        try {
+            return RunOrvalis(app);
+        } catch (const std::exception& error) {
+            // Start-up failed before the window loop could report it (a locked database during the upgrade).
+            ShowUnexpectedError(error);
+            return 1;
+        }
+    });
 }

@@ -105,14 +105,6 @@ std::optional<bool> takeMoveNotes(const QString& place, Database* openMain = nul
 
 } // namespace
 
-QString DatabaseFolder()
-{
-    QString folder = settings().DBFolder.isEmpty() ? DataFolder() : settings().DBFolder;
-    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
-}
-
 static QString inFolder(const QString& folder, const QString& file)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + file : folder + QLatin1Char('/') + file;

@@ -5,13 +5,12 @@
 
 #include "core/ChangeKinds.h"
 #include "core/DatabaseHandles.h"
+#include "core/Settings.h"
 #include <QHash>
 #include <QStringList>
 
 class QComboBox;
 
-// Folder of the main and user database: DBFolder, or the program's data folder when it is empty.
-QString DatabaseFolder();
 // The backup folder of a database folder when the options name none: "Backup" in it.
 QString DefaultBackupFolder(const QString& databaseFolder);
 // The backup folder the options name, or the default one of the database folder.

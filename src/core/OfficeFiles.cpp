@@ -19,6 +19,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -94,6 +96,7 @@ QStringList foldersOf(OwnPlace place)
 }
 
 // Every file mapped into this process: its program and every library it runs on, whatever their names.
+// Read at every save, a list of thousands of lines: each is read in place, not cut into pieces.
 QList<Node> mappedFiles()
 {
     QList<Node> nodes;
@@ -101,17 +104,25 @@ QList<Node> mappedFiles()
     if (!maps.open(QIODevice::ReadOnly))
         return nodes;
     // "start-end perms offset major:minor inode path"
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 6 || !f.at(5).startsWith('/'))
-            continue;
-        const QList<QByteArray> dev = f.at(3).split(':');
-        bool ok1 = false, ok2 = false, ok3 = false;
-        const uint major = dev.value(0).toUInt(&ok1, 16), minor = dev.value(1).toUInt(&ok2, 16);
-        const ino_t ino = ino_t(f.at(4).toULongLong(&ok3));
-        const Node n{makedev(major, minor), ino};
-        if (ok1 && ok2 && ok3 && ino != 0 && !nodes.contains(n))
-            nodes << n;
+    QByteArray all = maps.readAll();
+    all.append('\0');
+    for (char* line = all.data(); *line;) {
+        char* end = std::strchr(line, '\n');
+        if (end)
+            *end = '\0';
+        unsigned major = 0, minor = 0;
+        unsigned long long ino = 0;
+        int pathAt = 0;
+        if (std::sscanf(line, "%*s %*s %*s %x:%x %llu %n", &major, &minor, &ino, &pathAt) == 3 && ino != 0 && pathAt > 0
+            && line[pathAt] == '/') {
+            // A library's pieces follow one another: one entry for them.
+            const Node n{makedev(major, minor), ino_t(ino)};
+            if (nodes.isEmpty() || !(nodes.constLast() == n))
+                nodes << n;
+        }
+        if (!end)
+            break;
+        line = end + 1;
     }
     if (const auto exe = nodeOf(QStringLiteral("/proc/self/exe")); exe && !nodes.contains(*exe))
         nodes << *exe;

@@ -248,6 +248,14 @@ QString OfficeForRun()
     return settings().officeForRun;
 }
 
+QString DatabaseFolder()
+{
+    QString folder = settings().DBFolder.isEmpty() ? DataFolder() : settings().DBFolder;
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
 QString SettingsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".SET"); }
 QString OptionsFilePath() { return ConfigFolder() + AppExeName() + QStringLiteral(".INI"); }
 

@@ -91,6 +91,8 @@ Settings& settings();
 // The office the settings file names when the run works on another (Orvalis --office): the one its
 // record holds, or the data folder an empty record stands for; "" when the run works on that one.
 QString SettingsOffice();
+// Folder of the main and user database: DBFolder, or the program's data folder when it is empty.
+QString DatabaseFolder();
 
 // The photo folder of a database folder: without its trailing "/", + "/PHOTOS/"; a text of one
 // character or none is taken as it is. An office on a server keeps its photos in a folder the

@@ -1,7 +1,9 @@
 #include "core/StartupHooks.h"
+#include "core/Settings.h"
 #include "core/OthersOnTables.h"
 #include "platform/engines/DatabaseErrorText.h"
 #include "platform/desktop/MsgBox.h"
+#include "platform/engines/OfficePlace.h"
 
 StartupHooks& StartupHooks::Get()
 {
@@ -11,6 +13,16 @@ StartupHooks& StartupHooks::Get()
 
 void TellWithRestoreOffer(const QString& text)
 {
+    // At a terminal (Orvalis --export) a question has no one to answer it: the way on is the command.
+    if (MessagesAtTerminal()) {
+        const QString office = OfficePlace::Of(DatabaseFolder())->Shown();
+        MsgBox(text
+                   + QStringLiteral("\nΗ επαναφορά από τερματικό: «Orvalis --office %1 --restore» δείχνει τα αντίγραφα ασφαλείας του "
+                                    "γραφείου και «Orvalis --office %1 --restore latest» επαναφέρει το νεότερο.")
+                         .arg(office),
+               MsgIcon::Critical);
+        return;
+    }
     const std::function<void()>& offerRestore = StartupHooks::Get().offerRestore;
     if (!offerRestore)
         MsgBox(text, MsgIcon::Critical);

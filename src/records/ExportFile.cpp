@@ -243,16 +243,18 @@ Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, 
             *failure = Failure{fault, code};
         return Outcome::Failed;
     };
-    // Refused before anything is made.
-    if (const QString refused = Refusal(path); !refused.isEmpty())
-        return failed(refused, NamedFile::Fault::Owned, 0);
-    QBuffer made;
-    made.open(QIODevice::WriteOnly);
-    if (!write(made))
-        return Outcome::Cancelled;
+    // Checked once, where it is opened: refused before anything is made or written, and the bytes go
+    // through that very descriptor. A file made for this save goes again when its bytes are not made.
     NamedFile file = NamedFile::Open(path, NamedFile::Mode::Write);
     if (file.fault != NamedFile::Fault::None)
         return failed(refusalOf(path, file), file.fault, 0);
+    QBuffer made;
+    made.open(QIODevice::WriteOnly);
+    if (!write(made)) {
+        if (file.made)
+            file.Discard();
+        return Outcome::Cancelled;
+    }
     if (const int code = writeThrough(file.Descriptor(), made.data()); code != 0) {
         // A file made for this write goes again; one that was there keeps what it held when its room
         // could not be had.

@@ -62,8 +62,9 @@ struct Failure
     int error = 0;
 };
 // Writes the file through write(), which returns false to cancel. On a failure *error is the Greek
-// message naming the file. The bytes are made first and go to the file only when whole, through the
-// one descriptor that was checked (core/OfficeFiles.h NamedFile): a name that is, or reaches by a link,
+// message naming the file. The name is checked once, as it is opened, before write() runs (a file
+// made for it goes again on a cancel); the bytes are made then and go to the file only when whole,
+// through that one descriptor (core/OfficeFiles.h NamedFile): a name that is, or reaches by a link,
 // a second mount or a hard link, a file of the office's own, a folder or anything but an ordinary file
 // is refused with nothing touched; a link to an ordinary file is written through, the link kept.
 Outcome Save(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error,

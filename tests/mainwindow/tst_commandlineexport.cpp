@@ -448,7 +448,10 @@ void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
     folder.closeDatabases();
     const QString database = folder.serverAddress().isEmpty() ? folder.file(u"Orvalis.MDB"_s) : SettingsFilePath();
     QVERIFY(QFileInfo::exists(database));
-    QTemporaryDir elsewhere;
+    // The user's side on a memory file system where there is one: each try that writes flushes its file
+    // to the disk, which under load made the tries slow and is not what is tried here.
+    QTemporaryDir elsewhere(QFileInfo(u"/dev/shm"_s).isWritable() ? u"/dev/shm/flipped-XXXXXX"_s : QDir::tempPath() + u"/flipped-XXXXXX"_s);
+    QTemporaryDir besideTheOffice;   // a hard link of the database lies on its file system
     // `link` turns between `mine` and `office`; the name written is `given`.
     QString mine, office, link, given;
     if (flipped == u"file") {
@@ -465,7 +468,7 @@ void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
             office = folder.file(u"PHOTOS/1"_s);
             QVERIFY(writeBytes(office + u"/a.jpg"_s, "\xFF\xD8 a photo"));
         } else {
-            office = elsewhere.filePath(u"hard"_s);
+            office = besideTheOffice.filePath(u"hard"_s);
             QVERIFY(QDir().mkpath(office));
             QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(office + u"/x.csv"_s).constData()) == 0);
         }
@@ -890,23 +893,31 @@ void TestCommandLineExport::everyKindEndsCleanly()
 }
 
 // An office that can not be opened is told at the terminal in the program's Greek sentences only,
-// in a terminal's words (no button to press): the engine's and the library's own lines (SQLite's
-// error, libpq's "Is the server running…") go to the command log the last sentence names.
+// in a terminal's words (no button to press, no question to answer: a damaged office names the
+// restore command): the engine's and the library's own lines (SQLite's error, libpq's "Is the server
+// running…") go to the command log the last sentence names. The window started from a terminal
+// keeps them off it alike, while its box is up.
 void TestCommandLineExport::anOfficeThatCanNotBeOpenedIsToldInGreekOnly_data()
 {
+    QTest::addColumn<bool>("window");      // the window started, not --export
     QTest::addColumn<QString>("office");   // "" for a folder of the test's whose main file is no database
-    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("said");
     QTest::addColumn<QString>("logged");   // what the engine or the library wrote, found in the log
-    QTest::newRow("a folder that is not there") << u"/nonexistent"_s << u"δώστε ξανά την εντολή"_s << QString();
-    QTest::newRow("a main file that is no database") << QString() << u"κατεστραμμένο"_s << u"database error 26"_s;
-    QTest::newRow("a server that does not run") << u"postgresql:///office?host=/nonexistent"_s << u"δεν απαντά"_s
-                                                << u"/nonexistent"_s;
+    const QString notThere = u"postgresql:///office?host=/nonexistent"_s;
+    QTest::newRow("a folder that is not there") << false << u"/nonexistent"_s << QStringList{u"δώστε ξανά την εντολή"_s}
+                                                << QString();
+    QTest::newRow("a main file that is no database")
+        << false << QString() << QStringList{u"κατεστραμμένο"_s, u"--restore latest"_s} << u"database error 26"_s;
+    QTest::newRow("a server that does not run") << false << notThere << QStringList{u"δεν απαντά"_s} << u"/nonexistent"_s;
+    QTest::newRow("the window: a main file that is no database") << true << QString() << QStringList{} << u"database error 26"_s;
+    QTest::newRow("the window: a server that does not run") << true << notThere << QStringList{} << u"/nonexistent"_s;
 }
 
 void TestCommandLineExport::anOfficeThatCanNotBeOpenedIsToldInGreekOnly()
 {
+    QFETCH(bool, window);
     QFETCH(QString, office);
-    QFETCH(QString, said);
+    QFETCH(QStringList, said);
     QFETCH(QString, logged);
     if (ServerCluster::Selected())
         QSKIP("the offices here are the rows'");
@@ -921,28 +932,53 @@ void TestCommandLineExport::anOfficeThatCanNotBeOpenedIsToldInGreekOnly()
         QVERIFY(writeBytes(broken.filePath(u"Orvalis.MDB"_s), QByteArray(8192, 'x')));
         QVERIFY(QFile::copy(folder.file(u"User.MDB"_s), broken.filePath(u"User.MDB"_s)));
     }
+    const QString log = folder.file(OwnFileName(OwnName::CommandLog));
+    const auto logHolds = [&log](const QString& text) {
+        QFile details(log);
+        return details.open(QIODevice::ReadOnly) && QString::fromUtf8(details.readAll()).contains(text);
+    };
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(variable));
     QTemporaryDir runtime;
     env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    if (window) {
+        // Its box waits for a click no one gives: once the engine's line is in the log, the window is ended.
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        child.setProcessEnvironment(env);
+        child.start(program, {u"--office"_s, office});
+        QVERIFY(child.waitForStarted());
+        QString told;
+        const auto lineWritten = [&] {
+            told += QString::fromUtf8(child.readAllStandardError());
+            return logHolds(logged) || told.contains(logged) || child.state() == QProcess::NotRunning;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lineWritten(), 120000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        told += QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(logHolds(logged), qPrintable(told));
+        for (const QString& english : {u"error"_s, u"server running"_s, u"not a database"_s, u"connection"_s})
+            QVERIFY2(!told.contains(english, Qt::CaseInsensitive), qPrintable(told));
+        return;
+    }
     child.setProcessEnvironment(env);
     child.start(program, {u"--office"_s, office, u"--export"_s, QDir(elsewhere.path()).filePath(u"x.csv"_s)});
     QVERIFY(child.waitForFinished(120000));
     const QString told = QString::fromUtf8(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 1, qPrintable(told));
-    QVERIFY2(told.contains(said) && !told.contains(u"Επανάληψη"_s), qPrintable(told));
-    const QString log = folder.file(OwnFileName(OwnName::CommandLog));
+    for (const QString& phrase : said)
+        QVERIFY2(told.contains(phrase), qPrintable(told));
+    // Neither a button to press nor a question to answer.
+    QVERIFY2(!told.contains(u"Επανάληψη"_s) && !told.contains(u"Να ανοίξει"_s), qPrintable(told));
     const QString named = u"Λεπτομέρειες για τον τεχνικό γράφτηκαν στο αρχείο \"%1\"."_s.arg(log);
     for (const QString& english : {u"error"_s, u"server running"_s, u"SELECT"_s, u"not a database"_s, u"connection"_s})
         QVERIFY2(!told.contains(english, Qt::CaseInsensitive), qPrintable(told));
     QVERIFY2(told.startsWith(u"Orvalis: "_s), qPrintable(told));
     if (!logged.isEmpty()) {
         QVERIFY2(told.contains(named), qPrintable(told));
-        QFile details(log);
-        QVERIFY(details.open(QIODevice::ReadOnly));
-        QVERIFY2(QString::fromUtf8(details.readAll()).contains(logged), qPrintable(log));
+        QVERIFY2(logHolds(logged), qPrintable(log));
     }
     QVERIFY(!QFileInfo::exists(QDir(elsewhere.path()).filePath(u"x.csv"_s)));
 }

@@ -220,20 +220,27 @@ private slots:
     }
 
     // A text longer than a box fits on the screen (an unfinished move's note of four thousand letters in
-    // words, as the start of the program shows it) gives a box that fits, its start shown and the whole
-    // in the details, which scroll; Esc answers as it does in any box.
+    // words, as the start of the program shows it, or a note of a thousand short lines) gives a box that
+    // fits, its start shown and the whole in the details, which scroll, shown or not; Esc answers as it
+    // does in any box.
     void aTextLongerThanTheScreenFitsAndEscapeAnswers_data()
     {
         QTest::addColumn<int>("buttons");
-        QTest::newRow("ok") << int(MsgButtons::Ok);
-        QTest::newRow("retry cancel") << int(MsgButtons::RetryCancel);
+        QTest::addColumn<bool>("shortLines");
+        QTest::newRow("ok") << int(MsgButtons::Ok) << false;
+        QTest::newRow("retry cancel") << int(MsgButtons::RetryCancel) << false;
+        QTest::newRow("1,000 short lines, ok") << int(MsgButtons::Ok) << true;
+        QTest::newRow("1,000 short lines, retry cancel") << int(MsgButtons::RetryCancel) << true;
     }
     void aTextLongerThanTheScreenFitsAndEscapeAnswers()
     {
         QFETCH(int, buttons);
+        QFETCH(bool, shortLines);
         QString place = u"/srv/γραφείο"_s;
-        while (place.size() < 4000)
+        while (!shortLines && place.size() < 4000)
             place += u" φάκελος %1"_s.arg(place.size());
+        for (int n = 1; shortLines && n <= 1000; ++n)
+            place += u"\nφ%1"_s.arg(n);
         const QString text = u"Η μεταφορά του γραφείου από το \"%1\" στο \"/srv/νέο\" δεν ολοκληρώθηκε.\nΖητήστε από τον διαχειριστή να "
                              "εκτελέσει ξανά την εντολή."_s.arg(place);
         bool pressed = false;
@@ -244,7 +251,13 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(box));
             shown = box->text();
             details = box->detailedText();
-            SCREEN_LOOK(box, u"a-text-longer-than-the-screen"_s);
+            SCREEN_LOOK(box, u"a-text-longer-than-the-screen-%1"_s.arg(QTest::currentDataTag()).replace(u' ', u'-'));
+            // The details shown scroll in their own area: the box still fits.
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::ActionRole)
+                    button->click();
+            QTest::qWait(50);
+            SCREEN_LOOK(box, u"a-text-longer-than-the-screen-%1-details"_s.arg(QTest::currentDataTag()).replace(u' ', u'-'));
             QTest::keyClick(box, Qt::Key_Escape);
             pressed = QTest::qWaitFor([box] { return !box->isVisible(); }, TestWaitMillis);
             if (!pressed)
@@ -253,7 +266,7 @@ private slots:
         const MsgResult answer = MsgBox(text, MsgIcon::Critical, MsgButtons(buttons));
         QVERIFY(pressed);
         QCOMPARE(int(answer), int(SafeAnswer(MsgButtons(buttons))));
-        QVERIFY2(shown.size() < 1300 && text.startsWith(shown.chopped(1)), qPrintable(shown));
+        QVERIFY2(shown.size() < 1300 && shown.count(u'\n') < 30 && text.startsWith(shown.chopped(1)), qPrintable(shown));
         QCOMPARE(details, text);
     }
 

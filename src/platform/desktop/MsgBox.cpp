@@ -51,15 +51,28 @@ QString shortenedLongRuns(const QString& text)
 }
 
 // A text of more lines than a box fits on a screen (a place of thousands of letters read from a note
-// the program did not write) shows its start, to its last blank within this many letters, and is
-// whole in the details below, which scroll.
+// the program did not write, a note of a thousand short lines) shows its start, to its last blank
+// within this many letters and its last whole line within this many lines (a long one counted as
+// the lines it wraps to), and is whole in the details below, which scroll in an area of their own.
 QString startOfLongText(const QString& text)
 {
-    constexpr qsizetype kLongest = 1200;
-    if (text.size() <= kLongest)
-        return text;
-    const qsizetype blank = text.lastIndexOf(u' ', kLongest);
-    return text.left(blank > kLongest / 2 ? blank : kLongest) + QChar(0x2026);
+    constexpr qsizetype kLongest = 1200, kMostLines = 24, kLineLetters = 80;
+    QString start = text;
+    qsizetype lines = 0;
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype cut = text.indexOf(u'\n', from), end = cut < 0 ? text.size() : cut;
+        lines += 1 + (end - from) / kLineLetters;
+        if (lines > kMostLines && from > 0) {
+            start = text.left(from - 1);
+            break;
+        }
+        from = end + 1;
+    }
+    if (start.size() > kLongest) {
+        const qsizetype blank = start.lastIndexOf(u' ', kLongest);
+        start = start.left(blank > kLongest / 2 ? blank : kLongest);
+    }
+    return start.size() < text.size() ? start + QChar(0x2026) : text;
 }
 
 class QtMessageService final : public MessageService
