@@ -7,6 +7,7 @@
 #include "platform/files/OwnFiles.h"
 #include "platform/files/CodePage.h"
 #include "support/FileBytes.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -14,14 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
 #include <optional>
 #include <variant>
-#include <unistd.h>
 
 namespace {
 
@@ -379,26 +378,17 @@ private slots:
     void aFullDiskLeavesTheFilesAsTheyWere()
     {
         TestFolder folder(false);
-        const QString disk = folder.path() + QStringLiteral("disk/");
-        QVERIFY(QDir().mkpath(disk));
-        if (geteuid() != 0
-            || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), disk}) != 0)
+        FullDisk disk(folder.path() + QStringLiteral("disk"), 64);
+        if (!disk.mounted())
             QSKIP("a disk of its own needs root's mount");
-        const auto unmount = qScopeGuard([&disk] { QProcess::execute(QStringLiteral("umount"), {disk}); });
-        SetAppFolder(disk);
+        SetAppFolder(folder.path() + QStringLiteral("disk/"));
         const QByteArray original = File(FullRecords());
         WriteFileBytes(SettingsFilePath(), original);
         QVERIFY(ReadSettings());
         QVERIFY(SaveIniSettings(false));
         const QByteArray options = FileBytes(OptionsFilePath());
         QVERIFY(!options.isEmpty());
-        QFile fill(disk + QStringLiteral("filler"));
-        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(512, 'x');
-        while (fill.write(block) == block.size()) {
-        }
-        fill.close();
+        QVERIFY(disk.Fill());
         settings().WebPassword = QStringLiteral("νέος");
         QVERIFY(!SaveSettings());
         QVERIFY(!SaveIniSettings(true));

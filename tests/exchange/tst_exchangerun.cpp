@@ -24,6 +24,7 @@
 #include "support/WireProxy.h"
 #include "support/ExchangeServer.h"
 #include "support/FileBytes.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedMessages.h"
 #include "types/TypeCatalogue.h"
 #include "webpublish/WebPost.h"
@@ -42,7 +43,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -1659,11 +1659,7 @@ private slots:
         const QString work = QDir::cleanPath(ImageConverter::WorkFolder());
         const QByteArray picture = cause == u"large"_s ? largePng(1200, 900, 8) : QByteArray();
         const QByteArray text = picture.isEmpty() ? pictureText() : pictureText(picture);
-        QString filler;
-        auto mounted = qScopeGuard([&work, &filler] {
-            if (!filler.isEmpty())
-                QProcess::execute(u"umount"_s, {work});
-        });
+        std::optional<FullDisk> disk;
         if (cause == u"500"_s) {
             fx->http.route(u"/sync/img/F"_s, 500, "Internal Server Error");
         } else if (cause == u"folder"_s) {
@@ -1671,18 +1667,11 @@ private slots:
             QDir(work).removeRecursively();
             WriteFileBytes(work, "no folder");
         } else if (cause == u"full"_s) {
-            // A disk of its own for the work folder, filled to its last byte.
             fx->http.route(u"/sync/img/F"_s, 200, text);
-            QVERIFY(QDir().mkpath(work));
-            if (geteuid() != 0 || QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=256k"_s, u"tmpfs"_s, work}) != 0)
+            disk.emplace(work);
+            if (!disk->mounted())
                 QSKIP("a disk of its own needs root's mount");
-            filler = work + u"/filler"_s;
-            QFile fill(filler);
-            QVERIFY(fill.open(QIODevice::WriteOnly));
-            const QByteArray block(4096, 'x');
-            while (fill.write(block) == block.size() && fill.flush()) {
-            }
-            fill.close();
+            QVERIFY(disk->Fill());
         } else {
             fx->http.route(u"/sync/img/F"_s, 200, text);
             // Its check needs some 8.6 MB: this computer is given less.
@@ -1714,7 +1703,7 @@ private slots:
         else if (cause == u"folder"_s)
             QVERIFY(QFile::remove(work));
         else if (cause == u"full"_s)
-            QVERIFY(QFile::remove(filler));
+            QVERIFY(disk->Empty());
         else
             SetPictureCheckMemory(0);
         Receive r;

@@ -151,10 +151,12 @@ private slots:
         for (auto& s : stations)
             before.push_back(s->out.size());
         if (stall) {
-            // Past a save's bound: its busy timeout (10 s) and the margin.
-            constexpr int StallMs = 10000 + MarginMs + 3000;
-            proxy.stall(StallMs);
-            QTest::qWait(StallMs);
+            // Stalled until each station has told of it, which it does past a save's bound (its busy
+            // timeout and the margin): a busy machine's slow station is waited for, never outrun.
+            proxy.stall();
+            for (size_t i = 0; i < stations.size(); ++i)
+                QVERIFY2(stations[i]->saysAfter(before[i], u"told: "_s), qPrintable(stations[i]->out.mid(before[i])));
+            proxy.stall(0);
         } else {
             cluster.stop(fault == u"immediate"_s);
             QTest::qWait(2000);
