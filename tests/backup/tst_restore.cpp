@@ -386,6 +386,19 @@ class tst_Restore : public QObject
         return QString::fromUtf8(c.process->readAllStandardError());
     }
 
+    // "Orvalis ARGUMENTS" run by the program in `programFolder` with `input` on its input: its exit
+    // code and all it told.
+    static std::pair<int, QString> commandAt(const QString& programFolder, const QString& log, const QStringList& arguments,
+                                             const QByteArray& input)
+    {
+        Child c;
+        c.start(QStringList{u"command"_s, programFolder, log} + arguments);
+        c.process->write(input);
+        c.process->closeWriteChannel();
+        c.process->waitForFinished(120000);
+        return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
+    }
+
     static qint64 appointmentsIn(const QString& path, const QString& subject)
     {
         return Database::OpenReadOnly(path)->Scalar(u"SELECT count(*) FROM appointments WHERE app_subject = ?"_s, {subject}).toLongLong();
@@ -1404,12 +1417,7 @@ private slots:
             WriteFileBytes(QDir(e.path).filePath(backup::ManifestName), backup::toJson(m));
         }
         const auto command = [&](const QStringList& arguments, const QByteArray& input) {
-            Child c;
-            c.start(QStringList{u"command"_s, folder->path(), live(u"Orvalis.log"_s), u"--restore"_s} + arguments);
-            c.process->write(input);
-            c.process->closeWriteChannel();
-            c.process->waitForFinished(120000);
-            return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
+            return commandAt(folder->path(), live(u"Orvalis.log"_s), QStringList{u"--restore"_s} + arguments, input);
         };
         folder->closeDatabases();
         dbAppointments.reset();
@@ -1449,12 +1457,7 @@ private slots:
     // it names both offices and how to name one, and nothing changes, even after a "--backup" of
     // the folder as it is. The backup of A named by hand brings A back, and settles it: a second
     // "latest" finds no doubt and restores at once.
-    void aMainFileOfAnotherOfficeIsRestoredOnlyByName_data()
-    {
-        QTest::addColumn<bool>("knew");
-        QTest::newRow("this station knew office A") << true;
-        QTest::newRow("a new station") << false;
-    }
+    void aMainFileOfAnotherOfficeIsRestoredOnlyByName_data() { anOfficeInDoubtIsRestoredOnlyByName_data(); }
     void aMainFileOfAnotherOfficeIsRestoredOnlyByName()
     {
         QFETCH(bool, knew);
@@ -1475,12 +1478,7 @@ private slots:
         }
         QVERIFY(!a.isEmpty() && !b.isEmpty() && a != b);
         const auto command = [&](const QStringList& arguments, const QByteArray& input) {
-            Child c;
-            c.start(QStringList{u"command"_s, folder->path(), live(u"Orvalis.log"_s)} + arguments);
-            c.process->write(input);
-            c.process->closeWriteChannel();
-            c.process->waitForFinished(120000);
-            return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
+            return commandAt(folder->path(), live(u"Orvalis.log"_s), arguments, input);
         };
         folder->closeDatabases();
         dbAppointments.reset();
