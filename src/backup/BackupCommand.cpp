@@ -112,7 +112,8 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         return 1;
     }
     // The station knows the office by it should the office be lost and made anew.
-    RememberIdentity(sources.databaseFolder, result.office.identity);
+    if (!IdentityDisputed(sources.databaseFolder, result.office.identity))
+        RememberIdentity(sources.databaseFolder, result.office.identity);
     if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
         err << kept << Qt::endl;
     out << BackupKeptText(result.path) << Qt::endl;

@@ -151,11 +151,30 @@ std::vector<const BackupEntry*> candidateOffices(const std::vector<BackupEntry>&
     return newest;
 }
 
-// Why the office's identity is in doubt where its main file does not tell it; empty when what
-// survives agrees, or where backups of one office alone could be taken for it.
+// Why the office's identity is in doubt: where its main file does not tell it, what survives
+// disagrees, or backups of more than one office could be taken for it; where it tells one office
+// (holding records) and this station remembers another at the place, or, remembering none, the
+// copy or the backups taken here name another. Empty when there is no doubt.
 QString identityDoubt(const QString& copy, const QString& remembered, const QString& taken, const std::vector<BackupEntry>& entries,
-                      const BackupOffice& office)
+                      const BackupOffice& office, bool mainTells)
 {
+    if (mainTells) {
+        // What the station read there last is the newest witness; the copy and the backups'
+        // place speak where it remembers nothing.
+        QStringList against;
+        for (const auto& [identity, source] :
+             {std::pair(remembered, QStringLiteral("ό,τι θυμάται αυτός ο σταθμός")),
+              std::pair(remembered.isEmpty() ? copy : QString(), QStringLiteral("το αντίγραφό της στο User.MDB")),
+              std::pair(remembered.isEmpty() ? taken : QString(), QStringLiteral("τα αντίγραφα ασφαλείας που πάρθηκαν εδώ"))})
+            if (!identity.isEmpty() && identity != office.identity)
+                against << QStringLiteral("%1: %2").arg(source, identity);
+        // An office made anew, holding nothing yet, is the other office's question.
+        if (against.isEmpty() || !office.holdsRecords())
+            return QString();
+        return QStringLiteral("το αρχείο Orvalis.MDB είναι του γραφείου %1 (ταυτότητα %2), ενώ άλλο γραφείο λένε %3")
+            .arg(office.name.isEmpty() ? QStringLiteral("χωρίς όνομα") : QStringLiteral("«%1»").arg(office.name), office.identity,
+                 against.join(QStringLiteral("· ")));
+    }
     QStringList told;
     QSet<QString> identities;
     const auto tell = [&](const QString& identity, const QString& source) {
@@ -679,21 +698,25 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
     // this station read there before, then the identity of the newest backup taken of this very place that holds records,
     // whichever station took it. Never what this station backed up elsewhere: a station of another
     // office sharing the folder would take that office for this one.
-    // Remembered as the main file told it only.
-    RememberIdentity(sources.databaseFolder, office.identity);
     const bool told = !office.identity.isEmpty();
-    const QString copy = told ? QString() : identityCopy(sources.databaseFolder);
+    const QString copy = identityCopy(sources.databaseFolder);
     if (!told)
         office.identity = copy;
     const QStringList remembered = RememberedIdentities(sources.databaseFolder);
+    // A backup taken before a restore is of the office the restore replaced, not of the one the
+    // place holds since.
     QString taken;
     for (const BackupEntry& e : entries)
-        if (e.manifest.place == office.place && !e.manifest.identity.isEmpty() && HoldsRecords(e.manifest)) {
+        if (e.manifest.place == office.place && !e.manifest.identity.isEmpty() && HoldsRecords(e.manifest)
+            && (!told || e.manifest.kind != QLatin1String("before-restore"))) {
             taken = e.manifest.identity;
             break;
         }
-    if (!told)
-        office.doubt = identityDoubt(copy, remembered.value(0), taken, entries, office);
+    office.doubt = identityDoubt(copy, remembered.value(0), taken, entries, office, told);
+    // Remembered as the main file told it, and never while in doubt or where this station remembers
+    // another office there: that memory is what still tells it.
+    if (told && office.doubt.isEmpty() && !IdentityDisputed(sources.databaseFolder, office.identity))
+        RememberIdentity(sources.databaseFolder, office.identity);
     if (office.identity.isEmpty()) {
         office.identity = remembered.isEmpty() ? taken : remembered.front();
     } else if (told && office.estates == 0 && office.requests == 0 && office.clients == 0) {

@@ -2,6 +2,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "backup/BackupServer.h"
+#include "core/OfficeIdentity.h"
 #include "core/MoveNotes.h"
 #include "core/Settings.h"
 #include "core/NewerOffice.h"
@@ -301,6 +302,8 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         err << result.text << Qt::endl;
         return 1;
     }
+    // The office named by hand is the one the place holds from now on: the question is settled.
+    RememberIdentity(sources.databaseFolder, entry->manifest.identity);
     NoteRestore(result.text);
     out << result.text << Qt::endl;
     return result.unfinished ? 1 : 0;

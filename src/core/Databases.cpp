@@ -452,7 +452,8 @@ void UpgradeDatabase()
     const int from = ApplySchema(*dbMain, DbFile::Main);
     ApplySchema(*dbUser, DbFile::User);
     // A user file made alone (a new office's, or one made again) learns the identity here.
-    KeepIdentityCopy(*dbMain, *dbUser);
+    if (!IdentityDisputed(DatabaseFolder(), OfficeIdentity(*dbMain)))
+        KeepIdentityCopy(*dbMain, *dbUser);
     if (from > 0 && dbMain->Dialect().KeepsOfficeLog())
         tellOfficeStep(*dbMain, from);
 }

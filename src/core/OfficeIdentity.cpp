@@ -117,3 +117,9 @@ void RememberIdentity(const QString& place, const QString& identity)
     if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(known).toJson()) >= 0)
         CommitWhole(file);
 }
+
+bool IdentityDisputed(const QString& place, const QString& identity)
+{
+    const QString remembered = RememberedIdentities(place).value(0);
+    return !identity.isEmpty() && !remembered.isEmpty() && remembered != identity;
+}

@@ -39,3 +39,8 @@ QStringList RememberedIdentities(const QString& place);
 // Puts `identity` first for the place, the earlier ones kept after it. Nothing for an empty one;
 // the file is written only when that changes it.
 void RememberIdentity(const QString& place, const QString& identity);
+// True where this station remembers another office at `place` than `identity`: the main file was
+// replaced since it last read it there. Until a restore settles which office the place holds, what
+// opens it rewrites neither this memory nor the copy beside the main file: they are what still
+// tells the office that was there.
+bool IdentityDisputed(const QString& place, const QString& identity);

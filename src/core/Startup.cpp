@@ -132,7 +132,7 @@ void Main()
         TellOthersActingOnOffice();
         // The station knows its office by it where the main file is later damaged or made anew.
         try {
-            if (dbMain)
+            if (dbMain && !IdentityDisputed(DatabaseFolder(), OfficeIdentity(*dbMain)))
                 RememberIdentity(DatabaseFolder(), OfficeIdentity(*dbMain));
         } catch (const DatabaseError&) {
         }

@@ -1,5 +1,6 @@
 #include "mainwindow/RestoreDialog.h"
 #include "mainwindow/BackupNow.h"
+#include "core/OfficeIdentity.h"
 #include "core/AppState.h"
 #include "backup/BackupMend.h"
 #include "backup/BackupRestore.h"
@@ -371,6 +372,8 @@ void RestoreDialog::cmdRestore_Click()
         LoadBackups();
         return;
     }
+    // The office named by hand is the one the place holds from now on: the question is settled.
+    RememberIdentity(sources.databaseFolder, entry.manifest.identity);
     NoteRestore(result.text);
     StartProcess(QCoreApplication::applicationFilePath());
     AppExit(0);

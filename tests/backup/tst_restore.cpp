@@ -386,6 +386,19 @@ class tst_Restore : public QObject
         return QString::fromUtf8(c.process->readAllStandardError());
     }
 
+    // "Orvalis ARGUMENTS" run by the program in `programFolder` with `input` on its input: its exit
+    // code and all it told.
+    static std::pair<int, QString> commandAt(const QString& programFolder, const QString& log, const QStringList& arguments,
+                                             const QByteArray& input)
+    {
+        Child c;
+        c.start(QStringList{u"command"_s, programFolder, log} + arguments);
+        c.process->write(input);
+        c.process->closeWriteChannel();
+        c.process->waitForFinished(120000);
+        return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
+    }
+
     static qint64 appointmentsIn(const QString& path, const QString& subject)
     {
         return Database::OpenReadOnly(path)->Scalar(u"SELECT count(*) FROM appointments WHERE app_subject = ?"_s, {subject}).toLongLong();
@@ -1404,12 +1417,7 @@ private slots:
             WriteFileBytes(QDir(e.path).filePath(backup::ManifestName), backup::toJson(m));
         }
         const auto command = [&](const QStringList& arguments, const QByteArray& input) {
-            Child c;
-            c.start(QStringList{u"command"_s, folder->path(), live(u"Orvalis.log"_s), u"--restore"_s} + arguments);
-            c.process->write(input);
-            c.process->closeWriteChannel();
-            c.process->waitForFinished(120000);
-            return std::pair(c.process->exitCode(), QString::fromUtf8(c.process->readAll() + c.process->readAllStandardError()));
+            return commandAt(folder->path(), live(u"Orvalis.log"_s), QStringList{u"--restore"_s} + arguments, input);
         };
         folder->closeDatabases();
         dbAppointments.reset();
@@ -1440,6 +1448,76 @@ private slots:
         QCOMPARE(clients(), 1);
         QCOMPARE(OfficeIdentity(*Database::OpenReadOnly(live(u"Orvalis.MDB"_s))), ours.manifest.identity);
         QCOMPARE(IdentityCopy(*Database::OpenReadOnly(live(u"User.MDB"_s))), ours.manifest.identity);
+        folder->openDatabases();
+    }
+
+    // Office B's whole main file in place of office A's, A's backups taken of this folder: the main
+    // file alone would have B's newest restored as this office. "latest" restores neither while this
+    // station remembers A, or, on a new station, while the copy and the backups taken here say A:
+    // it names both offices and how to name one, and nothing changes, even after a "--backup" of
+    // the folder as it is. The backup of A named by hand brings A back, and settles it: a second
+    // "latest" finds no doubt and restores at once.
+    void aMainFileOfAnotherOfficeIsRestoredOnlyByName_data() { anOfficeInDoubtIsRestoredOnlyByName_data(); }
+    void aMainFileOfAnotherOfficeIsRestoredOnlyByName()
+    {
+        QFETCH(bool, knew);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        const BackupEntry ours = takeOne();
+        const QString a = ours.manifest.identity;
+        QTemporaryDir other;
+        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
+        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
+        QString b;
+        {
+            DatabasePair pair(other.filePath(u"Orvalis.MDB"_s), other.filePath(u"User.MDB"_s));
+            GiveOfficeIdentity(*pair.main);
+            pair.main->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
+            pair.main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('b1'), ('b2'), ('b3')"_s);
+            b = OfficeIdentity(*pair.main);
+        }
+        QVERIFY(!a.isEmpty() && !b.isEmpty() && a != b);
+        const auto command = [&](const QStringList& arguments, const QByteArray& input) {
+            return commandAt(folder->path(), live(u"Orvalis.log"_s), arguments, input);
+        };
+        folder->closeDatabases();
+        dbAppointments.reset();
+        if (knew)
+            QCOMPARE(command({u"--restore"_s}, {}).first, 0);
+        else
+            QFile::remove(live(u"Orvalis.offices"_s));
+        QVERIFY(QFile::remove(live(u"Orvalis.MDB"_s)) && QFile::copy(other.filePath(u"Orvalis.MDB"_s), live(u"Orvalis.MDB"_s)));
+        // What opens the office as it is keeps what still tells A: the copy and the memory.
+        if (knew) {
+            const auto [code, said] = command({u"--backup"_s}, {});
+            QVERIFY2(code == 0, qPrintable(said));
+            QCOMPARE(IdentityCopy(*Database::OpenReadOnly(live(u"User.MDB"_s))), a);
+            QCOMPARE(RememberedIdentities(folder->path()).value(0), a);
+        }
+        const QByteArray main = FileBytes(live(u"Orvalis.MDB"_s));
+        const QByteArray user = FileBytes(live(u"User.MDB"_s));
+        const size_t backupsBefore = ListBackups(backups()).size();
+
+        const auto [code, said] = command({u"--restore"_s, u"latest"_s}, "admin\nσωστός\nναι\n");
+        QVERIFY2(code == 1 && said.contains(u"Δεν είναι βέβαιο ποιο γραφείο"_s) && said.contains(u"Δεν έγινε επαναφορά"_s)
+                     && said.contains(u"«Γραφείο Β» (ταυτότητα %1)"_s.arg(b)) && said.contains(u"«Γραφείο Α»"_s)
+                     && said.contains(u"\"%1\", της %2"_s.arg(ours.name, BackupTimeText(ours.manifest.time)))
+                     && said.contains(u"1 πελάτης"_s) && said.contains(u"Orvalis --restore "_s),
+                 qPrintable(said));
+        QCOMPARE(FileBytes(live(u"Orvalis.MDB"_s)), main);
+        QCOMPARE(FileBytes(live(u"User.MDB"_s)), user);
+        QCOMPARE(ListBackups(backups()).size(), backupsBefore);
+
+        const auto [named, restored] = command({u"--restore"_s, ours.name}, "admin\nσωστός\nναι\n");
+        QVERIFY2(named == 0 && restored.contains(u"1 πελάτης"_s), qPrintable(restored));
+        QCOMPARE(clients(), 1);
+        QCOMPARE(OfficeIdentity(*Database::OpenReadOnly(live(u"Orvalis.MDB"_s))), a);
+        QCOMPARE(IdentityCopy(*Database::OpenReadOnly(live(u"User.MDB"_s))), a);
+
+        const auto [again, saidAgain] = command({u"--restore"_s, u"latest"_s}, "admin\nσωστός\nναι\n");
+        QVERIFY2(again == 0 && !saidAgain.contains(u"Δεν είναι βέβαιο"_s) && !saidAgain.contains(u"άλλου γραφείου"_s), qPrintable(saidAgain));
+        QCOMPARE(clients(), 1);
+        QCOMPARE(OfficeIdentity(*Database::OpenReadOnly(live(u"Orvalis.MDB"_s))), a);
         folder->openDatabases();
     }
 

@@ -458,11 +458,18 @@ private slots:
         QCOMPARE(ListBackups(CurrentBackupFolder()).size(), size_t(5));
     }
 
-    // The main file zeroed and office B's User.MDB beside it, while the backups taken here say A: the
-    // window says the office is in doubt, names the offices with their newest backups, and chooses
-    // none first.
+    // The main file zeroed and office B's User.MDB beside it, or B's whole main file in place of A's
+    // where this station remembers A, while the backups taken here say A: the window says the office
+    // is in doubt, names the offices with their newest backups, and chooses none first.
+    void anOfficeInDoubtHasNoBackupChosenFirst_data()
+    {
+        QTest::addColumn<bool>("mainReplaced");
+        QTest::newRow("main file zeroed, user file of B") << false;
+        QTest::newRow("main file of B") << true;
+    }
     void anOfficeInDoubtHasNoBackupChosenFirst()
     {
+        QFETCH(bool, mainReplaced);
         if (ServerCluster::Selected())
             QSKIP("the office here is the folder's files");
         QTemporaryDir other;
@@ -470,14 +477,20 @@ private slots:
         CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
         {
             DatabasePair b(other.filePath(u"Orvalis.MDB"_s), other.filePath(u"User.MDB"_s));
+            GiveOfficeIdentity(*b.main);
+            b.main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('b1')"_s);
             KeepIdentityCopy(*b.main, *b.user);
         }
+        RememberIdentity(DatabaseFolder(), OfficeIdentity(*dbMain));
         folder->closeDatabases();
-        QVERIFY(QFile::remove(folder->file(u"User.MDB"_s)) && QFile::copy(other.filePath(u"User.MDB"_s), folder->file(u"User.MDB"_s)));
-        QFile main(folder->file(u"Orvalis.MDB"_s));
-        QVERIFY(main.open(QIODevice::ReadWrite));
-        main.write(QByteArray(4096, '\0'));
-        main.close();
+        const QString replaced = mainReplaced ? u"Orvalis.MDB"_s : u"User.MDB"_s;
+        QVERIFY(QFile::remove(folder->file(replaced)) && QFile::copy(other.filePath(replaced), folder->file(replaced)));
+        if (!mainReplaced) {
+            QFile main(folder->file(u"Orvalis.MDB"_s));
+            QVERIFY(main.open(QIODevice::ReadWrite));
+            main.write(QByteArray(4096, '\0'));
+            main.close();
+        }
         RestoreDialog dialog;
         dialog.show();
         auto* rows = dialog.findChild<QTreeWidget*>(u"lstBackups"_s);
@@ -485,7 +498,7 @@ private slots:
         QVERIFY2(said.contains(u"Δεν είναι βέβαιο ποιο γραφείο"_s) && said.contains(ListBackups(CurrentBackupFolder()).front().name), qPrintable(said));
         QCOMPARE(rows->currentItem(), nullptr);
         QVERIFY(!dialog.findChild<QPushButton*>(u"cmdRestore"_s)->isEnabled());
-        SCREEN_LOOK(&dialog, u"restore-window-office-in-doubt"_s);
+        SCREEN_LOOK(&dialog, mainReplaced ? u"restore-window-main-file-of-another-office"_s : u"restore-window-office-in-doubt"_s);
     }
 
     // A backup of this moment asked for from the window: the schedule's own, shown under way, listed
