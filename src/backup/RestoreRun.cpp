@@ -1,0 +1,64 @@
+#include "backup/RestoreRun.h"
+
+#include "core/OfficeIdentity.h"
+#include "platform/basics/Counted.h"
+#include "platform/engines/Database.h"
+
+#include <QFile>
+
+RestoreRun::RestoreRun(const BackupEntry& entry, const BackupSources& sources, const QString& journalFolder, bool appointments,
+                       const std::function<void(RestoreStep)>& onStep)
+    : entry_(entry), sources_(sources), journalFolder_(journalFolder), onStep_(onStep), appointments_(appointments)
+{
+}
+
+void RestoreRun::step(RestoreStep s) const
+{
+    if (onStep_)
+        onStep_(s);
+}
+
+void RestoreRun::beginJournal()
+{
+    journal_.backup = entry_.path;
+    journal_.time = entry_.manifest.time;
+    journal_.stationCode = sources_.stationCode;
+    if (appointments_) {
+        journal_.appointments = sources_.appointments;
+        journal_.appointmentsBefore = FileBeforeAt(sources_.appointments);
+    }
+}
+
+void RestoreRun::keepRestoredState(Database& restoredMain)
+{
+    journal_.identity = OfficeIdentity(restoredMain);
+    journal_.office = restoredMain.Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
+    journal_.photos = PhotosBefore(restoredMain, sources_.photosFolder);
+}
+
+bool RestoreRun::writeJournal()
+{
+    return WriteRestoreJournal(journalFolder_, journal_);
+}
+
+void RestoreRun::bringBack(RestoreResult& result, qint64 count, const BackupCounts& restored, const QString& head)
+{
+    const auto step = [this](RestoreStep s) { this->step(s); };
+    const QString appointmentsText =
+        !appointments_ ? QString() : PutBackAppointments(entry_, sources_, count, step, &journal_.appointmentsBefore);
+    journal_.appointments.clear();
+    writeJournal();
+    step(RestoreStep::AppointmentsRestored);
+    const PhotosBack photos = RestorePhotos(entry_, journal_.photos, sources_.photosFolder, journal_.identity, step);
+    step(RestoreStep::PhotosRestored);
+    // What is still owed keeps the journal, for the next program of the office to finish.
+    result.unfinished = photos.failed();
+    if (!result.unfinished)
+        QFile::remove(RestoreJournalPath(journalFolder_));
+    result.ok = true;
+    result.text = head
+                  + QStringLiteral(": %1%2, %3.")
+                        .arg(CountedRecords(restored), appointmentsText,
+                             Counted(photos.restored, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
+    result.text += PhotosBackText(photos);
+}
