@@ -361,6 +361,72 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
     return result;
 }
 
+// FinishCutRestore's wait for a server's restore gate, its journal read again under it: what to
+// return instead of finishing (empty: nothing to do), or nothing when it goes on.
+std::optional<QString> underServerGate(const BackupSources& sources, const QString& folder, std::optional<RestoreJournal>& journal,
+                                       std::unique_ptr<Database>& main, std::optional<ServerGate>& serverGate)
+{
+    bool foreign = false;
+    const auto thisOffices = [&] { return journal && journal->server == sources.databaseFolder; };
+    try {
+        main = Database::Open(sources.databaseFolder);
+        serverGate.emplace(*main, GateWork::Restore);
+        for (QDeadlineTimer wait(LockWaitMs); !serverGate->held() && !wait.hasExpired();) {
+            QThread::msleep(200);
+            serverGate.emplace(*main, GateWork::Restore);
+        }
+        if (!serverGate->held())
+            return QString();
+        journal = ReadRestoreJournal(folder, foreign);
+        // Written before the commit: the rows are the backup's only where it took place, which
+        // the server still knows under the gate (the cut restore's connection went with it).
+        if (thisOffices() && !journal->transaction.isEmpty()
+            && main->Scalar(QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {journal->transaction.toLongLong()}).toString()
+                   != QStringLiteral("committed")) {
+            QFile::remove(RestoreJournalPath(folder));
+            return QString();
+        }
+    } catch (const DatabaseError& e) {
+        return QStringLiteral("Μια επαναφορά στον διακομιστή \"%1\" διακόπηκε, και δεν ολοκληρώνεται τώρα: %2\nΘα "
+                              "ολοκληρωθεί μόλις ξεκινήσει ξανά το πρόγραμμα με τον διακομιστή διαθέσιμο.")
+            .arg(Database::DisplayAddress(sources.databaseFolder), e.message());
+    }
+    if (!thisOffices())
+        return QString();
+    journal->transaction.clear();
+    return std::nullopt;
+}
+
+// FinishCutRestore's wait for a folder's restore gate, its journal read again under it and the
+// swap it began finished: what to return instead of finishing, or nothing when it goes on.
+std::optional<QString> underFolderGate(const QString& folder, std::optional<RestoreJournal>& journal,
+                                       std::optional<RestoreGate>& folderGate)
+{
+    bool foreign = false;
+    folderGate.emplace(folder, LockWaitMs);
+    if (!folderGate->held())
+        return QString();
+    journal = ReadRestoreJournal(folder, foreign);
+    if (!journal || !journal->server.isEmpty())
+        return QString();
+    // A swap begun and not finished is finished first, as a start does before it opens a file;
+    // a restore cut short before its swap began changed nothing of the office's files.
+    if (QFileInfo::exists(inFolder(folder, OwnFileName(OwnName::SwapMark)))) {
+        try {
+            if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty())
+                return refused;
+        } catch (const DatabaseError& e) {
+            return QStringLiteral("Μια επαναφορά διακόπηκε την ώρα που αντικαθιστούσε τα αρχεία του γραφείου, και η "
+                                  "αντικατάσταση δεν ολοκληρώνεται: %1")
+                .arg(e.message());
+        }
+    } else if (QFileInfo::exists(inFolder(folder, journal->stagedMain))) {
+        QFile::remove(RestoreJournalPath(folder));
+        return QString();
+    }
+    return std::nullopt;
+}
+
 QString FinishCutRestore(const BackupSources& sources, bool* failed)
 {
     const bool server = OfficePlace::Of(sources.databaseFolder)->CopiedAsRows();
@@ -383,56 +449,9 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
     std::optional<RestoreGate> folderGate;
     std::unique_ptr<Database> main;
     std::optional<ServerGate> serverGate;
-    if (server) {
-        try {
-            main = Database::Open(sources.databaseFolder);
-            serverGate.emplace(*main, GateWork::Restore);
-            for (QDeadlineTimer wait(LockWaitMs); !serverGate->held() && !wait.hasExpired();) {
-                QThread::msleep(200);
-                serverGate.emplace(*main, GateWork::Restore);
-            }
-            if (!serverGate->held())
-                return QString();
-            journal = ReadRestoreJournal(folder, foreign);
-            // Written before the commit: the rows are the backup's only where it took place, which
-            // the server still knows under the gate (the cut restore's connection went with it).
-            if (thisOffices() && !journal->transaction.isEmpty()
-                && main->Scalar(QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {journal->transaction.toLongLong()}).toString()
-                       != QStringLiteral("committed")) {
-                QFile::remove(RestoreJournalPath(folder));
-                return QString();
-            }
-        } catch (const DatabaseError& e) {
-            return QStringLiteral("Μια επαναφορά στον διακομιστή \"%1\" διακόπηκε, και δεν ολοκληρώνεται τώρα: %2\nΘα "
-                                  "ολοκληρωθεί μόλις ξεκινήσει ξανά το πρόγραμμα με τον διακομιστή διαθέσιμο.")
-                .arg(Database::DisplayAddress(sources.databaseFolder), e.message());
-        }
-        if (!thisOffices())
-            return QString();
-        journal->transaction.clear();
-    } else {
-        folderGate.emplace(folder, LockWaitMs);
-        if (!folderGate->held())
-            return QString();
-        journal = ReadRestoreJournal(folder, foreign);
-        if (!thisOffices())
-            return QString();
-        // A swap begun and not finished is finished first, as a start does before it opens a file;
-        // a restore cut short before its swap began changed nothing of the office's files.
-        if (QFileInfo::exists(inFolder(folder, OwnFileName(OwnName::SwapMark)))) {
-            try {
-                if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty())
-                    return refused;
-            } catch (const DatabaseError& e) {
-                return QStringLiteral("Μια επαναφορά διακόπηκε την ώρα που αντικαθιστούσε τα αρχεία του γραφείου, και η "
-                                      "αντικατάσταση δεν ολοκληρώνεται: %1")
-                    .arg(e.message());
-            }
-        } else if (QFileInfo::exists(inFolder(folder, journal->stagedMain))) {
-            QFile::remove(RestoreJournalPath(folder));
-            return QString();
-        }
-    }
+    if (const std::optional<QString> stop = server ? underServerGate(sources, folder, journal, main, serverGate)
+                                                   : underFolderGate(folder, journal, folderGate))
+        return *stop;
     // Acted on only in the office it names: the identity the restore left, which the office's files
     // hold now (the swap finished).
     QString name;
@@ -477,46 +496,14 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
                                                  : QStringLiteral("οι φωτογραφίες και τα ραντεβού"),
                  replaced));
     }
-    bool unfinished = false;
+    RestoreRun run(entry, sources, folder, false);
+    run.resume(*journal);
     QString appointmentsText, appointmentsTold;
-    if (!journal->appointments.isEmpty() && ours) {
-        // Never under a program that has the file open: it would go on with the file replaced.
-        QStringList open;
-        for (const RunningProgram& p : RunningPrograms(QFileInfo(sources.appointments).absolutePath(),
-                                                       {QStringLiteral("Orvalis"), QStringLiteral("Brinomel")}))
-            open << p.describe();
-        if (!open.isEmpty()) {
-            unfinished = true;
-            appointmentsTold = QStringLiteral("\nΤα ραντεβού του αντιγράφου δεν επαναφέρθηκαν ακόμη, γιατί το αρχείο \"%1\" είναι "
-                                              "ανοιχτό: %2. Κλείστε τα· θα επαναφερθούν με την επόμενη εκκίνηση του "
-                                              "προγράμματος ή εντολή «Orvalis --restore».")
-                                   .arg(QDir::toNativeSeparators(sources.appointments), open.join(QStringLiteral(", ")));
-        } else {
-            QString aside;
-            appointmentsText = PutBackAppointments(entry, sources, entry.manifest.appointments, {}, &journal->appointmentsBefore, &aside);
-            if (!aside.isEmpty())
-                appointmentsTold = QStringLiteral("\nΤο αρχείο των ραντεβού \"%1\" άλλαξε μετά τη διακοπή της επαναφοράς και κρατήθηκε "
-                                                  "όπως είναι· τα ραντεβού του αντιγράφου φυλάχτηκαν δίπλα του ως \"%2\".")
-                                       .arg(QDir::toNativeSeparators(sources.appointments), QDir::toNativeSeparators(aside));
-            else if (appointmentsText.isEmpty())
-                appointmentsTold = QStringLiteral("\nΤα ραντεβού του αντιγράφου δεν μπόρεσαν να γραφτούν δίπλα στο αρχείο \"%1\", "
-                                                  "που έμεινε όπως ήταν.")
-                                       .arg(QDir::toNativeSeparators(sources.appointments));
-            unfinished = appointmentsText.isEmpty() && aside.isEmpty();
-            journal->appointments.clear();
-        }
-    }
     PhotosBack photos;
-    if (!journal->photosDone) {
-        // Into this program's own photos folder of the office, never a path another station wrote.
-        photos = RestorePhotos(entry, journal->photos, sources.photosFolder, journal->identity);
-        journal->photosDone = !photos.failed();
-        unfinished = unfinished || photos.failed();
-    }
-    if (journal->appointments.isEmpty() && journal->photosDone)
-        QFile::remove(RestoreJournalPath(folder));
-    else if (!WriteRestoreJournal(folder, *journal))
+    bool unfinished = run.finishBringBack(ours, appointmentsText, appointmentsTold, photos);
+    if (!run.settleJournal())
         unfinished = true;
+    journal = run.journal();
     if (failed)
         *failed = unfinished;
     QString text = QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 είχε διακοπεί αφού %4, και "

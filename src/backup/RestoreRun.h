@@ -52,6 +52,16 @@ public:
     // opens the result's sentence; what was restored follows it.
     void bringBack(RestoreResult& result, qint64 count, const BackupCounts& restored, const QString& head);
 
+    // A cut restore's journal, taken up by the program that finishes it.
+    void resume(const RestoreJournal& journal) { journal_ = journal; }
+    // What a cut restore still owes put back: the station's appointments where `ours` (this station
+    // ran it) and no program has them open, then the photos. `appointmentsText` gets the restore's
+    // words for the appointments, `appointmentsTold` what was not done with them. True when
+    // something is still owed.
+    bool finishBringBack(bool ours, QString& appointmentsText, QString& appointmentsTold, PhotosBack& photos);
+    // The journal taken away once nothing is owed, else written again; false when it could not be.
+    bool settleJournal();
+
 private:
     const BackupEntry& entry_;
     const BackupSources& sources_;
