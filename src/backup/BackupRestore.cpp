@@ -4,6 +4,7 @@
 #include "backup/BackupServer.h"
 #include "backup/BackupMend.h"
 #include "backup/BackupStore.h"
+#include "backup/RestoreRun.h"
 #include "core/AppState.h"
 #include "core/DatabaseCheck.h"
 #include "core/DatabaseSwap.h"
@@ -209,38 +210,17 @@ QStringList ProgramsInTheWay(const BackupEntry& entry, const BackupSources& sour
     return named + FolderProgramsInTheWay(entry, sources);
 }
 
-RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
-                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep, const QStringList& othersAccepted)
+QString RestoreRun::keepFolderCurrent(const QString& backupFolder, const QDateTime& now)
 {
-    if (OfficePlace::Of(sources.databaseFolder)->CopiedAsRows())
-        return RestoreIntoServer(entry, sources, backupFolder, now, onStep, othersAccepted);
-    RestoreResult result;
-    const auto step = [&](RestoreStep s) {
-        if (onStep)
-            onStep(s);
-    };
-    // Held until the restore returns: a program that starts meanwhile waits for it before it
-    // announces itself, so the check below sees every program that can still write.
-    std::vector<std::unique_ptr<RestoreLock>> locks;
-    std::optional<BackupCounts> counts;
-    result.text = LockAndCheckForRestore(entry, sources, locks, [&] { return ProgramsInTheWay(entry, sources); }, counts, step);
-    if (!result.text.isEmpty())
-        return result;
-
-    // The current files: a sound pair becomes one more backup; a damaged or missing one can not,
-    // and what is there is kept aside in its folder instead, never in the backup folder.
-    const QString folder = sources.databaseFolder;
-    const BackupOffice officeBefore = CurrentOffice(sources);
-    const bool appointments = RestoresAppointments(entry, sources);
-    std::vector<CurrentFile> current{ExamineCurrent(inFolder(folder, MainName), DbFile::Main, DatabaseCheck::Tables),
-                                     ExamineCurrent(inFolder(folder, UserName), DbFile::User, DatabaseCheck::Tables)};
-    if (appointments)
-        current.push_back(ExamineCurrent(sources.appointments, DbFile::Appointments, DatabaseCheck::Tables));
-    QString beforePath;
-    const auto pairSound = [&] { return current[0].fault.isEmpty() && current[1].fault.isEmpty(); };
+    const QString folder = sources_.databaseFolder;
+    current_ = {ExamineCurrent(inFolder(folder, MainName), DbFile::Main, DatabaseCheck::Tables),
+                ExamineCurrent(inFolder(folder, UserName), DbFile::User, DatabaseCheck::Tables)};
+    if (appointments_)
+        current_.push_back(ExamineCurrent(sources_.appointments, DbFile::Appointments, DatabaseCheck::Tables));
+    const auto pairSound = [&] { return current_[0].fault.isEmpty() && current_[1].fault.isEmpty(); };
     if (pairSound()) {
-        BackupSources before = sources;
-        if (appointments && !current.back().fault.isEmpty())
+        BackupSources before = sources_;
+        if (appointments_ && !current_.back().fault.isEmpty())
             before.appointments.clear();
         BackupOptions options;
         options.now = now;
@@ -248,7 +228,7 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
         BackupResult taken = TakeBackup(before, backupFolder, options, true);
         if (!taken.ok && taken.liveDamaged) {
             // Damage the quick look missed: found file by file with the engine's whole check.
-            for (CurrentFile& c : current)
+            for (CurrentFile& c : current_)
                 if (c.fault.isEmpty())
                     c = ExamineCurrent(c.path, c.kind, DatabaseCheck::Full);
             // Then it was the appointments' file: the pair is kept without it.
@@ -257,135 +237,214 @@ RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sourc
                 taken = TakeBackup(before, backupFolder, options, true);
             }
         }
-        if (taken.ok) {
-            beforePath = taken.path;
-        } else if (pairSound()) {
-            result.text = QStringLiteral("Τα τρέχοντα αρχεία δεν μπόρεσαν να φυλαχτούν πριν από την επαναφορά, "
-                                         "και η επαναφορά δεν έγινε.\n")
-                          + taken.error;
-            return result;
-        }
+        if (taken.ok)
+            beforePath_ = taken.path;
+        else if (pairSound())
+            return QStringLiteral("Τα τρέχοντα αρχεία δεν μπόρεσαν να φυλαχτούν πριν από την επαναφορά, "
+                                  "και η επαναφορά δεν έγινε.\n")
+                   + taken.error;
     }
-    QStringList kept;
-    // What this restore kept aside goes again when it stops before the swap: the folder as it was.
-    const auto dropKept = [&kept] {
-        for (const QString& made : std::as_const(kept))
-            QFile::remove(made), QFile::remove(made + QStringLiteral("-journal"));
-    };
-    for (size_t i = 0; i < current.size(); ++i) {
-        const CurrentFile& c = current[i];
+    for (const CurrentFile& c : current_) {
         // Kept aside: each damaged file, and every file of the restore when no backup holds them.
-        if (c.missing || (c.fault.isEmpty() && !beforePath.isEmpty()))
+        if (c.missing || (c.fault.isEmpty() && !beforePath_.isEmpty()))
             continue;
-        const QString aside = KeepAside(c, c.fault.isEmpty() ? QStringLiteral("kept") : QStringLiteral("damaged"), entry.manifest.time);
+        const QString aside = KeepAside(c, c.fault.isEmpty() ? QStringLiteral("kept") : QStringLiteral("damaged"), entry_.manifest.time);
         if (aside.isEmpty()) {
             dropKept();
-            result.text = QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να φυλαχτεί πριν από την επαναφορά, και η επαναφορά δεν έγινε.")
-                              .arg(QDir::toNativeSeparators(c.path));
-            return result;
+            return QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να φυλαχτεί πριν από την επαναφορά, και η επαναφορά δεν έγινε.")
+                .arg(QDir::toNativeSeparators(c.path));
         }
-        kept << aside;
+        kept_ << aside;
     }
-    step(RestoreStep::CurrentKept);
+    return QString();
+}
 
-    const auto copy = OfficeCopy::Of(folder);
-    const OfficeCopy::Staged staged = copy->StagedFor(QString());
-    const std::pair<QString, QString> pair[] = {{staged.main, QStringLiteral("main")}, {staged.user, QStringLiteral("user")}};
-    bool written = true;
-    QStringList unshared;
-    for (const auto& [path, role] : pair)
-        written = written
-                  && ExtractBackupFile(entry, role, path,
-                                       inFolder(folder, OwnFileName(role == QStringLiteral("main") ? OwnName::MainDatabase : OwnName::UserDatabase)),
-                                       &unshared);
-    if (!written || !keepOfficeIdentity(staged, officeBefore.identity)) {
-        for (const auto& [path, role] : pair)
-            QFile::remove(path);
+// What this restore kept aside goes again when it stops before the swap: the folder as it was.
+void RestoreRun::dropKept() const
+{
+    for (const QString& made : kept_)
+        QFile::remove(made), QFile::remove(made + QStringLiteral("-journal"));
+}
+
+void RestoreRun::dropCopies(const OfficeCopy::Staged& staged) const
+{
+    QFile::remove(staged.main);
+    QFile::remove(staged.user);
+}
+
+QString RestoreRun::writeFolderCopies(const OfficeCopy::Staged& staged, const BackupCounts& counts, BackupCounts& restored,
+                                      const QString& identity)
+{
+    const QString folder = sources_.databaseFolder;
+    const bool written = ExtractBackupFile(entry_, QStringLiteral("main"), staged.main, inFolder(folder, MainName), &unshared_)
+                         && ExtractBackupFile(entry_, QStringLiteral("user"), staged.user, inFolder(folder, UserName), &unshared_);
+    if (!written || !keepOfficeIdentity(staged, identity)) {
+        dropCopies(staged);
         dropKept();
-        result.text = QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
-                                     "και η επαναφορά δεν έγινε.")
-                          .arg(folder);
-        return result;
+        return QStringLiteral("Τα αρχεία του αντιγράφου δεν μπόρεσαν να γραφτούν στον κατάλογο \"%1\", "
+                              "και η επαναφορά δεν έγινε.")
+            .arg(folder);
     }
     // What the result says restored is read from the very files the swap puts in place: one short
     // of the backup's records leaves the office's files as they were.
-    BackupCounts restored = *counts;
+    restored = counts;
     QString shortOf;
-    // Whatever cuts the restore short from here on, the next program of the office finishes it.
-    RestoreJournal journal;
-    journal.backup = entry.path;
-    journal.time = entry.manifest.time;
-    journal.stagedMain = QFileInfo(staged.main).fileName();
-    journal.stationCode = sources.stationCode;
-    if (appointments) {
-        journal.appointments = sources.appointments;
-        journal.appointmentsBefore = FileBeforeAt(sources.appointments);
-    }
+    journal_.stagedMain = QFileInfo(staged.main).fileName();
     try {
         auto restoredMain = Database::OpenReadOnly(staged.main);
-        shortOf = RestoredShort(*restoredMain, *counts, restored);
-        journal.identity = OfficeIdentity(*restoredMain);
-        journal.office = officeName(*restoredMain);
-        journal.photos = PhotosBefore(*restoredMain, sources.photosFolder);
+        shortOf = RestoredShort(*restoredMain, counts, restored);
+        keepRestoredState(*restoredMain);
     } catch (const DatabaseError& e) {
         shortOf = e.message();
     }
-    if (!shortOf.isEmpty()) {
-        for (const auto& [path, role] : pair)
-            QFile::remove(path);
-        dropKept();
-        result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος των αρχείων του αντιγράφου βρήκε διαφορά: %1. "
-                                     "Τα αρχεία του γραφείου έμειναν όπως ήταν.")
-                          .arg(shortOf);
-        return result;
-    }
-    step(RestoreStep::CopiesWritten);
-    if (!WriteRestoreJournal(folder, journal)) {
-        for (const auto& [path, role] : pair)
-            QFile::remove(path);
-        result.text = JournalUnwrittenText(folder);
-        return result;
+    if (shortOf.isEmpty())
+        return QString();
+    dropCopies(staged);
+    dropKept();
+    return QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος των αρχείων του αντιγράφου βρήκε διαφορά: %1. "
+                          "Τα αρχεία του γραφείου έμειναν όπως ήταν.")
+        .arg(shortOf);
+}
+
+QString RestoreRun::swapFolder(const OfficeCopy& copy, const OfficeCopy::Staged& staged)
+{
+    // Whatever cuts the restore short from here on, the next program of the office finishes it.
+    if (!writeJournal()) {
+        dropCopies(staged);
+        return JournalUnwrittenText(journalFolder_);
     }
     try {
-        if (const QString refused = copy->Replace(staged); !refused.isEmpty()) {
-            QFile::remove(RestoreJournalPath(folder));
-            result.text = refused;
-            return result;
+        if (const QString refused = copy.Replace(staged); !refused.isEmpty()) {
+            QFile::remove(RestoreJournalPath(journalFolder_));
+            return refused;
         }
     } catch (const DatabaseError& e) {
         // The marker and the journal stay when the marker was written: the next start finishes the
         // swap, and then the rest.
-        result.text = QStringLiteral("Η αντικατάσταση των αρχείων δεν ολοκληρώθηκε: %1").arg(e.message());
-        return result;
+        return QStringLiteral("Η αντικατάσταση των αρχείων δεν ολοκληρώθηκε: %1").arg(e.message());
     }
-    step(RestoreStep::Swapped);
-    const QString appointmentsText =
-        appointments ? PutBackAppointments(entry, sources, counts->appointments, step, &journal.appointmentsBefore) : QString();
-    journal.appointments.clear();
-    WriteRestoreJournal(folder, journal);
-    step(RestoreStep::AppointmentsRestored);
-    const PhotosBack photos = RestorePhotos(entry, journal.photos, sources.photosFolder, journal.identity, step);
-    step(RestoreStep::PhotosRestored);
-    // What is still owed keeps the journal, for the next program of the office to finish.
-    result.unfinished = photos.failed();
-    if (!result.unfinished)
-        QFile::remove(RestoreJournalPath(folder));
-    result.ok = true;
-    result.text = QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2): %3%4, %5.")
-                      .arg(BackupTimeText(entry.manifest.time), entry.manifest.station, CountedRecords(restored), appointmentsText,
-                           Counted(photos.restored, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
-    result.text += PhotosBackText(photos);
-    if (!beforePath.isEmpty())
-        result.text += QStringLiteral("\nΤα αρχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
-                           .arg(beforePath);
-    for (const CurrentFile& c : current)
+    return QString();
+}
+
+QString RestoreRun::folderKeptText() const
+{
+    QString text;
+    if (!beforePath_.isEmpty())
+        text += QStringLiteral("\nΤα αρχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
+                    .arg(beforePath_);
+    for (const CurrentFile& c : current_)
         if (c.missing)
-            result.text += QStringLiteral("\nΤο αρχείο \"%1\" έλειπε πριν από την επαναφορά.").arg(QDir::toNativeSeparators(c.path));
-    for (const QString& aside : std::as_const(kept))
-        result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
-    for (const QString& told : std::as_const(unshared))
-        result.text += u'\n' + told;
+            text += QStringLiteral("\nΤο αρχείο \"%1\" έλειπε πριν από την επαναφορά.").arg(QDir::toNativeSeparators(c.path));
+    for (const QString& aside : kept_)
+        text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(aside));
+    for (const QString& told : unshared_)
+        text += u'\n' + told;
+    return text;
+}
+
+RestoreResult RestoreBackup(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
+                            const QDateTime& now, const std::function<void(RestoreStep)>& onStep, const QStringList& othersAccepted)
+{
+    if (OfficePlace::Of(sources.databaseFolder)->CopiedAsRows())
+        return RestoreIntoServer(entry, sources, backupFolder, now, onStep, othersAccepted);
+    RestoreResult result;
+    RestoreRun run(entry, sources, RestoreJournalFolder(sources), RestoresAppointments(entry, sources), onStep);
+    const auto step = [&](RestoreStep s) { run.step(s); };
+    // Held until the restore returns: a program that starts meanwhile waits for it before it
+    // announces itself, so the check below sees every program that can still write.
+    std::vector<std::unique_ptr<RestoreLock>> locks;
+    std::optional<BackupCounts> counts;
+    result.text = LockAndCheckForRestore(entry, sources, locks, [&] { return ProgramsInTheWay(entry, sources); }, counts, step);
+    if (!result.text.isEmpty())
+        return result;
+    const BackupOffice officeBefore = CurrentOffice(sources);
+    result.text = run.keepFolderCurrent(backupFolder, now);
+    if (!result.text.isEmpty())
+        return result;
+    step(RestoreStep::CurrentKept);
+    run.beginJournal();
+    const auto copy = OfficeCopy::Of(sources.databaseFolder);
+    const OfficeCopy::Staged staged = copy->StagedFor(QString());
+    BackupCounts restored;
+    result.text = run.writeFolderCopies(staged, *counts, restored, officeBefore.identity);
+    if (!result.text.isEmpty())
+        return result;
+    step(RestoreStep::CopiesWritten);
+    result.text = run.swapFolder(*copy, staged);
+    if (!result.text.isEmpty())
+        return result;
+    step(RestoreStep::Swapped);
+    run.bringBack(result, counts->appointments, restored,
+                  QStringLiteral("Επαναφέρθηκαν τα αρχεία του αντιγράφου ασφαλείας της %1 (σταθμός %2)")
+                      .arg(BackupTimeText(entry.manifest.time), entry.manifest.station));
+    result.text += run.folderKeptText();
     return result;
+}
+
+// FinishCutRestore's wait for a server's restore gate, its journal read again under it: what to
+// return instead of finishing (empty: nothing to do), or nothing when it goes on.
+std::optional<QString> underServerGate(const BackupSources& sources, const QString& folder, std::optional<RestoreJournal>& journal,
+                                       std::unique_ptr<Database>& main, std::optional<ServerGate>& serverGate)
+{
+    bool foreign = false;
+    const auto thisOffices = [&] { return journal && journal->server == sources.databaseFolder; };
+    try {
+        main = Database::Open(sources.databaseFolder);
+        serverGate.emplace(*main, GateWork::Restore);
+        for (QDeadlineTimer wait(LockWaitMs); !serverGate->held() && !wait.hasExpired();) {
+            QThread::msleep(200);
+            serverGate.emplace(*main, GateWork::Restore);
+        }
+        if (!serverGate->held())
+            return QString();
+        journal = ReadRestoreJournal(folder, foreign);
+        // Written before the commit: the rows are the backup's only where it took place, which
+        // the server still knows under the gate (the cut restore's connection went with it).
+        if (thisOffices() && !journal->transaction.isEmpty()
+            && main->Scalar(QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {journal->transaction.toLongLong()}).toString()
+                   != QStringLiteral("committed")) {
+            QFile::remove(RestoreJournalPath(folder));
+            return QString();
+        }
+    } catch (const DatabaseError& e) {
+        return QStringLiteral("Μια επαναφορά στον διακομιστή \"%1\" διακόπηκε, και δεν ολοκληρώνεται τώρα: %2\nΘα "
+                              "ολοκληρωθεί μόλις ξεκινήσει ξανά το πρόγραμμα με τον διακομιστή διαθέσιμο.")
+            .arg(Database::DisplayAddress(sources.databaseFolder), e.message());
+    }
+    if (!thisOffices())
+        return QString();
+    journal->transaction.clear();
+    return std::nullopt;
+}
+
+// FinishCutRestore's wait for a folder's restore gate, its journal read again under it and the
+// swap it began finished: what to return instead of finishing, or nothing when it goes on.
+std::optional<QString> underFolderGate(const QString& folder, std::optional<RestoreJournal>& journal,
+                                       std::optional<RestoreGate>& folderGate)
+{
+    bool foreign = false;
+    folderGate.emplace(folder, LockWaitMs);
+    if (!folderGate->held())
+        return QString();
+    journal = ReadRestoreJournal(folder, foreign);
+    if (!journal || !journal->server.isEmpty())
+        return QString();
+    // A swap begun and not finished is finished first, as a start does before it opens a file;
+    // a restore cut short before its swap began changed nothing of the office's files.
+    if (QFileInfo::exists(inFolder(folder, OwnFileName(OwnName::SwapMark)))) {
+        try {
+            if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty())
+                return refused;
+        } catch (const DatabaseError& e) {
+            return QStringLiteral("Μια επαναφορά διακόπηκε την ώρα που αντικαθιστούσε τα αρχεία του γραφείου, και η "
+                                  "αντικατάσταση δεν ολοκληρώνεται: %1")
+                .arg(e.message());
+        }
+    } else if (QFileInfo::exists(inFolder(folder, journal->stagedMain))) {
+        QFile::remove(RestoreJournalPath(folder));
+        return QString();
+    }
+    return std::nullopt;
 }
 
 QString FinishCutRestore(const BackupSources& sources, bool* failed)
@@ -410,56 +469,9 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
     std::optional<RestoreGate> folderGate;
     std::unique_ptr<Database> main;
     std::optional<ServerGate> serverGate;
-    if (server) {
-        try {
-            main = Database::Open(sources.databaseFolder);
-            serverGate.emplace(*main, GateWork::Restore);
-            for (QDeadlineTimer wait(LockWaitMs); !serverGate->held() && !wait.hasExpired();) {
-                QThread::msleep(200);
-                serverGate.emplace(*main, GateWork::Restore);
-            }
-            if (!serverGate->held())
-                return QString();
-            journal = ReadRestoreJournal(folder, foreign);
-            // Written before the commit: the rows are the backup's only where it took place, which
-            // the server still knows under the gate (the cut restore's connection went with it).
-            if (thisOffices() && !journal->transaction.isEmpty()
-                && main->Scalar(QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {journal->transaction.toLongLong()}).toString()
-                       != QStringLiteral("committed")) {
-                QFile::remove(RestoreJournalPath(folder));
-                return QString();
-            }
-        } catch (const DatabaseError& e) {
-            return QStringLiteral("Μια επαναφορά στον διακομιστή \"%1\" διακόπηκε, και δεν ολοκληρώνεται τώρα: %2\nΘα "
-                                  "ολοκληρωθεί μόλις ξεκινήσει ξανά το πρόγραμμα με τον διακομιστή διαθέσιμο.")
-                .arg(Database::DisplayAddress(sources.databaseFolder), e.message());
-        }
-        if (!thisOffices())
-            return QString();
-        journal->transaction.clear();
-    } else {
-        folderGate.emplace(folder, LockWaitMs);
-        if (!folderGate->held())
-            return QString();
-        journal = ReadRestoreJournal(folder, foreign);
-        if (!thisOffices())
-            return QString();
-        // A swap begun and not finished is finished first, as a start does before it opens a file;
-        // a restore cut short before its swap began changed nothing of the office's files.
-        if (QFileInfo::exists(inFolder(folder, OwnFileName(OwnName::SwapMark)))) {
-            try {
-                if (const QString refused = FinishDatabaseSwap(folder); !refused.isEmpty())
-                    return refused;
-            } catch (const DatabaseError& e) {
-                return QStringLiteral("Μια επαναφορά διακόπηκε την ώρα που αντικαθιστούσε τα αρχεία του γραφείου, και η "
-                                      "αντικατάσταση δεν ολοκληρώνεται: %1")
-                    .arg(e.message());
-            }
-        } else if (QFileInfo::exists(inFolder(folder, journal->stagedMain))) {
-            QFile::remove(RestoreJournalPath(folder));
-            return QString();
-        }
-    }
+    if (const std::optional<QString> stop = server ? underServerGate(sources, folder, journal, main, serverGate)
+                                                   : underFolderGate(folder, journal, folderGate))
+        return *stop;
     // Acted on only in the office it names: the identity the restore left, which the office's files
     // hold now (the swap finished).
     QString name;
@@ -504,46 +516,14 @@ QString FinishCutRestore(const BackupSources& sources, bool* failed)
                                                  : QStringLiteral("οι φωτογραφίες και τα ραντεβού"),
                  replaced));
     }
-    bool unfinished = false;
+    RestoreRun run(entry, sources, folder, false);
+    run.resume(*journal);
     QString appointmentsText, appointmentsTold;
-    if (!journal->appointments.isEmpty() && ours) {
-        // Never under a program that has the file open: it would go on with the file replaced.
-        QStringList open;
-        for (const RunningProgram& p : RunningPrograms(QFileInfo(sources.appointments).absolutePath(),
-                                                       {QStringLiteral("Orvalis"), QStringLiteral("Brinomel")}))
-            open << p.describe();
-        if (!open.isEmpty()) {
-            unfinished = true;
-            appointmentsTold = QStringLiteral("\nΤα ραντεβού του αντιγράφου δεν επαναφέρθηκαν ακόμη, γιατί το αρχείο \"%1\" είναι "
-                                              "ανοιχτό: %2. Κλείστε τα· θα επαναφερθούν με την επόμενη εκκίνηση του "
-                                              "προγράμματος ή εντολή «Orvalis --restore».")
-                                   .arg(QDir::toNativeSeparators(sources.appointments), open.join(QStringLiteral(", ")));
-        } else {
-            QString aside;
-            appointmentsText = PutBackAppointments(entry, sources, entry.manifest.appointments, {}, &journal->appointmentsBefore, &aside);
-            if (!aside.isEmpty())
-                appointmentsTold = QStringLiteral("\nΤο αρχείο των ραντεβού \"%1\" άλλαξε μετά τη διακοπή της επαναφοράς και κρατήθηκε "
-                                                  "όπως είναι· τα ραντεβού του αντιγράφου φυλάχτηκαν δίπλα του ως \"%2\".")
-                                       .arg(QDir::toNativeSeparators(sources.appointments), QDir::toNativeSeparators(aside));
-            else if (appointmentsText.isEmpty())
-                appointmentsTold = QStringLiteral("\nΤα ραντεβού του αντιγράφου δεν μπόρεσαν να γραφτούν δίπλα στο αρχείο \"%1\", "
-                                                  "που έμεινε όπως ήταν.")
-                                       .arg(QDir::toNativeSeparators(sources.appointments));
-            unfinished = appointmentsText.isEmpty() && aside.isEmpty();
-            journal->appointments.clear();
-        }
-    }
     PhotosBack photos;
-    if (!journal->photosDone) {
-        // Into this program's own photos folder of the office, never a path another station wrote.
-        photos = RestorePhotos(entry, journal->photos, sources.photosFolder, journal->identity);
-        journal->photosDone = !photos.failed();
-        unfinished = unfinished || photos.failed();
-    }
-    if (journal->appointments.isEmpty() && journal->photosDone)
-        QFile::remove(RestoreJournalPath(folder));
-    else if (!WriteRestoreJournal(folder, *journal))
+    bool unfinished = run.finishBringBack(ours, appointmentsText, appointmentsTold, photos);
+    if (!run.settleJournal())
         unfinished = true;
+    journal = run.journal();
     if (failed)
         *failed = unfinished;
     QString text = QStringLiteral("Μια επαναφορά του αντιγράφου ασφαλείας της %1 είχε διακοπεί αφού %4, και "

@@ -1,6 +1,7 @@
 #include "backup/BackupServer.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupStore.h"
+#include "backup/RestoreRun.h"
 #include "core/DatabaseCheck.h"
 #include "core/OfficeCopy.h"
 #include "core/OfficeIdentity.h"
@@ -151,16 +152,135 @@ QStringList ServerProgramsInTheWay(const QString& address)
     return named;
 }
 
+namespace {
+
+// What of others stands where a table of the program goes, or what the restore would take from
+// others unasked (read again under the gate): why the restore stops before anything is written, in
+// Greek, with what to ask in `result`; else empty, `losses` what was agreed to.
+QString othersRefusal(ServerPair& server, Database& fromMain, Database& fromUser, const QString& address,
+                      const QStringList& othersAccepted, std::vector<OthersLoss>& losses, RestoreResult& result)
+{
+    // What of others stands where a table of the program goes is his: named before anything is
+    // kept or asked, never filled with the program's columns.
+    for (Database* db : {server.main.get(), server.user.get()})
+        if (const QString others = db ? OthersInProgramPlaces(*db, db == server.main.get() ? DbFile::Main : DbFile::User) : QString();
+            !others.isEmpty())
+            return QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε, γιατί %2. Τα στοιχεία του διακομιστή "
+                                  "έμειναν όπως ήταν.")
+                .arg(Database::DisplayAddress(address), others);
+    // Read again under the gate: what others made since the question, what nobody was asked
+    // about, or more rows than the question counted, stops the restore before anything is written.
+    losses = lossesOf(fromMain, fromUser, server);
+    if (const QString stop = OthersStopText(losses, address); !stop.isEmpty())
+        return stop;
+    std::vector<OthersLoss> unasked;
+    for (const OthersLoss& l : losses)
+        if (!LossAgreed(l, othersAccepted))
+            unasked.push_back(l);
+    if (unasked.empty())
+        return QString();
+    result.othersToAsk = losses;
+    return QStringLiteral("Η επαναφορά δεν έγινε, γιατί θα πείραζε στον διακομιστή \"%1\" όσα έφτιαξαν άλλοι, "
+                          "χωρίς να το έχει εγκρίνει ο διαχειριστής:%2\n\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
+        .arg(Database::DisplayAddress(address), listed(unasked, &OthersLoss::ask));
+}
+
+// What the server holds now becomes one more backup, with this station's appointments when the
+// restore replaces them; damaged ones are kept aside instead (named in `aside`). Empty when the
+// restore may go on, else why not, in Greek.
+QString keepServerCurrent(const BackupEntry& entry, const BackupSources& sources, bool appointments, const QString& backupFolder,
+                          const QDateTime& now, BackupResult& taken, QString& aside)
+{
+    BackupSources before = sources;
+    bool appointmentsSound = false;
+    if (appointments && !KeepAppointmentsBefore(entry, sources, appointmentsSound, aside))
+        return QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να φυλαχτεί πριν από την επαναφορά, και η επαναφορά δεν έγινε.")
+            .arg(QDir::toNativeSeparators(sources.appointments));
+    if (!appointmentsSound)
+        before.appointments.clear();
+    BackupOptions options;
+    options.now = now;
+    options.kind = QStringLiteral("before-restore");
+    options.asItIs = true;
+    taken = TakeBackup(before, backupFolder, options, true);
+    if (!taken.ok)
+        return QStringLiteral("Τα τρέχοντα στοιχεία δεν μπόρεσαν να φυλαχτούν πριν από την επαναφορά, "
+                              "και η επαναφορά δεν έγινε.\n")
+               + taken.error;
+    return QString();
+}
+
+// The backup's rows written over the server's and committed, the journal written before the
+// commit. Empty when committed (`committed`), else why the server stayed as it was, in Greek.
+QString writeRows(RestoreRun& run, ServerPair& server, const OfficeCopy& copy, const OfficeCopy::Staged& staged,
+                  const BackupCounts& counts, BackupCounts& restored, QStringList& leftOut, bool& committed)
+{
+    const QString address = run.sources().databaseFolder;
+    QString fault;
+    // What is said restored is read back from the office before the commit: a table short of the
+    // backup's rows leaves the server as it was. The rows go in one transaction for as long as the
+    // office is large, and a paused process (a laptop's lid) is no stalled station: the gate keeps
+    // the others out, not the server's silence bound, as for the backup's snapshot. What of the
+    // program the office lost (a schema, a table, a column) is made in the same transaction (the
+    // copy makes its target whole), so a restore that stops before its commit leaves the server's
+    // catalogue as it was too.
+    Transaction tr(*server.main);
+    server.main->QuietForLong();
+    if (!server.user) {
+        server.main->Execute(QStringLiteral("CREATE SCHEMA \"user\""));
+        server.user = server.main->Attach(address, QStringLiteral("user"));
+    }
+    fault = copy.Replace(staged, server.main.get(), server.user.get(), &leftOut);
+    if (fault.isEmpty())
+        fault = RestoredShort(*server.main, counts, restored);
+    if (!fault.isEmpty())
+        return QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος μετά την αντιγραφή βρήκε διαφορά: %1. "
+                              "Τα στοιχεία του διακομιστή έμειναν όπως ήταν.")
+            .arg(fault);
+    // Whatever cuts the restore short from here on, the next program of this station finishes it,
+    // once the server tells that this transaction committed.
+    RestoreJournal& journal = run.journal();
+    journal.transaction = server.main->Scalar(QStringLiteral("SELECT txid_current()")).toString();
+    run.keepRestoredState(*server.main);
+    if (!run.writeJournal())
+        return JournalUnwrittenText(run.journalFolder());
+    run.step(RestoreStep::CopiesWritten);
+    tr.Commit();
+    committed = true;
+    journal.transaction.clear();
+    run.writeJournal();
+    return QString();
+}
+
+// The restore's words on what it kept before and what it left of others, after its result.
+QString serverKeptText(const BackupResult& taken, const QString& appointmentsAside, const QStringList& leftOut,
+                       const std::vector<OthersLoss>& losses)
+{
+    QString text = QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
+                       .arg(taken.path);
+    if (!appointmentsAside.isEmpty())
+        text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(appointmentsAside));
+    if (!taken.leftOut.isEmpty())
+        text += QLatin1Char('\n') + taken.leftOut;
+    if (!leftOut.isEmpty())
+        text += QStringLiteral("\nΔεν επαναφέρθηκαν, γιατί δεν τα έφτιαξε το πρόγραμμα: %1.").arg(leftOut.join(QStringLiteral(", ")));
+    // Last, as a list of its own.
+    if (!losses.empty())
+        text += QStringLiteral("\nΌπως εγκρίθηκε πριν από την επαναφορά, στον διακομιστή:") + listed(losses, &OthersLoss::done);
+    return text;
+}
+
+} // namespace
+
 RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& sources, const QString& backupFolder,
                                 const QDateTime& now, const std::function<void(RestoreStep)>& onStep,
                                 const QStringList& othersAccepted)
 {
     RestoreResult result;
-    const auto step = [&](RestoreStep s) {
-        if (onStep)
-            onStep(s);
-    };
     const QString address = sources.databaseFolder;
+    const bool appointments = RestoresAppointments(entry, sources);
+    RestoreRun run(entry, sources, RestoreJournalFolder(sources), appointments, onStep);
+    const auto step = [&](RestoreStep s) { run.step(s); };
     // Once the rows committed, a failure after them leaves the office restored, its photos or
     // appointments to be finished: never told as an office left as it was.
     bool committed = false;
@@ -196,145 +316,30 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         auto fromUser = Database::OpenReadOnly(staged.user);
         RequireProgramDatabase(*fromMain, DbFile::Main);
         RequireProgramDatabase(*fromUser, DbFile::User);
-        // What of others stands where a table of the program goes is his: named before anything is
-        // kept or asked, never filled with the program's columns.
-        for (Database* db : {server.main.get(), server.user.get()})
-            if (const QString others = db ? OthersInProgramPlaces(*db, db == server.main.get() ? DbFile::Main : DbFile::User) : QString();
-                !others.isEmpty()) {
-                result.text = QStringLiteral("Η επαναφορά στον διακομιστή \"%1\" δεν έγινε, γιατί %2. Τα στοιχεία του διακομιστή "
-                                             "έμειναν όπως ήταν.")
-                                  .arg(Database::DisplayAddress(address), others);
-                return result;
-            }
-        // Read again under the gate: what others made since the question, what nobody was asked
-        // about, or more rows than the question counted, stops the restore before anything is written.
-        const std::vector<OthersLoss> losses = lossesOf(*fromMain, *fromUser, server);
-        if (const QString stop = OthersStopText(losses, address); !stop.isEmpty()) {
-            result.text = stop;
+        std::vector<OthersLoss> losses;
+        result.text = othersRefusal(server, *fromMain, *fromUser, address, othersAccepted, losses, result);
+        if (!result.text.isEmpty())
             return result;
-        }
-        std::vector<OthersLoss> unasked;
-        for (const OthersLoss& l : losses)
-            if (!LossAgreed(l, othersAccepted))
-                unasked.push_back(l);
-        if (!unasked.empty()) {
-            result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί θα πείραζε στον διακομιστή \"%1\" όσα έφτιαξαν άλλοι, "
-                                         "χωρίς να το έχει εγκρίνει ο διαχειριστής:%2\n\nΤα στοιχεία του διακομιστή έμειναν όπως ήταν.")
-                              .arg(Database::DisplayAddress(address), listed(unasked, &OthersLoss::ask));
-            result.othersToAsk = losses;
-            return result;
-        }
-        // What the server holds now becomes one more backup, with this station's appointments when
-        // the restore replaces them; damaged ones are kept aside instead.
-        const bool appointments = RestoresAppointments(entry, sources);
-        BackupSources before = sources;
-        bool appointmentsSound = false;
+        BackupResult taken;
         QString appointmentsAside;
-        if (appointments && !KeepAppointmentsBefore(entry, sources, appointmentsSound, appointmentsAside)) {
-            result.text = QStringLiteral("Το αρχείο \"%1\" δεν μπόρεσε να φυλαχτεί πριν από την επαναφορά, και η επαναφορά δεν έγινε.")
-                              .arg(QDir::toNativeSeparators(sources.appointments));
+        result.text = keepServerCurrent(entry, sources, appointments, backupFolder, now, taken, appointmentsAside);
+        if (!result.text.isEmpty())
             return result;
-        }
-        if (!appointmentsSound)
-            before.appointments.clear();
-        BackupOptions options;
-        options.now = now;
-        options.kind = QStringLiteral("before-restore");
-        options.asItIs = true;
-        const BackupResult taken = TakeBackup(before, backupFolder, options, true);
-        if (!taken.ok) {
-            result.text = QStringLiteral("Τα τρέχοντα στοιχεία δεν μπόρεσαν να φυλαχτούν πριν από την επαναφορά, "
-                                         "και η επαναφορά δεν έγινε.\n")
-                          + taken.error;
-            return result;
-        }
         step(RestoreStep::CurrentKept);
-        const QString journalFolder = RestoreJournalFolder(sources);
-        RestoreJournal journal;
-        journal.backup = entry.path;
-        journal.time = entry.manifest.time;
-        journal.server = address;
-        journal.stationCode = sources.stationCode;
-        if (appointments) {
-            journal.appointments = sources.appointments;
-            journal.appointmentsBefore = FileBeforeAt(sources.appointments);
-        }
+        run.beginJournal();
+        run.journal().server = address;
         QStringList leftOut;
-        QString fault;
         BackupCounts restored = *counts;
-        {
-            // What is said restored is read back from the office before the commit: a table short
-            // of the backup's rows leaves the server as it was. The rows go in one transaction for as
-            // long as the office is large, and a paused process (a laptop's lid) is no stalled
-            // station: the gate keeps the others out, not the server's silence bound, as for the
-            // backup's snapshot. What of the program the office lost (a schema, a table, a column)
-            // is made in the same transaction (the copy makes its target whole), so a restore that
-            // stops before its commit leaves the server's catalogue as it was too.
-            Transaction tr(*server.main);
-            server.main->QuietForLong();
-            if (!server.user) {
-                server.main->Execute(QStringLiteral("CREATE SCHEMA \"user\""));
-                server.user = server.main->Attach(address, QStringLiteral("user"));
-            }
-            fault = copy->Replace(staged, server.main.get(), server.user.get(), &leftOut);
-            if (fault.isEmpty())
-                fault = RestoredShort(*server.main, *counts, restored);
-            if (fault.isEmpty()) {
-                // Whatever cuts the restore short from here on, the next program of this station
-                // finishes it, once the server tells that this transaction committed.
-                journal.transaction = server.main->Scalar(QStringLiteral("SELECT txid_current()")).toString();
-                journal.identity = OfficeIdentity(*server.main);
-                journal.office = server.main->Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
-                journal.photos = PhotosBefore(*server.main, sources.photosFolder);
-                if (!WriteRestoreJournal(journalFolder, journal)) {
-                    result.text = JournalUnwrittenText(journalFolder);
-                    return result;
-                }
-                step(RestoreStep::CopiesWritten);
-                tr.Commit();
-                committed = true;
-                journal.transaction.clear();
-                WriteRestoreJournal(journalFolder, journal);
-            }
-        }
+        result.text = writeRows(run, server, *copy, staged, *counts, restored, leftOut, committed);
         fromUser.reset();
         fromMain.reset();
-        if (!fault.isEmpty()) {
-            result.text = QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος μετά την αντιγραφή βρήκε διαφορά: %1. "
-                                         "Τα στοιχεία του διακομιστή έμειναν όπως ήταν.")
-                              .arg(fault);
+        if (!result.text.isEmpty())
             return result;
-        }
         step(RestoreStep::Swapped);
-        const QString appointmentsText =
-            appointments ? PutBackAppointments(entry, sources, counts->appointments, step, &journal.appointmentsBefore) : QString();
-        journal.appointments.clear();
-        WriteRestoreJournal(journalFolder, journal);
-        step(RestoreStep::AppointmentsRestored);
-        const PhotosBack photos = RestorePhotos(entry, journal.photos, sources.photosFolder, journal.identity, step);
-        step(RestoreStep::PhotosRestored);
-        // What is still owed keeps the journal, for this station's next program to finish.
-        result.unfinished = photos.failed();
-        if (!result.unfinished)
-            QFile::remove(RestoreJournalPath(journalFolder));
-        result.ok = true;
-        result.text = QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3): "
-                                     "%4%5, %6.")
-                          .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station,
-                               CountedRecords(restored), appointmentsText,
-                               Counted(photos.restored, QStringLiteral("φωτογραφία"), QStringLiteral("φωτογραφίες")));
-        result.text += PhotosBackText(photos);
-        result.text += QStringLiteral("\nΤα στοιχεία που υπήρχαν πριν από την επαναφορά φυλάχτηκαν ως αντίγραφο ασφαλείας στον κατάλογο \"%1\".")
-                           .arg(taken.path);
-        if (!appointmentsAside.isEmpty())
-            result.text += QStringLiteral("\nΤο προηγούμενο αρχείο φυλάχτηκε ανέγγιχτο ως \"%1\".").arg(QDir::toNativeSeparators(appointmentsAside));
-        if (!taken.leftOut.isEmpty())
-            result.text += QLatin1Char('\n') + taken.leftOut;
-        if (!leftOut.isEmpty())
-            result.text += QStringLiteral("\nΔεν επαναφέρθηκαν, γιατί δεν τα έφτιαξε το πρόγραμμα: %1.").arg(leftOut.join(QStringLiteral(", ")));
-        // Last, as a list of its own.
-        if (!losses.empty())
-            result.text += QStringLiteral("\nΌπως εγκρίθηκε πριν από την επαναφορά, στον διακομιστή:") + listed(losses, &OthersLoss::done);
+        run.bringBack(result, counts->appointments, restored,
+                      QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3)")
+                          .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station));
+        result.text += serverKeptText(taken, appointmentsAside, leftOut, losses);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "restore into the server failed: %s\n", qPrintable(e.message()));
         result.ok = false;

@@ -132,12 +132,12 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     return RunRestoreCommand(arguments, out, err, TerminalInput());
 }
 
-int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, RestoreInput& input)
+namespace {
+
+// What stops the command before the office is read: the exit code, told on `err`; nothing when it
+// goes on. `word`: the backup named, empty for the list.
+std::optional<int> refusedBefore(const QString& word, QTextStream& err)
 {
-    const qsizetype at = arguments.indexOf(QStringLiteral("--restore"));
-    const QString word = at >= 0 && at + 1 < arguments.size() && !arguments[at + 1].startsWith(QStringLiteral("--"))
-                             ? arguments[at + 1]
-                             : QString();
     // Where the program never ran (the server's own user for its scheduler), as "--backup" runs there.
     if (!ReadSettingsForCommand()) {
         err << QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" δεν βρέθηκε, ή η μορφή του δεν είναι έγκυρη: "
@@ -164,52 +164,46 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
         err << newer << QStringLiteral("\nΔεν έγινε επαναφορά.") << Qt::endl;
         return 1;
     }
-    const QString folder = CurrentBackupFolder();
-    const BackupSources sources = CurrentBackupSources();
-    // Beside a running station nothing is weighed: the backups are unpacked and counted only for a
-    // restore that can take place. The chosen backup's own folders are looked at again below.
-    if (!word.isEmpty()) {
-        if (const QStringList others = ProgramsInTheWay(BackupEntry{}, sources); !others.isEmpty()) {
-            err << InTheWayText(others) << Qt::endl;
-            return 1;
+    return std::nullopt;
+}
+
+// The backups listed, this office's first; the exit code.
+int listBackups(const std::vector<BackupEntry>& entries, const QDateTime& now, const BackupOffice& office, const QString& folder,
+                bool unfinished, QTextStream& out, QTextStream& err)
+{
+    // This office's first, then each other office's under a line that names it; a backup that
+    // can not be restored is listed too, with why.
+    int listed = 0;
+    QString shownOffice;
+    for (const BackupEntry& e : InListOrder(entries, now, office)) {
+        const bool own = OfOffice(e, entries, office);
+        if (!own && shownOffice != OfficeKey(e.manifest)) {
+            shownOffice = OfficeKey(e.manifest);
+            out << QStringLiteral("Αντίγραφα ασφαλείας άλλου γραφείου (%1):").arg(OfficeOf(e.manifest)) << Qt::endl;
         }
+        QString fault = QuickBackupFault(e);
+        const std::optional<BackupCounts> counts = fault.isEmpty() ? CountBackup(e) : std::nullopt;
+        if (fault.isEmpty() && !counts)
+            fault = QStringLiteral("τα αρχεία του δεν διαβάζονται");
+        out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << TakenByAndKind(e.manifest)
+            << QLatin1Char('\t')
+            << (counts ? CountedRecords(*counts) + QStringLiteral(", %1 ραντεβού").arg(counts->appointments) : QString())
+            << QLatin1Char('\t') << CheckedText(e, fault)
+            << (e.manifest.time > now ? QLatin1Char('\t') + FutureBackupText() : QString()) << Qt::endl;
+        listed += fault.isEmpty();
     }
-    // A restore cut short is finished, or told, before anything of the office is weighed.
-    // What it could not put in place fails the command, whatever else the command then does.
-    bool unfinished = false;
-    if (const QString finished = FinishCutRestore(sources, &unfinished); !finished.isEmpty())
-        err << finished << Qt::endl;
-    const std::vector<BackupEntry> entries = ListBackups(folder);
-    const QDateTime now = Now();
-    const BackupOffice office = CurrentOffice(sources, entries);
-    if (word.isEmpty()) {
-        // This office's first, then each other office's under a line that names it; a backup that
-        // can not be restored is listed too, with why.
-        int listed = 0;
-        QString shownOffice;
-        for (const BackupEntry& e : InListOrder(entries, now, office)) {
-            const bool own = OfOffice(e, entries, office);
-            if (!own && shownOffice != OfficeKey(e.manifest)) {
-                shownOffice = OfficeKey(e.manifest);
-                out << QStringLiteral("Αντίγραφα ασφαλείας άλλου γραφείου (%1):").arg(OfficeOf(e.manifest)) << Qt::endl;
-            }
-            QString fault = QuickBackupFault(e);
-            const std::optional<BackupCounts> counts = fault.isEmpty() ? CountBackup(e) : std::nullopt;
-            if (fault.isEmpty() && !counts)
-                fault = QStringLiteral("τα αρχεία του δεν διαβάζονται");
-            out << e.name << QLatin1Char('\t') << BackupTimeText(e.manifest.time) << QLatin1Char('\t') << TakenByAndKind(e.manifest)
-                << QLatin1Char('\t')
-                << (counts ? CountedRecords(*counts) + QStringLiteral(", %1 ραντεβού").arg(counts->appointments) : QString())
-                << QLatin1Char('\t') << CheckedText(e, fault)
-                << (e.manifest.time > now ? QLatin1Char('\t') + FutureBackupText() : QString()) << Qt::endl;
-            listed += fault.isEmpty();
-        }
-        if (listed == 0) {
-            err << QStringLiteral("Ο κατάλογος \"%1\" δεν έχει αντίγραφα ασφαλείας που να περνούν τον έλεγχο.").arg(folder) << Qt::endl;
-            return 1;
-        }
-        return unfinished ? 1 : 0;
+    if (listed == 0) {
+        err << QStringLiteral("Ο κατάλογος \"%1\" δεν έχει αντίγραφα ασφαλείας που να περνούν τον έλεγχο.").arg(folder) << Qt::endl;
+        return 1;
     }
+    return unfinished ? 1 : 0;
+}
+
+// The backup `word` names, into `entry`: the exit code, told on `err`, when there is none to restore.
+std::optional<int> findBackup(const QString& word, const std::vector<BackupEntry>& entries, const QDateTime& now,
+                              const BackupOffice& office, const BackupSources& sources, const QString& folder,
+                              std::optional<BackupEntry>& entry, QTextStream& err)
+{
     // An office whose identity is in doubt is restored only from a backup named by hand.
     if (word == QStringLiteral("latest")) {
         if (const QString doubt = IdentityDoubtText(entries, now, office, sources.databaseFolder); !doubt.isEmpty()) {
@@ -217,7 +211,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             return 1;
         }
     }
-    const std::optional<BackupEntry> entry = chosen(word, entries, now, office);
+    entry = chosen(word, entries, now, office);
     if (!entry) {
         err << QStringLiteral("Το αντίγραφο ασφαλείας \"%1\" δεν βρέθηκε στον κατάλογο \"%2\", ή δεν είναι αντίγραφο "
                               "ασφαλείας του προγράμματος. Το \"Orvalis --restore\" δείχνει τα αντίγραφα που μπορούν να "
@@ -226,23 +220,24 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 2;
     }
-    const std::optional<BackupCounts> counts = CountBackup(*entry);
-    if (!counts) {
-        err << QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται: δεν έγινε επαναφορά.")
-                   .arg(BackupTimeText(entry->manifest.time))
-            << Qt::endl;
-        return 1;
-    }
+    return std::nullopt;
+}
+
+// The administrator and the questions asked: the exit code, told on `err`, when the restore is not
+// to be; nothing when it goes on.
+std::optional<int> askFor(const BackupEntry& entry, const BackupCounts& counts, const BackupOffice& office,
+                          const BackupSources& sources, RestoreInput& input, QTextStream& out, QTextStream& err)
+{
     // Asked before the password: a refusal costs nobody a typed secret.
-    if (const QStringList others = ProgramsInTheWay(*entry, sources); !others.isEmpty()) {
+    if (const QStringList others = ProgramsInTheWay(entry, sources); !others.isEmpty()) {
         err << InTheWayText(others) << Qt::endl;
         return 1;
     }
-    out << QStringLiteral("Επαναφορά του αντιγράφου ασφαλείας της %1.").arg(DescribeBackup(*entry, *counts)) << Qt::endl;
+    out << QStringLiteral("Επαναφορά του αντιγράφου ασφαλείας της %1.").arg(DescribeBackup(entry, counts)) << Qt::endl;
     const std::optional<QString> name = input.line(QStringLiteral("Όνομα διαχειριστή: "), false);
     const std::optional<QString> password = name ? input.line(QStringLiteral("Κωδικός: "), true) : std::nullopt;
-    if (!password || !IsBackupAdministrator(*entry, *name, *password)) {
-        if (const QString gone = BackupGoneText(*entry); !gone.isEmpty()) {
+    if (!password || !IsBackupAdministrator(entry, *name, *password)) {
+        if (const QString gone = BackupGoneText(entry); !gone.isEmpty()) {
             err << gone << QStringLiteral(" Το \"Orvalis --restore\" δείχνει τα αντίγραφα που μπορούν να επαναφερθούν.")
                 << Qt::endl;
             return 2;
@@ -251,8 +246,8 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             << Qt::endl;
         return 3;
     }
-    for (const QString& question : {OtherOfficeQuestion(*entry, *counts, office), LackingBackupQuestion(*entry),
-                                    EmptyBackupQuestion(*entry, *counts, office), OlderSchemaQuestion(*entry, *counts, office)}) {
+    for (const QString& question : {OtherOfficeQuestion(entry, counts, office), LackingBackupQuestion(entry),
+                                    EmptyBackupQuestion(entry, counts, office), OlderSchemaQuestion(entry, counts, office)}) {
         if (!question.isEmpty() && !saysYes(input.line(question + QStringLiteral(" (ναι/όχι) "), false))) {
             err << question.section(QLatin1Char('\n'), 0, 0) << QStringLiteral(" Δεν έγινε επαναφορά.") << Qt::endl;
             // A scheduler or a script has nobody to type at the question: it is answered on the input.
@@ -270,9 +265,16 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
             return 1;
         }
     }
+    return std::nullopt;
+}
+
+// The restore run, asked again for what others made on the server as it finds more, and told; the exit code.
+int runAndTell(const QString& word, const BackupEntry& entry, const BackupSources& sources, const QString& folder,
+               const QDateTime& now, RestoreInput& input, QTextStream& out, QTextStream& err)
+{
     // What others made on the server's tables is taken only on a «ναι» typed at a terminal, and
     // only as much of it as the question said: the restore, finding more, has it asked again.
-    std::vector<OthersLoss> losses = backup::ServerRestoreLosses(*entry, sources);
+    std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources);
     RestoreResult result;
     for (;;) {
         if (const QString stop = backup::OthersStopText(losses, sources.databaseFolder); !stop.isEmpty()) {
@@ -292,7 +294,7 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
                 return 1;
             }
         }
-        result = RestoreBackup(*entry, sources, folder, now, {}, backup::LossKeys(losses));
+        result = RestoreBackup(entry, sources, folder, now, {}, backup::LossKeys(losses));
         if (result.ok || result.othersToAsk.empty())
             break;
         err << result.text << Qt::endl;
@@ -307,4 +309,49 @@ int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     NoteRestore(result.text);
     out << result.text << Qt::endl;
     return result.unfinished ? 1 : 0;
+}
+
+} // namespace
+
+int RunRestoreCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, RestoreInput& input)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--restore"));
+    const QString word = at >= 0 && at + 1 < arguments.size() && !arguments[at + 1].startsWith(QStringLiteral("--"))
+                             ? arguments[at + 1]
+                             : QString();
+    if (const std::optional<int> refused = refusedBefore(word, err))
+        return *refused;
+    const QString folder = CurrentBackupFolder();
+    const BackupSources sources = CurrentBackupSources();
+    // Beside a running station nothing is weighed: the backups are unpacked and counted only for a
+    // restore that can take place. The chosen backup's own folders are looked at again below.
+    if (!word.isEmpty()) {
+        if (const QStringList others = ProgramsInTheWay(BackupEntry{}, sources); !others.isEmpty()) {
+            err << InTheWayText(others) << Qt::endl;
+            return 1;
+        }
+    }
+    // A restore cut short is finished, or told, before anything of the office is weighed.
+    // What it could not put in place fails the command, whatever else the command then does.
+    bool unfinished = false;
+    if (const QString finished = FinishCutRestore(sources, &unfinished); !finished.isEmpty())
+        err << finished << Qt::endl;
+    const std::vector<BackupEntry> entries = ListBackups(folder);
+    const QDateTime now = Now();
+    const BackupOffice office = CurrentOffice(sources, entries);
+    if (word.isEmpty())
+        return listBackups(entries, now, office, folder, unfinished, out, err);
+    std::optional<BackupEntry> entry;
+    if (const std::optional<int> missing = findBackup(word, entries, now, office, sources, folder, entry, err))
+        return *missing;
+    const std::optional<BackupCounts> counts = CountBackup(*entry);
+    if (!counts) {
+        err << QStringLiteral("Τα αρχεία του αντιγράφου ασφαλείας της %1 δεν διαβάζονται: δεν έγινε επαναφορά.")
+                   .arg(BackupTimeText(entry->manifest.time))
+            << Qt::endl;
+        return 1;
+    }
+    if (const std::optional<int> refused = askFor(*entry, *counts, office, sources, input, out, err))
+        return *refused;
+    return runAndTell(word, *entry, sources, folder, now, input, out, err);
 }
