@@ -305,7 +305,7 @@ int runAndTell(const QString& word, const BackupEntry& entry, const BackupSource
         return 1;
     }
     // The office named by hand is the one the place holds from now on: the question is settled.
-    RememberIdentity(sources.databaseFolder, entry->manifest.identity);
+    RememberIdentity(sources.databaseFolder, entry.manifest.identity);
     NoteRestore(result.text);
     out << result.text << Qt::endl;
     return result.unfinished ? 1 : 0;
