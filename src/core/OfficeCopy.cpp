@@ -6,6 +6,8 @@
 #include "platform/engines/SchemaDialect.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <cmath>
 
@@ -354,6 +356,31 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
     return QString();
 }
 
+namespace {
+
+// The rows that point at values (`pointedAt`, a JSON array each, with its rows) `table` of `from`
+// does not hold in `columns`: all of them where it has no such table.
+qint64 missingFrom(Database& from, const QString& table, const QStringList& columns,
+                   const std::vector<std::pair<QString, qint64>>& pointedAt)
+{
+    qint64 missing = 0;
+    QStringList same;
+    for (const QString& c : columns)
+        same << QStringLiteral("\"%1\" = ?").arg(QString(c).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+    for (const auto& [values, rows] : pointedAt) {
+        QVariantList bound;
+        for (const QJsonValue& v : QJsonDocument::fromJson(values.toUtf8()).array())
+            bound << (v.isDouble() && v.toDouble() == std::trunc(v.toDouble()) ? QVariant(qint64(v.toDouble())) : v.toVariant());
+        if (table.isEmpty()
+            || !from.Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(ownRows(from, table), same.join(QStringLiteral(" AND "))), bound)
+                    .toLongLong())
+            missing += rows;
+    }
+    return missing;
+}
+
+} // namespace
+
 std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
 {
     const QHash<QString, QString> source = tablesOf(from);
@@ -406,12 +433,17 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
         case OthersObject::Kind::PointingTable: {
             const QString rows = rowsText(o.count);
             const QString key = QStringLiteral("pointing:%1.%2:%3:%4").arg(schema, o.table, o.name, o.onDelete);
-            if (o.onDelete == QLatin1String("CASCADE"))
-                losses.push_back({key,
-                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE CASCADE), θα χάσει %3")
-                                      .arg(name, table, rows),
-                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\", έχασε %3").arg(name, table, rows), o.count});
-            else
+            if (o.onDelete == QLatin1String("CASCADE")) {
+                // Its rows counted once, whichever of the tables it points at takes them.
+                QStringList targets;
+                for (const QString& t : o.table.split(QStringLiteral(", ")))
+                    targets << shown(t);
+                const QString at = targets.size() == 1
+                                       ? QStringLiteral("στον πίνακα \"%1\"").arg(targets.first())
+                                       : QStringLiteral("στους πίνακες \"%1\"").arg(targets.join(QStringLiteral("\", \"")));
+                losses.push_back({key, QStringLiteral("ο πίνακας \"%1\", που δείχνει %2 (ON DELETE CASCADE), θα χάσει %3").arg(name, at, rows),
+                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει %2, έχασε %3").arg(name, at, rows), o.count});
+            } else
                 losses.push_back({key,
                                   QStringLiteral("στον πίνακα \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE %3), θα χαθεί η "
                                                  "αναφορά σε %4")
@@ -422,10 +454,43 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
             break;
         }
         case OthersObject::Kind::Refusing: {
-            const QString text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (REFERENCES χωρίς ON DELETE CASCADE ή "
-                                                "SET NULL), και ο διακομιστής δεν θα αφήσει να σβηστούν οι εγγραφές στις οποίες δείχνουν")
-                                     .arg(name, rowsText(o.count), table);
-            losses.push_back({QStringLiteral("refusing:%1.%2:%3").arg(schema, o.table, o.name), text, text, o.count, true});
+            const QString change = QStringLiteral("ο διαχειριστής να σβήσει αυτές τις εγγραφές, ή να αλλάξει τον περιορισμό \"%1\" "
+                                                  "(FOREIGN KEY … REFERENCES) σε ON DELETE CASCADE ή ON DELETE SET NULL, ή να τον αφαιρέσει")
+                                       .arg(o.key);
+            qint64 rows = o.count;
+            QString text;
+            if (o.onDelete == QLatin1String("DEFERRED")) {
+                // Checked at the commit: only the rows pointing at what the backup does not bring back refuse it.
+                rows = missingFrom(from, source.value(o.table), o.columns, o.pointedAt);
+                if (rows == 0)
+                    break;
+                text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 σε εγγραφές του πίνακα \"%3\" που η επαναφορά σβήνει και το "
+                                      "αντίγραφο δεν έχει (DEFERRABLE INITIALLY DEFERRED), και ο διακομιστής θα σταματούσε την "
+                                      "επαναφορά στο τέλος της: %4")
+                           .arg(name, rowsText(rows), table, change);
+            } else if (o.onDelete == QLatin1String("SET DEFAULT")) {
+                text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (ON DELETE SET DEFAULT), και η προεπιλεγμένη τιμή "
+                                      "(DEFAULT) της στήλης του δείχνει σε εγγραφή που η επαναφορά σβήνει, οπότε ο διακομιστής θα "
+                                      "σταματούσε την επαναφορά: ο διαχειριστής να αλλάξει τον περιορισμό \"%4\" σε ON DELETE CASCADE "
+                                      "ή ON DELETE SET NULL, ή να αφαιρέσει την προεπιλεγμένη τιμή της στήλης")
+                           .arg(name, rowsText(rows), table, o.key);
+            } else {
+                text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (REFERENCES χωρίς ON DELETE CASCADE ή "
+                                      "SET NULL), και ο διακομιστής δεν θα αφήσει να σβηστούν οι εγγραφές στις οποίες δείχνουν: %4")
+                           .arg(name, rowsText(rows), table, change);
+            }
+            losses.push_back({QStringLiteral("refusing:%1.%2:%3").arg(schema, o.table, o.name), text, text, rows, true});
+            break;
+        }
+        case OthersObject::Kind::InsteadRule: {
+            const QString text = QStringLiteral("ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3 DO INSTEAD) θα έπαιρνε τη θέση %4, "
+                                                "και η επαναφορά θα αποτύγχανε: ο διαχειριστής να τον αφαιρέσει (DROP RULE) ή να τον "
+                                                "κάνει DO ALSO")
+                                     .arg(o.name, table, o.onDelete,
+                                          o.onDelete == QLatin1String("DELETE")   ? QStringLiteral("κάθε διαγραφής")
+                                          : o.onDelete == QLatin1String("INSERT") ? QStringLiteral("κάθε εγγραφής")
+                                                                                  : QStringLiteral("κάθε αλλαγής"));
+            losses.push_back({QStringLiteral("instead:%1.%2.%3:%4").arg(schema, o.table, o.name, o.onDelete), text, text, -1, true});
             break;
         }
         case OthersObject::Kind::Child: {

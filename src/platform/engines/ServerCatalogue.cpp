@@ -140,74 +140,179 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         const qint64 values = count(QStringLiteral("SELECT count(%1) FROM %2.%3").arg(quoteId(column), quoteId(schema), quoteId(table)));
         found.push_back({OthersObject::Kind::Column, table.toLower(), column, {}, values});
     }
-    // Every foreign key of the database, followed from the emptied tables to the end of the cascade:
-    // a row that goes takes with it the rows that point at it ON DELETE CASCADE, and theirs in turn.
+    // Every foreign key of the database; the restore empties the program's tables with one DELETE
+    // each, and a row that goes takes with it the rows that point at it ON DELETE CASCADE, and
+    // theirs in turn, however many keys lead to them.
     Result keys = plain(c, "SELECT pn.nspname, pc.relname, tn.nspname, tc.relname, con.confdeltype, "
                            "con.condeferred AND con.confdeltype = 'a', "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(attnum, n) "
                            "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum), "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.confkey) WITH ORDINALITY k(attnum, n) "
-                           "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
+                           "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum), "
+                           "con.conrelid::oid::text, con.confrelid::oid::text, con.conname, con.condeferred, "
+                           "EXISTS (SELECT 1 FROM unnest(con.conkey) k JOIN pg_attrdef d ON d.adrelid = con.conrelid AND d.adnum = k "
+                           "WHERE pg_get_expr(d.adbin, d.adrelid) !~* '^null(::.*)?$') "
                            "FROM pg_constraint con JOIN pg_class tc ON tc.oid = con.confrelid "
                            "JOIN pg_namespace tn ON tn.oid = tc.relnamespace JOIN pg_class pc ON pc.oid = con.conrelid "
                            "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
                            "WHERE con.contype = 'f' ORDER BY pn.nspname, pc.relname, con.conname");
-    const auto columnsOf = [](const char* json) {
+    const auto namesOf = [](const char* json) {
         QStringList names;
         for (const QJsonValue& column : QJsonDocument::fromJson(json).array())
-            names << quoteId(column.toString());
+            names << column.toString();
         return names;
     };
-    // A table reached: the statement that gives its rows that go.
-    struct Reached
+    struct Key
     {
-        QString schema, table, rows;
-        int depth = 0;
+        QString pointing, target;    // "schema.table"
+        QString pointingId, targetId;   // their oids
+        QStringList mine, theirs;    // the key's columns and those it points at
+        char action = 'a';
+        bool deferredCheck = false;  // a NO ACTION key checked at the commit
+        bool deferred = false;
+        bool setsADefault = false;   // a column of it has a default that is not Null
+        QString name;
     };
-    std::vector<Reached> reached;
-    for (auto it = own.cbegin(); it != own.cend(); ++it)
-        reached.push_back({schema, it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())), 0});
-    std::sort(reached.begin(), reached.end(), [](const Reached& a, const Reached& b) { return a.table < b.table; });
-    QSet<QString> followed;   // "schema.table" reached by a cascade, followed once
-    QSet<QString> touched;    // "schema.table" of others whose rows a cascade deletes or changes
-    for (size_t r = 0; r < reached.size(); ++r) {
-        const Reached from = reached[r];
-        for (int i = 0; i < PQntuples(keys.get()); ++i) {
-            if (text(keys, i, 2) != from.schema || text(keys, i, 3) != from.table)
-                continue;
-            const QString pointingSchema = text(keys, i, 0), pointingTable = text(keys, i, 1);
-            const QString pointing = pointingSchema + QLatin1Char('.') + pointingTable;
-            // A key of the program's own tables among themselves goes with its rows.
-            if (pointingSchema == schema && own.contains(pointingTable.toLower()))
-                continue;
-            const QStringList mine = columnsOf(PQgetvalue(keys.get(), i, 6)), theirs = columnsOf(PQgetvalue(keys.get(), i, 7));
-            QStringList targetColumns;
-            for (const QString& column : theirs)
-                targetColumns << QStringLiteral("gone.") + column;
-            // A row with an empty key column points nowhere, and stays as it is.
-            const QString rows = QStringLiteral("SELECT * FROM %1.%2 WHERE (%3) IN (SELECT %4 FROM (%5) gone)")
-                                     .arg(quoteId(pointingSchema), quoteId(pointingTable), mine.join(QStringLiteral(", ")),
-                                          targetColumns.join(QStringLiteral(", ")), from.rows);
-            const qint64 n = count(QStringLiteral("SELECT count(*) FROM (%1) pointing").arg(rows));
-            const QString on = from.depth == 0 ? from.table.toLower() : from.schema + QLatin1Char('.') + from.table;
-            const char action = *PQgetvalue(keys.get(), i, 4);
-            if (action == 'a' || action == 'r') {
-                // Refused at once, or at the commit where the key waits for it (where the backup
-                // may bring the rows it points at back): named only where some row points.
-                if (n > 0 && QByteArray(PQgetvalue(keys.get(), i, 5)) != "t")
-                    found.push_back({OthersObject::Kind::Refusing, on, pointing, {}, n});
-                continue;
-            }
-            touched.insert(pointing);
-            found.push_back({OthersObject::Kind::PointingTable, on, pointing,
-                             action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
-                             n});
-            // A cycle of keys, or a table that points at itself, is followed once, ten tables deep at most.
-            if (action == 'c' && n > 0 && from.depth < 10 && !followed.contains(pointing)) {
-                followed.insert(pointing);
-                reached.push_back({pointingSchema, pointingTable, rows, from.depth + 1});
-            }
+    std::vector<Key> all;
+    const QString ownPrefix = schema + QLatin1Char('.');
+    const auto isOwn = [&](const QString& qualified) {
+        return qualified.startsWith(ownPrefix) && own.contains(qualified.mid(ownPrefix.size()).toLower());
+    };
+    for (int i = 0; i < PQntuples(keys.get()); ++i) {
+        Key k{text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1), text(keys, i, 2) + QLatin1Char('.') + text(keys, i, 3),
+              text(keys, i, 8), text(keys, i, 9), namesOf(PQgetvalue(keys.get(), i, 6)), namesOf(PQgetvalue(keys.get(), i, 7)),
+              *PQgetvalue(keys.get(), i, 4), QByteArray(PQgetvalue(keys.get(), i, 5)) == "t",
+              QByteArray(PQgetvalue(keys.get(), i, 11)) == "t", QByteArray(PQgetvalue(keys.get(), i, 12)) == "t", text(keys, i, 10)};
+        // A key of the program's own tables among themselves goes with its rows.
+        if (!isOwn(k.pointing))
+            all.push_back(k);
+    }
+    // The tables whose rows go, in the order the cascade reaches them: the emptied ones, then every
+    // table a cascading key leads to from one of them.
+    QStringList reached;
+    QStringList ownNames = own.keys();
+    std::sort(ownNames.begin(), ownNames.end());
+    for (const QString& table : ownNames)
+        reached << ownPrefix + table;
+    for (qsizetype r = 0; r < reached.size(); ++r)
+        for (const Key& k : all)
+            if (k.action == 'c' && k.target == reached[r] && !reached.contains(k.pointing))
+                reached << k.pointing;
+    const auto qualifiedName = [](const QString& schemaDotTable) {
+        const qsizetype dot = schemaDotTable.indexOf(QLatin1Char('.'));
+        return quoteId(schemaDotTable.left(dot)) + QLatin1Char('.') + quoteId(schemaDotTable.mid(dot + 1));
+    };
+    const auto literal = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    // The rows of `p` that point at a row that goes: every row of an emptied table goes, a row of
+    // a table the cascade reached where the rows collected so far (`gone`) hold it.
+    const auto pointsAtGone = [&](const Key& k) {
+        QStringList same;
+        if (isOwn(k.target)) {
+            for (qsizetype i = 0; i < k.mine.size(); ++i)
+                same << QStringLiteral("t.%1 = p.%2").arg(quoteId(k.theirs[i]), quoteId(k.mine[i]));
+            return QStringLiteral("EXISTS (SELECT 1 FROM ONLY %1 t WHERE %2)").arg(qualifiedName(k.target), same.join(QStringLiteral(" AND ")));
         }
+        for (qsizetype i = 0; i < k.mine.size(); ++i)
+            same << QStringLiteral("to_jsonb(p.%1) = g.r -> %2").arg(quoteId(k.mine[i]), literal(k.theirs[i]));
+        return QStringLiteral("EXISTS (SELECT 1 FROM gone g WHERE g.rel = %1::oid AND %2)").arg(k.targetId, same.join(QStringLiteral(" AND ")));
+    };
+    // Each row that goes, once however many ways reach it: its table, its place and its values
+    // (by which the rows that point at it are found in turn).
+    QStringList first, further;
+    for (const Key& k : all) {
+        if (k.action != 'c' || !reached.contains(k.target))
+            continue;
+        const QString rowOf = QStringLiteral("SELECT %1::oid AS rel, p.ctid AS id, to_jsonb(p) AS r FROM ONLY %2 p WHERE ")
+                                  .arg(k.pointingId, qualifiedName(k.pointing));
+        if (isOwn(k.target)) {
+            first << rowOf + pointsAtGone(k);
+        } else {
+            QStringList same;
+            for (qsizetype i = 0; i < k.mine.size(); ++i)
+                same << QStringLiteral("to_jsonb(p.%1) = g.r -> %2").arg(quoteId(k.mine[i]), literal(k.theirs[i]));
+            further << rowOf + QStringLiteral("g.rel = %1::oid AND ").arg(k.targetId) + same.join(QStringLiteral(" AND "));
+        }
+    }
+    QString gone = QStringLiteral("WITH gone(rel, id, r) AS (SELECT 0::oid, NULL::tid, NULL::jsonb WHERE false) ");
+    if (!first.isEmpty()) {
+        gone = QStringLiteral("WITH RECURSIVE gone(rel, id, r) AS (") + first.join(QStringLiteral(" UNION "));
+        if (!further.isEmpty())
+            gone += QStringLiteral(" UNION SELECT x.rel, x.id, x.r FROM gone g CROSS JOIN LATERAL (") + further.join(QStringLiteral(" UNION ALL "))
+                    + QStringLiteral(") x");
+        gone += QStringLiteral(") ");
+    }
+    QHash<QString, qint64> goneRows;   // by the table's oid
+    {
+        Result n = plain(c, (gone + QStringLiteral("SELECT rel::text, count(DISTINCT id) FROM gone GROUP BY rel")).toUtf8().constData());
+        for (int i = 0; i < PQntuples(n.get()); ++i)
+            goneRows.insert(text(n, i, 0), QByteArray(PQgetvalue(n.get(), i, 1)).toLongLong());
+    }
+    // A table of the office's schema by its name, one the cascade reached as "schema.table".
+    const auto named = [&](const QString& qualified) { return isOwn(qualified) ? qualified.mid(ownPrefix.size()).toLower() : qualified; };
+    QSet<QString> touched;    // "schema.table" of others whose rows a cascade deletes or changes
+    for (const QString& table : reached) {
+        if (isOwn(table))
+            continue;
+        QStringList from;
+        QString id;
+        bool direct = false;
+        for (const Key& k : all)
+            if (k.action == 'c' && k.pointing == table && reached.contains(k.target)) {
+                if (!from.contains(named(k.target)))
+                    from << named(k.target);
+                direct = direct || isOwn(k.target);
+                id = k.pointingId;
+            }
+        const qint64 n = goneRows.value(id);
+        if (n == 0 && !direct)
+            continue;
+        touched.insert(table);
+        found.push_back({OthersObject::Kind::PointingTable, from.join(QStringLiteral(", ")), table, QStringLiteral("CASCADE"), n});
+    }
+    // The keys that do not take the rows that point: they change them, or refuse the delete, unless
+    // the cascade takes those rows too.
+    for (const Key& k : all) {
+        if (k.action == 'c' || !reached.contains(k.target))
+            continue;
+        const QString pointing = QStringLiteral("FROM ONLY %1 p WHERE %2 AND NOT EXISTS (SELECT 1 FROM gone g WHERE g.rel = %3::oid AND g.id = p.ctid)")
+                                     .arg(qualifiedName(k.pointing), pointsAtGone(k), k.pointingId);
+        Result counted = plain(c, (gone + QStringLiteral("SELECT count(*) ") + pointing).toUtf8().constData());
+        const qint64 n = QByteArray(PQgetvalue(counted.get(), 0, 0)).toLongLong();
+        const QString on = named(k.target);
+        if (k.action == 'a' || k.action == 'r') {
+            if (n == 0)
+                continue;
+            OthersObject refusing{OthersObject::Kind::Refusing, on, k.pointing, {}, n};
+            refusing.key = k.name;
+            if (k.deferredCheck) {
+                // Checked at the commit, where the backup may have brought back the rows pointed at:
+                // which those are, for the caller to look for in the backup.
+                QStringList values;
+                for (const QString& column : k.mine)
+                    values << QStringLiteral("p.") + quoteId(column);
+                Result pointed = plain(c, (gone + QStringLiteral("SELECT json_build_array(%1)::text, count(*) ").arg(values.join(QStringLiteral(", ")))
+                                           + pointing + QStringLiteral(" GROUP BY 1 ORDER BY 1"))
+                                              .toUtf8()
+                                              .constData());
+                refusing.onDelete = QStringLiteral("DEFERRED");
+                refusing.columns = k.theirs;
+                for (int i = 0; i < PQntuples(pointed.get()); ++i)
+                    refusing.pointedAt.push_back({text(pointed, i, 0), QByteArray(PQgetvalue(pointed.get(), i, 1)).toLongLong()});
+            }
+            found.push_back(std::move(refusing));
+            continue;
+        }
+        // A default that names a row of an emptied table names one the delete removes: the server
+        // refuses the rows set to it, unless it waits for the commit.
+        if (k.action == 'd' && n > 0 && k.setsADefault && !k.deferred && isOwn(k.target)) {
+            OthersObject refusing{OthersObject::Kind::Refusing, on, k.pointing, QStringLiteral("SET DEFAULT"), n};
+            refusing.key = k.name;
+            found.push_back(std::move(refusing));
+            continue;
+        }
+        touched.insert(k.pointing);
+        found.push_back({OthersObject::Kind::PointingTable, on, k.pointing,
+                         k.action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"), n});
     }
     // The tables that inherit one of them: every plain statement on theirs reads and deletes their rows too.
     Result children = plain(c, "SELECT p.relname, cn.nspname, ch.relname FROM pg_inherits i JOIN pg_class p ON p.oid = i.inhparent "
@@ -232,15 +337,21 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         return touched.contains(reachedTable) ? reachedTable : QString();
     };
     // A view's own rule is what it is.
-    Result rules = plain(c, "SELECT n.nspname, c.relname, r.rulename, r.ev_type FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
-                            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') "
+    Result rules = plain(c, "SELECT n.nspname, c.relname, r.rulename, r.ev_type, r.is_instead FROM pg_rewrite r "
+                            "JOIN pg_class c ON c.oid = r.ev_class JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') "
                             "AND r.rulename <> '_RETURN' AND r.ev_enabled IN ('O', 'A') ORDER BY n.nspname, c.relname, r.rulename");
     for (int i = 0; i < PQntuples(rules.get()); ++i) {
         const QString table = placeOf(rules, i);
         if (table.isEmpty())
             continue;
         const char event = *PQgetvalue(rules.get(), i, 3);
-        found.push_back({OthersObject::Kind::Rule, table, text(rules, i, 2),
+        // A rule that runs in place of the restore's own delete or insert on an emptied table, or of
+        // the delete or change a key makes on a table the cascade reached, leaves rows the restore
+        // (or the key) counts on: the server or the restore's count after it stops it.
+        const bool emptied = !table.contains(QLatin1Char('.'));
+        const bool inPlace = QByteArray(PQgetvalue(rules.get(), i, 4)) == "t"
+                             && (event == '4' || (emptied ? event == '3' : event == '2'));
+        found.push_back({inPlace ? OthersObject::Kind::InsteadRule : OthersObject::Kind::Rule, table, text(rules, i, 2),
                          event == '4' ? QStringLiteral("DELETE") : event == '3' ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"), 0});
     }
     // Enabled as a session of the program runs them: always, or where the session is no replica.
