@@ -351,6 +351,54 @@ private slots:
         ServerCluster::Shared().drop(address);
     }
 
+    // A view made again holds exactly the privileges it held, on it and on its columns, whatever
+    // the default privileges give a new view: his, and the program's.
+    void aRemadeViewKeepsExactlyItsPrivileges()
+    {
+        const QString address = earlierOffice();
+        // What each view grants, a line per grant: a view of no privileges of its own grants its owner's default.
+        const auto granted = [](Database& db) {
+            QStringList lines;
+            const auto rs = db.OpenRecordset(
+                u"SELECT n.nspname || '.' || c.relname || ' ' || pg_get_userbyid(g.grantor) || '>' || g.grantee::regrole::text || ' '"
+                " || g.privilege_type || ' ' || g.is_grantable::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                " CROSS JOIN LATERAL aclexplode(coalesce(c.relacl, acldefault('r', c.relowner))) g"
+                " WHERE c.relkind = 'v' AND n.nspname IN ('main', 'user', 'his')"
+                " UNION ALL SELECT n.nspname || '.' || c.relname || '.' || a.attname || ' ' || pg_get_userbyid(g.grantor) || '>'"
+                " || g.grantee::regrole::text || ' ' || g.privilege_type || ' ' || g.is_grantable::text"
+                " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_attribute a ON a.attrelid = c.oid"
+                " CROSS JOIN LATERAL aclexplode(a.attacl) g WHERE c.relkind = 'v' AND n.nspname IN ('main', 'user', 'his')"_s);
+            for (const QVariantList& row : rs->rows())
+                lines << row.value(0).toString();
+            lines.sort();
+            return lines;
+        };
+        QStringList before;
+        {
+            auto main = Database::Open(address);
+            main->Execute(HisObjects);
+            main->Execute(uR"sql(DO $a$ BEGIN
+                IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'reporter2') THEN CREATE ROLE reporter2; END IF;
+                CREATE VIEW his.ids AS SELECT cl_id, cl_notes FROM main.clients;
+                GRANT SELECT (cl_id) ON his.ids TO reporter2;
+                GRANT SELECT ON main.estate_basicimages TO office_reports;
+                ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO reporter2;
+            END $a$)sql"_s);
+            before = granted(*main);
+            QVERIFY(before.filter(u"estate_basicimages"_s).size() > 1);
+            QVERIFY(before.contains(u"his.ids.cl_id %1>reporter2 SELECT false"_s.arg(main->Scalar(u"SELECT current_user"_s).toString())));
+            QCOMPARE(before.filter(u"reporter2"_s).size(), 1);
+        }
+        QTemporaryDir station;
+        const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, address});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        auto main = Database::Open(address);
+        QCOMPARE(collationOf(*main, u"clients"_s, u"cl_notes"_s), u"\"C\""_s);
+        QCOMPARE(granted(*main), before);
+        main.reset();
+        ServerCluster::Shared().drop(address);
+    }
+
     // What the upgrade could not make again as it was stops it before it changes anything, in the
     // setup step and at a station's start, each named with its kind and owner.
     void theUpgradeStopsForWhatItCanNotMakeAgain_data()
