@@ -182,6 +182,16 @@ QStringList hisObjects(Database& db)
     return lines;
 }
 
+// The first column of each row a statement gives.
+QStringList firstColumn(Database& db, const QString& sql)
+{
+    QStringList rows;
+    const auto rs = db.OpenRecordset(sql);
+    for (const QVariantList& row : rs->rows())
+        rows << row.value(0).toString();
+    return rows;
+}
+
 QString collationOf(Database& db, const QString& table, const QString& column)
 {
     return db.Scalar(u"SELECT CAST(a.attcollation AS regcollation) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
@@ -279,16 +289,12 @@ private slots:
     {
         const QString address = ServerCluster::Shared().officeDatabase();
         const auto collations = [](Database& db) {
-            QStringList rows;
-            const auto rs = db.OpenRecordset(
+            return firstColumn(db,
                 u"SELECT n.nspname || '.' || c.relname || '.' || a.attname || ' ' || coalesce(co.collname, '') "
                 "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
                 "LEFT JOIN pg_collation co ON co.oid = a.attcollation AND a.attcollation <> 0 "
                 "WHERE n.nspname IN ('main', 'user') AND c.relkind IN ('r', 'v') AND a.attnum > 0 AND NOT a.attisdropped "
                 "ORDER BY n.nspname, c.relname, a.attname"_s);
-            for (const QVariantList& row : rs->rows())
-                rows << row.value(0).toString();
-            return rows;
         };
         QStringList fresh;
         {
@@ -358,8 +364,7 @@ private slots:
         const QString address = earlierOffice();
         // What each view grants, a line per grant: a view of no privileges of its own grants its owner's default.
         const auto granted = [](Database& db) {
-            QStringList lines;
-            const auto rs = db.OpenRecordset(
+            QStringList lines = firstColumn(db,
                 u"SELECT n.nspname || '.' || c.relname || ' ' || pg_get_userbyid(g.grantor) || '>' || g.grantee::regrole::text || ' '"
                 " || g.privilege_type || ' ' || g.is_grantable::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
                 " CROSS JOIN LATERAL aclexplode(coalesce(c.relacl, acldefault('r', c.relowner))) g"
@@ -368,8 +373,6 @@ private slots:
                 " || g.grantee::regrole::text || ' ' || g.privilege_type || ' ' || g.is_grantable::text"
                 " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_attribute a ON a.attrelid = c.oid"
                 " CROSS JOIN LATERAL aclexplode(a.attacl) g WHERE c.relkind = 'v' AND n.nspname IN ('main', 'user', 'his')"_s);
-            for (const QVariantList& row : rs->rows())
-                lines << row.value(0).toString();
             lines.sort();
             return lines;
         };

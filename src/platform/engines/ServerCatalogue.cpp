@@ -203,18 +203,22 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         return quoteId(schemaDotTable.left(dot)) + QLatin1Char('.') + quoteId(schemaDotTable.mid(dot + 1));
     };
     const auto literal = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    // A row `p` whose key holds the values of the row `g` that went.
+    const auto sameAsGone = [&](const Key& k) {
+        QStringList same;
+        for (qsizetype i = 0; i < k.mine.size(); ++i)
+            same << QStringLiteral("to_jsonb(p.%1) = g.r -> %2").arg(quoteId(k.mine[i]), literal(k.theirs[i]));
+        return QStringLiteral("g.rel = %1::oid AND ").arg(k.targetId) + same.join(QStringLiteral(" AND "));
+    };
     // The rows of `p` that point at a row that goes: every row of an emptied table goes, a row of
     // a table the cascade reached where the rows collected so far (`gone`) hold it.
     const auto pointsAtGone = [&](const Key& k) {
+        if (!isOwn(k.target))
+            return QStringLiteral("EXISTS (SELECT 1 FROM gone g WHERE %1)").arg(sameAsGone(k));
         QStringList same;
-        if (isOwn(k.target)) {
-            for (qsizetype i = 0; i < k.mine.size(); ++i)
-                same << QStringLiteral("t.%1 = p.%2").arg(quoteId(k.theirs[i]), quoteId(k.mine[i]));
-            return QStringLiteral("EXISTS (SELECT 1 FROM ONLY %1 t WHERE %2)").arg(qualifiedName(k.target), same.join(QStringLiteral(" AND ")));
-        }
         for (qsizetype i = 0; i < k.mine.size(); ++i)
-            same << QStringLiteral("to_jsonb(p.%1) = g.r -> %2").arg(quoteId(k.mine[i]), literal(k.theirs[i]));
-        return QStringLiteral("EXISTS (SELECT 1 FROM gone g WHERE g.rel = %1::oid AND %2)").arg(k.targetId, same.join(QStringLiteral(" AND ")));
+            same << QStringLiteral("t.%1 = p.%2").arg(quoteId(k.theirs[i]), quoteId(k.mine[i]));
+        return QStringLiteral("EXISTS (SELECT 1 FROM ONLY %1 t WHERE %2)").arg(qualifiedName(k.target), same.join(QStringLiteral(" AND ")));
     };
     // Each row that goes, once however many ways reach it: its table, its place and its values
     // (by which the rows that point at it are found in turn).
@@ -224,14 +228,10 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
             continue;
         const QString rowOf = QStringLiteral("SELECT %1::oid AS rel, p.ctid AS id, to_jsonb(p) AS r FROM ONLY %2 p WHERE ")
                                   .arg(k.pointingId, qualifiedName(k.pointing));
-        if (isOwn(k.target)) {
+        if (isOwn(k.target))
             first << rowOf + pointsAtGone(k);
-        } else {
-            QStringList same;
-            for (qsizetype i = 0; i < k.mine.size(); ++i)
-                same << QStringLiteral("to_jsonb(p.%1) = g.r -> %2").arg(quoteId(k.mine[i]), literal(k.theirs[i]));
-            further << rowOf + QStringLiteral("g.rel = %1::oid AND ").arg(k.targetId) + same.join(QStringLiteral(" AND "));
-        }
+        else
+            further << rowOf + sameAsGone(k);
     }
     QString gone = QStringLiteral("WITH gone(rel, id, r) AS (SELECT 0::oid, NULL::tid, NULL::jsonb WHERE false) ");
     if (!first.isEmpty()) {
