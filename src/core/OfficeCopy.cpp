@@ -6,8 +6,6 @@
 #include "platform/engines/SchemaDialect.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <cmath>
 
@@ -356,31 +354,6 @@ QString CopyDatabaseRows(Database& from, Database& to, DbFile kind, const std::f
     return QString();
 }
 
-namespace {
-
-// The rows that point at values (`pointedAt`, a JSON array each, with its rows) `table` of `from`
-// does not hold in `columns`: all of them where it has no such table.
-qint64 missingFrom(Database& from, const QString& table, const QStringList& columns,
-                   const std::vector<std::pair<QString, qint64>>& pointedAt)
-{
-    qint64 missing = 0;
-    QStringList same;
-    for (const QString& c : columns)
-        same << QStringLiteral("\"%1\" = ?").arg(QString(c).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
-    for (const auto& [values, rows] : pointedAt) {
-        QVariantList bound;
-        for (const QJsonValue& v : QJsonDocument::fromJson(values.toUtf8()).array())
-            bound << (v.isDouble() && v.toDouble() == std::trunc(v.toDouble()) ? QVariant(qint64(v.toDouble())) : v.toVariant());
-        if (table.isEmpty()
-            || !from.Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(ownRows(from, table), same.join(QStringLiteral(" AND "))), bound)
-                    .toLongLong())
-            missing += rows;
-    }
-    return missing;
-}
-
-} // namespace
-
 std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
 {
     const QHash<QString, QString> source = tablesOf(from);
@@ -457,17 +430,15 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
             const QString change = QStringLiteral("ο διαχειριστής να σβήσει αυτές τις εγγραφές, ή να αλλάξει τον περιορισμό \"%1\" "
                                                   "(FOREIGN KEY … REFERENCES) σε ON DELETE CASCADE ή ON DELETE SET NULL, ή να τον αφαιρέσει")
                                        .arg(o.key);
-            qint64 rows = o.count;
+            const qint64 rows = o.count;
             QString text;
             if (o.onDelete == QLatin1String("DEFERRED")) {
-                // Checked at the commit: only the rows pointing at what the backup does not bring back refuse it.
-                rows = missingFrom(from, source.value(o.table), o.columns, o.pointedAt);
-                if (rows == 0)
-                    break;
-                text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 σε εγγραφές του πίνακα \"%3\" που η επαναφορά σβήνει και το "
-                                      "αντίγραφο δεν έχει (DEFERRABLE INITIALLY DEFERRED), και ο διακομιστής θα σταματούσε την "
-                                      "επαναφορά στο τέλος της: %4")
-                           .arg(name, rowsText(rows), table, change);
+                text = QStringLiteral("ο πίνακας \"%1\" δείχνει στον πίνακα \"%2\" με τον περιορισμό \"%3\" (DEFERRABLE INITIALLY "
+                                      "DEFERRED), που ο διακομιστής ελέγχει στο τέλος της επαναφοράς και γι' αυτό τη σταματά, όσες "
+                                      "εγγραφές κι αν δείχνουν (τώρα %4): ο διαχειριστής να τον κάνει INITIALLY IMMEDIATE ή NOT "
+                                      "DEFERRABLE (ALTER TABLE … ALTER CONSTRAINT), ή να τον αλλάξει σε ON DELETE CASCADE ή ON DELETE "
+                                      "SET NULL, ή να τον αφαιρέσει")
+                           .arg(name, table, o.key, rowsText(rows));
             } else if (o.onDelete == QLatin1String("SET DEFAULT")) {
                 text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (ON DELETE SET DEFAULT), και η προεπιλεγμένη τιμή "
                                       "(DEFAULT) της στήλης του δείχνει σε εγγραφή που η επαναφορά σβήνει, οπότε ο διακομιστής θα "

@@ -886,8 +886,9 @@ private slots:
 
     // What of others would make the restore fail is named with the way on before anything is
     // asked, and the office stays as it was, every row of every table: a key whose default names a
-    // client the restore removes, a key checked at the commit pointing at a client the backup
-    // lacks, a rule that takes the place of the restore's delete.
+    // client the restore removes, a key checked at the commit (whatever points, even nothing: the
+    // checks each delete leaves waiting stop the restore's schema step), a rule that takes the
+    // place of the restore's delete.
     void whatWouldStopTheRestoreIsRefusedBeforeTheQuestion_data()
     {
         QTest::addColumn<QStringList>("his");
@@ -900,7 +901,10 @@ private slots:
             << QStringList{u"CREATE TABLE office.pending (cl_id bigint REFERENCES main.clients (cl_id) DEFERRABLE INITIALLY DEFERRED)"_s,
                            u"INSERT INTO office.pending SELECT cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 3"_s,
                            u"INSERT INTO office.pending SELECT max(cl_id) FROM ONLY main.clients"_s}
-            << u"ο πίνακας \"office.pending\" δείχνει με 1 εγγραφή σε εγγραφές του πίνακα \"clients\" που η επαναφορά σβήνει και το αντίγραφο δεν έχει"_s;
+            << u"ο πίνακας \"office.pending\" δείχνει στον πίνακα \"clients\" με τον περιορισμό \"pending_cl_id_fkey\" (DEFERRABLE INITIALLY DEFERRED), που ο διακομιστής ελέγχει στο τέλος της επαναφοράς και γι' αυτό τη σταματά, όσες εγγραφές κι αν δείχνουν (τώρα 4 εγγραφές)"_s;
+        QTest::newRow("a key checked at the commit, no row pointing")
+            << QStringList{u"CREATE TABLE office.pending (cl_id bigint REFERENCES main.clients (cl_id) DEFERRABLE INITIALLY DEFERRED)"_s}
+            << u"ο πίνακας \"office.pending\" δείχνει στον πίνακα \"clients\" με τον περιορισμό \"pending_cl_id_fkey\" (DEFERRABLE INITIALLY DEFERRED)"_s;
         QTest::newRow("a rule in place of the delete")
             << QStringList{u"CREATE RULE keep_clients AS ON DELETE TO main.clients DO INSTEAD NOTHING"_s}
             << u"ο κανόνας (rule) \"keep_clients\" του πίνακα \"clients\" (ON DELETE DO INSTEAD)"_s;

@@ -64,10 +64,6 @@ struct OthersObject
     qint64 count = 0;   // a column's values that are not empty; the rows of a pointing, refusing or inheriting table
                         // it concerns (each row once, however many keys reach it)
     QString key = {};   // a refusing key's name
-    // A key checked at the commit: the columns it points at, and the values its rows point at (a
-    // JSON array each) with how many rows point at each.
-    QStringList columns = {};
-    std::vector<std::pair<QString, qint64>> pointedAt = {};
 };
 
 // How a column is declared where the engine keeps the declaration as it was written.

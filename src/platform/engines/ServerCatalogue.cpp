@@ -280,25 +280,18 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         const qint64 n = QByteArray(PQgetvalue(counted.get(), 0, 0)).toLongLong();
         const QString on = named(k.target);
         if (k.action == 'a' || k.action == 'r') {
-            if (n == 0)
+            // Checked at the commit, every row deleted from an emptied table leaves a check waiting
+            // on it, pointed at or not, and the server refuses the restore's schema step on a table
+            // with such.
+            const bool waits = k.deferredCheck && isOwn(k.target)
+                               && QByteArray(PQgetvalue(plain(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM ONLY %1)")
+                                                                     .arg(qualifiedName(k.target)).toUtf8().constData()).get(), 0, 0)) == "t";
+            if (n == 0 && !waits)
                 continue;
             OthersObject refusing{OthersObject::Kind::Refusing, on, k.pointing, {}, n};
             refusing.key = k.name;
-            if (k.deferredCheck) {
-                // Checked at the commit, where the backup may have brought back the rows pointed at:
-                // which those are, for the caller to look for in the backup.
-                QStringList values;
-                for (const QString& column : k.mine)
-                    values << QStringLiteral("p.") + quoteId(column);
-                Result pointed = plain(c, (gone + QStringLiteral("SELECT json_build_array(%1)::text, count(*) ").arg(values.join(QStringLiteral(", ")))
-                                           + pointing + QStringLiteral(" GROUP BY 1 ORDER BY 1"))
-                                              .toUtf8()
-                                              .constData());
+            if (k.deferredCheck)
                 refusing.onDelete = QStringLiteral("DEFERRED");
-                refusing.columns = k.theirs;
-                for (int i = 0; i < PQntuples(pointed.get()); ++i)
-                    refusing.pointedAt.push_back({text(pointed, i, 0), QByteArray(PQgetvalue(pointed.get(), i, 1)).toLongLong()});
-            }
             found.push_back(std::move(refusing));
             continue;
         }
