@@ -464,8 +464,7 @@ private slots:
         }
         const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
         const QString question = backup::OthersLossQuestion(losses, server);
-        for (const QString& said : {u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"clients\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
-                                    u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"estates\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
+        for (const QString& said : {u"ο πίνακας \"office.links\", που δείχνει στους πίνακες \"clients\", \"estates\" (ON DELETE CASCADE), θα χάσει 2 εγγραφές"_s,
                                     u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\" (ON DELETE CASCADE), θα χάσει 11 εγγραφές"_s})
             QVERIFY2(question.contains(said), qPrintable(question));
         const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));

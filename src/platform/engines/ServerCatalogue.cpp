@@ -170,6 +170,7 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
     // each, and a row that goes takes with it the rows that point at it ON DELETE CASCADE, and
     // theirs in turn, however many keys lead to them.
     Result keys = plain(c, "SELECT pn.nspname, pc.relname, tn.nspname, tc.relname, con.confdeltype, "
+                           "con.condeferred AND con.confdeltype = 'a', "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(attnum, n) "
                            "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum), "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.confkey) WITH ORDINALITY k(attnum, n) "
