@@ -419,12 +419,17 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
         case OthersObject::Kind::PointingTable: {
             const QString rows = rowsText(o.count);
             const QString key = QStringLiteral("pointing:%1.%2:%3:%4").arg(schema, o.table, o.name, o.onDelete);
-            if (o.onDelete == QLatin1String("CASCADE"))
-                losses.push_back({key,
-                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE CASCADE), θα χάσει %3")
-                                      .arg(name, table, rows),
-                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει στον πίνακα \"%2\", έχασε %3").arg(name, table, rows), o.count});
-            else
+            if (o.onDelete == QLatin1String("CASCADE")) {
+                // Its rows counted once, whichever of the tables it points at takes them.
+                QStringList targets;
+                for (const QString& t : o.table.split(QStringLiteral(", ")))
+                    targets << shown(t);
+                const QString at = targets.size() == 1
+                                       ? QStringLiteral("στον πίνακα \"%1\"").arg(targets.first())
+                                       : QStringLiteral("στους πίνακες \"%1\"").arg(targets.join(QStringLiteral("\", \"")));
+                losses.push_back({key, QStringLiteral("ο πίνακας \"%1\", που δείχνει %2 (ON DELETE CASCADE), θα χάσει %3").arg(name, at, rows),
+                                  QStringLiteral("ο πίνακας \"%1\", που δείχνει %2, έχασε %3").arg(name, at, rows), o.count});
+            } else
                 losses.push_back({key,
                                   QStringLiteral("στον πίνακα \"%1\", που δείχνει στον πίνακα \"%2\" (ON DELETE %3), θα χαθεί η "
                                                  "αναφορά σε %4")
@@ -435,10 +440,41 @@ std::vector<OthersLoss> OthersLostBy(Database& from, Database& to, DbFile kind)
             break;
         }
         case OthersObject::Kind::Refusing: {
-            const QString text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (REFERENCES χωρίς ON DELETE CASCADE ή "
-                                                "SET NULL), και ο διακομιστής δεν θα αφήσει να σβηστούν οι εγγραφές στις οποίες δείχνουν")
-                                     .arg(name, rowsText(o.count), table);
-            losses.push_back({QStringLiteral("refusing:%1.%2:%3").arg(schema, o.table, o.name), text, text, o.count, true});
+            const QString change = QStringLiteral("ο διαχειριστής να σβήσει αυτές τις εγγραφές, ή να αλλάξει τον περιορισμό \"%1\" "
+                                                  "(FOREIGN KEY … REFERENCES) σε ON DELETE CASCADE ή ON DELETE SET NULL, ή να τον αφαιρέσει")
+                                       .arg(o.key);
+            const qint64 rows = o.count;
+            QString text;
+            if (o.onDelete == QLatin1String("DEFERRED")) {
+                text = QStringLiteral("ο πίνακας \"%1\" δείχνει στον πίνακα \"%2\" με τον περιορισμό \"%3\" (DEFERRABLE INITIALLY "
+                                      "DEFERRED), που ο διακομιστής ελέγχει στο τέλος της επαναφοράς και γι' αυτό τη σταματά, όσες "
+                                      "εγγραφές κι αν δείχνουν (τώρα %4): ο διαχειριστής να τον κάνει INITIALLY IMMEDIATE ή NOT "
+                                      "DEFERRABLE (ALTER TABLE … ALTER CONSTRAINT), ή να τον αλλάξει σε ON DELETE CASCADE ή ON DELETE "
+                                      "SET NULL, ή να τον αφαιρέσει")
+                           .arg(name, table, o.key, rowsText(rows));
+            } else if (o.onDelete == QLatin1String("SET DEFAULT")) {
+                text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (ON DELETE SET DEFAULT), και η προεπιλεγμένη τιμή "
+                                      "(DEFAULT) της στήλης του δείχνει σε εγγραφή που η επαναφορά σβήνει, οπότε ο διακομιστής θα "
+                                      "σταματούσε την επαναφορά: ο διαχειριστής να αλλάξει τον περιορισμό \"%4\" σε ON DELETE CASCADE "
+                                      "ή ON DELETE SET NULL, ή να αφαιρέσει την προεπιλεγμένη τιμή της στήλης")
+                           .arg(name, rowsText(rows), table, o.key);
+            } else {
+                text = QStringLiteral("ο πίνακας \"%1\" δείχνει με %2 στον πίνακα \"%3\" (REFERENCES χωρίς ON DELETE CASCADE ή "
+                                      "SET NULL), και ο διακομιστής δεν θα αφήσει να σβηστούν οι εγγραφές στις οποίες δείχνουν: %4")
+                           .arg(name, rowsText(rows), table, change);
+            }
+            losses.push_back({QStringLiteral("refusing:%1.%2:%3").arg(schema, o.table, o.name), text, text, rows, true});
+            break;
+        }
+        case OthersObject::Kind::InsteadRule: {
+            const QString text = QStringLiteral("ο κανόνας (rule) \"%1\" του πίνακα \"%2\" (ON %3 DO INSTEAD) θα έπαιρνε τη θέση %4, "
+                                                "και η επαναφορά θα αποτύγχανε: ο διαχειριστής να τον αφαιρέσει (DROP RULE) ή να τον "
+                                                "κάνει DO ALSO")
+                                     .arg(o.name, table, o.onDelete,
+                                          o.onDelete == QLatin1String("DELETE")   ? QStringLiteral("κάθε διαγραφής")
+                                          : o.onDelete == QLatin1String("INSERT") ? QStringLiteral("κάθε εγγραφής")
+                                                                                  : QStringLiteral("κάθε αλλαγής"));
+            losses.push_back({QStringLiteral("instead:%1.%2.%3:%4").arg(schema, o.table, o.name, o.onDelete), text, text, -1, true});
             break;
         }
         case OthersObject::Kind::Child: {

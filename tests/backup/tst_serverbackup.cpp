@@ -464,8 +464,7 @@ private slots:
         }
         const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
         const QString question = backup::OthersLossQuestion(losses, server);
-        for (const QString& said : {u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"clients\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
-                                    u"ο πίνακας \"office.links\", που δείχνει στον πίνακα \"estates\" (ON DELETE CASCADE), θα χάσει 1 εγγραφή"_s,
+        for (const QString& said : {u"ο πίνακας \"office.links\", που δείχνει στους πίνακες \"clients\", \"estates\" (ON DELETE CASCADE), θα χάσει 2 εγγραφές"_s,
                                     u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\" (ON DELETE CASCADE), θα χάσει 11 εγγραφές"_s})
             QVERIFY2(question.contains(said), qPrintable(question));
         const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
@@ -498,8 +497,13 @@ private slots:
         const BackupEntry entry = taken(backup);
         const auto state = [&server] {
             OfficePair o(server);
-            return o.main->Scalar(u"SELECT string_agg(cl_uid, ',' ORDER BY cl_uid) FROM main.clients"_s).toString() + u' '
-                   + o.main->Scalar(u"SELECT string_agg(CAST(cl_id AS text), ',' ORDER BY cl_id) FROM office.his_links"_s).toString();
+            QStringList values;
+            for (const QString& sql : {u"SELECT cl_uid FROM main.clients ORDER BY cl_uid"_s, u"SELECT cl_id FROM office.his_links ORDER BY cl_id"_s}) {
+                for (auto rs = o.main->OpenRecordset(sql); !rs->isEOF(); rs->MoveNext())
+                    values << rs->Fields(0).toString();
+                values << u"|"_s;
+            }
+            return values.join(u',');
         };
         {
             OfficePair o(server);
@@ -959,6 +963,114 @@ private slots:
         const QStringList after = his();
         // His rule and his trigger, agreed to, acted on each of the 48 notes the cascade took.
         QCOMPARE(after.mid(1), (QStringList{u"3"_s, u"0"_s, u"22"_s, u"0"_s, u"0"_s, u"0"_s, u"48"_s, u"48"_s}));
+    }
+
+    // Rows a cascade reaches by two keys, and the rows below them, are told once each: the count
+    // asked is the count gone. His table "links" points at clients and at estates, his
+    // "link_notes" at the links, most of them at a link of an estate alone.
+    void aCascadeReachedTwiceIsCountedAsItGoes()
+    {
+        TestFolder folder;
+        const QString server = officeBackedUpByItsCommand(folder, 20);
+        const BackupEntry entry = ListBackups(CurrentBackupFolder()).front();
+        for (const char* sql : {"CREATE SCHEMA office",
+                                "CREATE TABLE office.links (link_id bigint PRIMARY KEY, "
+                                "cl_id bigint REFERENCES main.clients (cl_id) ON DELETE CASCADE, "
+                                "est_id bigint REFERENCES main.estates (est_id) ON DELETE CASCADE)",
+                                "INSERT INTO office.links SELECT cl_id, cl_id, (SELECT min(est_id) FROM main.estates) FROM ONLY main.clients "
+                                "ORDER BY cl_id LIMIT 4",
+                                "INSERT INTO office.links SELECT 100, NULL, min(est_id) FROM main.estates",
+                                "INSERT INTO office.links VALUES (200, NULL, NULL)",
+                                "CREATE TABLE office.link_notes (link_id bigint REFERENCES office.links ON DELETE CASCADE, said text)",
+                                "INSERT INTO office.link_notes SELECT 100, 'σημείωμα' FROM generate_series(1, 10)",
+                                "INSERT INTO office.link_notes SELECT min(link_id), 'σημείωμα' FROM office.links",
+                                "INSERT INTO office.link_notes VALUES (200, 'μένει')"})
+            OfficePair(server).main->Execute(QString::fromUtf8(sql));
+        const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        QCOMPARE(backup::OthersStopText(losses, server), QString());
+        const QString question = backup::OthersLossQuestion(losses, server);
+        for (const QString& asked : {u"ο πίνακας \"office.links\", που δείχνει στους πίνακες \"clients\", \"estates\" (ON DELETE CASCADE), θα χάσει 5 εγγραφές"_s,
+                                     u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\" (ON DELETE CASCADE), θα χάσει 11 εγγραφές"_s})
+            QVERIFY2(question.contains(asked), qPrintable(question));
+        const RestoreResult r = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        for (const QString& told : {u"ο πίνακας \"office.links\", που δείχνει στους πίνακες \"clients\", \"estates\", έχασε 5 εγγραφές"_s,
+                                    u"ο πίνακας \"office.link_notes\", που δείχνει στον πίνακα \"office.links\", έχασε 11 εγγραφές"_s})
+            QVERIFY2(r.text.contains(told), qPrintable(r.text));
+        OfficePair o(server);
+        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.links"_s).toLongLong(), 1);
+        QCOMPARE(o.main->Scalar(u"SELECT string_agg(said, ',') FROM office.link_notes"_s).toString(), u"μένει"_s);
+    }
+
+    // What of others would make the restore fail is named with the way on before anything is
+    // asked, and the office stays as it was, every row of every table: a key whose default names a
+    // client the restore removes, a key checked at the commit (whatever points, even nothing: the
+    // checks each delete leaves waiting stop the restore's schema step), a rule that takes the
+    // place of the restore's delete.
+    void whatWouldStopTheRestoreIsRefusedBeforeTheQuestion_data()
+    {
+        QTest::addColumn<QStringList>("his");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a key set to its default")
+            << QStringList{u"CREATE TABLE office.holds (cl_id bigint DEFAULT 1 REFERENCES main.clients (cl_id) ON DELETE SET DEFAULT)"_s,
+                           u"INSERT INTO office.holds SELECT cl_id FROM ONLY main.clients ORDER BY cl_id DESC LIMIT 3"_s}
+            << u"ο πίνακας \"office.holds\" δείχνει με 3 εγγραφές στον πίνακα \"clients\" (ON DELETE SET DEFAULT)"_s;
+        QTest::newRow("a key checked at the commit")
+            << QStringList{u"CREATE TABLE office.pending (cl_id bigint REFERENCES main.clients (cl_id) DEFERRABLE INITIALLY DEFERRED)"_s,
+                           u"INSERT INTO office.pending SELECT cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 3"_s,
+                           u"INSERT INTO office.pending SELECT max(cl_id) FROM ONLY main.clients"_s}
+            << u"ο πίνακας \"office.pending\" δείχνει στον πίνακα \"clients\" με τον περιορισμό \"pending_cl_id_fkey\" (DEFERRABLE INITIALLY DEFERRED), που ο διακομιστής ελέγχει στο τέλος της επαναφοράς και γι' αυτό τη σταματά, όσες εγγραφές κι αν δείχνουν (τώρα 4 εγγραφές)"_s;
+        QTest::newRow("a key checked at the commit, no row pointing")
+            << QStringList{u"CREATE TABLE office.pending (cl_id bigint REFERENCES main.clients (cl_id) DEFERRABLE INITIALLY DEFERRED)"_s}
+            << u"ο πίνακας \"office.pending\" δείχνει στον πίνακα \"clients\" με τον περιορισμό \"pending_cl_id_fkey\" (DEFERRABLE INITIALLY DEFERRED)"_s;
+        QTest::newRow("a rule in place of the delete")
+            << QStringList{u"CREATE RULE keep_clients AS ON DELETE TO main.clients DO INSTEAD NOTHING"_s}
+            << u"ο κανόνας (rule) \"keep_clients\" του πίνακα \"clients\" (ON DELETE DO INSTEAD)"_s;
+    }
+    void whatWouldStopTheRestoreIsRefusedBeforeTheQuestion()
+    {
+        QFETCH(QStringList, his);
+        QFETCH(QString, named);
+        TestFolder folder;
+        const QString server = officeBackedUpByItsCommand(folder, 20);
+        const BackupEntry entry = ListBackups(CurrentBackupFolder()).front();
+        // A client the backup does not have.
+        fill(server, 1);
+        OfficePair(server).main->Execute(u"CREATE SCHEMA office"_s);
+        for (const QString& sql : his)
+            OfficePair(server).main->Execute(sql);
+        // Every table's rows, counted and hashed.
+        const auto office = [&] {
+            auto db = Database::Open(server);
+            QStringList state = serverState(server);
+            const auto rs = db->OpenRecordset(u"SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                              "WHERE c.relkind = 'r' AND n.nspname IN ('main', 'user', 'office') ORDER BY 1, 2"_s);
+            for (const QVariantList& row : rs->rows())
+                state << db->Scalar(u"SELECT md5(coalesce(string_agg(t::text, '|' ORDER BY t::text COLLATE BINARY), '')) FROM ONLY \"%1\".\"%2\" t"_s
+                                        .arg(row.at(0).toString(), row.at(1).toString()))
+                             .toString();
+            return state;
+        };
+        const QStringList before = office();
+        const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
+        const QString stop = backup::OthersStopText(losses, server);
+        QVERIFY2(stop.contains(named), qPrintable(stop));
+        QVERIFY2(stop.contains(u"ο διαχειριστής να"_s), qPrintable(stop));
+        // At the terminal: told before any question, nothing done.
+        ScriptedInput input;
+        input.lines = {u"διαχειριστής"_s, u"σωστός"_s, u"ναι"_s, u"ναι"_s};
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        QCOMPARE(RunRestoreCommand({u"Orvalis"_s, u"--restore"_s, entry.path}, os, es, input), 1);
+        es.flush();
+        QVERIFY2(err.contains(stop), qPrintable(err));
+        QCOMPARE(input.prompts.filter(u"(ναι/όχι)"_s).size(), 0);
+        QCOMPARE(office(), before);
+        // Agreed to all the same, the restore refuses it as it did.
+        const RestoreResult r = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), {}, backup::LossKeys(losses));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.text, stop);
+        QCOMPARE(office(), before);
     }
 
     // A restore that stops after it began leaves the office as it was, catalogue and rows: the part

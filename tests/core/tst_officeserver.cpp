@@ -182,6 +182,16 @@ QStringList hisObjects(Database& db)
     return lines;
 }
 
+// The first column of each row a statement gives.
+QStringList firstColumn(Database& db, const QString& sql)
+{
+    QStringList rows;
+    const auto rs = db.OpenRecordset(sql);
+    for (const QVariantList& row : rs->rows())
+        rows << row.value(0).toString();
+    return rows;
+}
+
 QString collationOf(Database& db, const QString& table, const QString& column)
 {
     return db.Scalar(u"SELECT CAST(a.attcollation AS regcollation) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
@@ -279,16 +289,12 @@ private slots:
     {
         const QString address = ServerCluster::Shared().officeDatabase();
         const auto collations = [](Database& db) {
-            QStringList rows;
-            const auto rs = db.OpenRecordset(
+            return firstColumn(db,
                 u"SELECT n.nspname || '.' || c.relname || '.' || a.attname || ' ' || coalesce(co.collname, '') "
                 "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
                 "LEFT JOIN pg_collation co ON co.oid = a.attcollation AND a.attcollation <> 0 "
                 "WHERE n.nspname IN ('main', 'user') AND c.relkind IN ('r', 'v') AND a.attnum > 0 AND NOT a.attisdropped "
                 "ORDER BY n.nspname, c.relname, a.attname"_s);
-            for (const QVariantList& row : rs->rows())
-                rows << row.value(0).toString();
-            return rows;
         };
         QStringList fresh;
         {
@@ -383,6 +389,51 @@ private slots:
         QCOMPARE(main->Scalar(acls).toString(), before);
         QCOMPARE(main->Scalar(u"SELECT has_table_privilege('reporter2', 'main.client_names', 'SELECT')"_s).toBool(), false);
         QCOMPARE(main->Scalar(u"SELECT has_column_privilege('reporter2', 'main.client_names', 'cl_id', 'SELECT')"_s).toBool(), true);
+    }
+
+    // A view made again holds exactly the privileges it held, on it and on its columns, whatever
+    // the default privileges give a new view: his, and the program's.
+    void aRemadeViewKeepsExactlyItsPrivileges()
+    {
+        const QString address = earlierOffice();
+        // What each view grants, a line per grant: a view of no privileges of its own grants its owner's default.
+        const auto granted = [](Database& db) {
+            QStringList lines = firstColumn(db,
+                u"SELECT n.nspname || '.' || c.relname || ' ' || pg_get_userbyid(g.grantor) || '>' || g.grantee::regrole::text || ' '"
+                " || g.privilege_type || ' ' || g.is_grantable::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                " CROSS JOIN LATERAL aclexplode(coalesce(c.relacl, acldefault('r', c.relowner))) g"
+                " WHERE c.relkind = 'v' AND n.nspname IN ('main', 'user', 'his')"
+                " UNION ALL SELECT n.nspname || '.' || c.relname || '.' || a.attname || ' ' || pg_get_userbyid(g.grantor) || '>'"
+                " || g.grantee::regrole::text || ' ' || g.privilege_type || ' ' || g.is_grantable::text"
+                " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_attribute a ON a.attrelid = c.oid"
+                " CROSS JOIN LATERAL aclexplode(a.attacl) g WHERE c.relkind = 'v' AND n.nspname IN ('main', 'user', 'his')"_s);
+            lines.sort();
+            return lines;
+        };
+        QStringList before;
+        {
+            auto main = Database::Open(address);
+            main->Execute(HisObjects);
+            main->Execute(uR"sql(DO $a$ BEGIN
+                IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'reporter2') THEN CREATE ROLE reporter2; END IF;
+                CREATE VIEW his.ids AS SELECT cl_id, cl_notes FROM main.clients;
+                GRANT SELECT (cl_id) ON his.ids TO reporter2;
+                GRANT SELECT ON main.estate_basicimages TO office_reports;
+                ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO reporter2;
+            END $a$)sql"_s);
+            before = granted(*main);
+            QVERIFY(before.filter(u"estate_basicimages"_s).size() > 1);
+            QVERIFY(before.contains(u"his.ids.cl_id %1>reporter2 SELECT false"_s.arg(main->Scalar(u"SELECT current_user"_s).toString())));
+            QCOMPARE(before.filter(u"reporter2"_s).size(), 1);
+        }
+        QTemporaryDir station;
+        const ProgramRun run = RunProgram(u"OrvalisSetup"_s, {u"--folder"_s, station.path(), u"--office"_s, address});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        auto main = Database::Open(address);
+        QCOMPARE(collationOf(*main, u"clients"_s, u"cl_notes"_s), u"\"C\""_s);
+        QCOMPARE(granted(*main), before);
+        main.reset();
+        ServerCluster::Shared().drop(address);
     }
 
     // What the upgrade could not make again as it was stops it before it changes anything, in the

@@ -138,6 +138,8 @@ const OneEngine oneEngine[] = {
     {"FROM ONLY ", true, "a table's own rows, without those of the tables others made to inherit it"},
     {"txid_", true, "the server's own numbers of transactions, which a cut restore's journal names"},
     {"CAST(xmin AS text)", true, "the transaction that wrote a row last, which a test reads to see a row left alone"},
+    {"GRANT ", true, "the server's privileges, which a test gives to see them kept"},
+    {"_privilege(", true, "the server's privileges, which a test reads to see them kept"},
     {"WHERE 0", false, "the files' write lock, taken by a write that changes nothing"},
     // Brinomel's alarms read and write the station's own appointments file, never a server.
     {"row_version IS ?", false, "the station's own appointments file"},

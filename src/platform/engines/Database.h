@@ -51,13 +51,19 @@ protected:
 // Database::OthersOn finds them.
 struct OthersObject
 {
-    enum class Kind { Column, PointingTable, Refusing, Child, Trigger, Rule };
+    // InsteadRule: a rule that runs in place of a delete or insert the restore counts on.
+    enum class Kind { Column, PointingTable, Refusing, Child, Trigger, Rule, InsteadRule };
     Kind kind = Kind::Column;
     QString table;      // the database's table it is on or points at, in lower case; a cascade's
-                        // further table as "schema.table"
+                        // further table as "schema.table"; a cascading table's, every table whose
+                        // going takes its rows, joined by ", "
     QString name;       // the column; the pointing, refusing or inheriting table ("schema.table"); the trigger; the rule
-    QString onDelete;   // a pointing table's: "CASCADE", "SET NULL" or "SET DEFAULT"; a rule's event: "DELETE", "INSERT", "UPDATE"
-    qint64 count = 0;   // a column's values that are not empty; the rows of a pointing, refusing or inheriting table it concerns
+    QString onDelete;   // a pointing table's: "CASCADE", "SET NULL" or "SET DEFAULT"; a rule's event: "DELETE", "INSERT",
+                        // "UPDATE"; a refusing key's: empty (it refuses the delete), "SET DEFAULT" (its default names
+                        // a row that goes) or "DEFERRED" (checked at the commit)
+    qint64 count = 0;   // a column's values that are not empty; the rows of a pointing, refusing or inheriting table
+                        // it concerns (each row once, however many keys reach it)
+    QString key = {};   // a refusing key's name
 };
 
 // How a column is declared where the engine keeps the declaration as it was written.

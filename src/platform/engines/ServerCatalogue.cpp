@@ -166,102 +166,172 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         const qint64 values = count(QStringLiteral("SELECT count(%1) FROM %2.%3").arg(quoteId(column), quoteId(schema), quoteId(table)));
         found.push_back({OthersObject::Kind::Column, table.toLower(), column, {}, values});
     }
-    // Every foreign key of the database, followed from the emptied tables to the end of the cascade:
-    // a row that goes takes with it the rows that point at it ON DELETE CASCADE, and theirs in turn.
+    // Every foreign key of the database; the restore empties the program's tables with one DELETE
+    // each, and a row that goes takes with it the rows that point at it ON DELETE CASCADE, and
+    // theirs in turn, however many keys lead to them.
     Result keys = plain(c, "SELECT pn.nspname, pc.relname, tn.nspname, tc.relname, con.confdeltype, "
+                           "con.condeferred AND con.confdeltype = 'a', "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(attnum, n) "
                            "JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum), "
                            "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(con.confkey) WITH ORDINALITY k(attnum, n) "
                            "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum), "
-                           "EXISTS (SELECT 1 FROM pg_attrdef d WHERE d.adrelid = con.conrelid AND d.adnum = ANY(con.conkey)) "
+                           "con.conrelid::oid::text, con.confrelid::oid::text, con.conname, con.condeferred, "
+                           "EXISTS (SELECT 1 FROM unnest(con.conkey) k JOIN pg_attrdef d ON d.adrelid = con.conrelid AND d.adnum = k "
+                           "WHERE pg_get_expr(d.adbin, d.adrelid) !~* '^null(::.*)?$') "
                            "FROM pg_constraint con JOIN pg_class tc ON tc.oid = con.confrelid "
                            "JOIN pg_namespace tn ON tn.oid = tc.relnamespace JOIN pg_class pc ON pc.oid = con.conrelid "
                            "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
                            "WHERE con.contype = 'f' ORDER BY pn.nspname, pc.relname, con.conname");
-    const auto columnsOf = [](const char* json) {
+    const auto namesOf = [](const char* json) {
         QStringList names;
         for (const QJsonValue& column : QJsonDocument::fromJson(json).array())
-            names << quoteId(column.toString());
+            names << column.toString();
         return names;
     };
-    // A key's pointing rows, of the rows `gone` gives of the table it points at. A row with an empty
-    // key column points nowhere, and stays as it is.
-    const auto pointingAt = [&](int key, const QString& gone) {
-        const QStringList mine = columnsOf(PQgetvalue(keys.get(), key, 5)), theirs = columnsOf(PQgetvalue(keys.get(), key, 6));
-        QStringList targetColumns;
-        for (const QString& column : theirs)
-            targetColumns << QStringLiteral("gone.") + column;
-        return QStringLiteral("(%1) IN (SELECT %2 FROM (%3) gone)")
-            .arg(mine.join(QStringLiteral(", ")), targetColumns.join(QStringLiteral(", ")), gone);
+    struct Key
+    {
+        QString pointing, target;    // "schema.table"
+        QString pointingId, targetId;   // their oids
+        QStringList mine, theirs;    // the key's columns and those it points at
+        char action = 'a';
+        bool deferredCheck = false;  // a NO ACTION key checked at the commit
+        bool deferred = false;
+        bool setsADefault = false;   // a column of it has a default that is not Null
+        QString name;
     };
-    const auto isOwn = [&](const QString& tableSchema, const QString& table) { return tableSchema == schema && own.contains(table.toLower()); };
-    // The rows that go of each table reached, over every path that reaches it: the emptied tables'
-    // own rows, and of a table of others each row a cascading key of it points at a row that goes,
-    // whichever key and table it is (a table two keys reach loses the rows of both, and so do the
-    // tables below it). Made again from those of the round before until none changes, ten tables
-    // deep at most (a cycle of keys, or a table that points at itself, is followed that far).
-    QHash<QString, QString> goes;   // "schema.table" → its rows that go
-    for (auto it = own.cbegin(); it != own.cend(); ++it)
-        goes.insert(schema + QLatin1Char('.') + it.key(), QStringLiteral("SELECT * FROM ONLY %1.%2").arg(quoteId(schema), quoteId(it.key())));
-    for (int round = 0; round < 10; ++round) {
-        QHash<QString, QStringList> reachedBy;   // "schema.table" of others → the conditions that reach its rows
-        for (int i = 0; i < PQntuples(keys.get()); ++i) {
-            const QString target = text(keys, i, 2) + QLatin1Char('.') + text(keys, i, 3);
-            if (*PQgetvalue(keys.get(), i, 4) != 'c' || !goes.contains(target) || isOwn(text(keys, i, 0), text(keys, i, 1)))
-                continue;
-            reachedBy[text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1)] << pointingAt(i, goes.value(target));
-        }
-        bool changed = false;
-        for (auto it = reachedBy.cbegin(); it != reachedBy.cend(); ++it) {
-            const QString table = it.key();
-            const QString rows = QStringLiteral("SELECT * FROM %1.%2 WHERE %3")
-                                     .arg(quoteId(table.section(u'.', 0, 0)), quoteId(table.section(u'.', 1)), it->join(QStringLiteral(" OR ")));
-            if (goes.value(table) != rows) {
-                goes.insert(table, rows);
-                changed = true;
-            }
-        }
-        if (!changed)
-            break;
+    std::vector<Key> all;
+    const QString ownPrefix = schema + QLatin1Char('.');
+    const auto isOwn = [&](const QString& qualified) {
+        return qualified.startsWith(ownPrefix) && own.contains(qualified.mid(ownPrefix.size()).toLower());
+    };
+    for (int i = 0; i < PQntuples(keys.get()); ++i) {
+        Key k{text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1), text(keys, i, 2) + QLatin1Char('.') + text(keys, i, 3),
+              text(keys, i, 8), text(keys, i, 9), namesOf(PQgetvalue(keys.get(), i, 6)), namesOf(PQgetvalue(keys.get(), i, 7)),
+              *PQgetvalue(keys.get(), i, 4), QByteArray(PQgetvalue(keys.get(), i, 5)) == "t",
+              QByteArray(PQgetvalue(keys.get(), i, 11)) == "t", QByteArray(PQgetvalue(keys.get(), i, 12)) == "t", text(keys, i, 10)};
+        // A key of the program's own tables among themselves goes with its rows.
+        if (!isOwn(k.pointing))
+            all.push_back(k);
     }
-    // Each key that points at a table reached, told of the rows it points at: the emptied tables
-    // first, then the tables of others in the order a cascade reaches them.
+    // The tables whose rows go, in the order the cascade reaches them: the emptied ones, then every
+    // table a cascading key leads to from one of them.
     QStringList reached;
-    for (auto it = own.cbegin(); it != own.cend(); ++it)
-        reached << schema + QLatin1Char('.') + it.key();
-    std::sort(reached.begin(), reached.end());
-    QSet<QString> touched;   // "schema.table" of others whose rows a cascade deletes or changes
-    for (qsizetype r = 0; r < reached.size(); ++r) {
-        const QString from = reached.at(r);
-        const QString fromSchema = from.section(u'.', 0, 0), fromTable = from.section(u'.', 1);
-        for (int i = 0; i < PQntuples(keys.get()); ++i) {
-            if (text(keys, i, 2) != fromSchema || text(keys, i, 3) != fromTable)
-                continue;
-            const QString pointingSchema = text(keys, i, 0), pointingTable = text(keys, i, 1);
-            const QString pointing = pointingSchema + QLatin1Char('.') + pointingTable;
-            // A key of the program's own tables among themselves goes with its rows.
-            if (isOwn(pointingSchema, pointingTable))
-                continue;
-            const qint64 n = count(QStringLiteral("SELECT count(*) FROM %1.%2 WHERE %3")
-                                       .arg(quoteId(pointingSchema), quoteId(pointingTable), pointingAt(i, goes.value(from))));
-            const QString on = isOwn(fromSchema, fromTable) ? fromTable.toLower() : from;
-            const char action = *PQgetvalue(keys.get(), i, 4);
-            // Refused at once, or at the commit where a deferred key waits for it, or set to a
-            // default that names a row the restore deletes too: named where some row points, before
-            // anything is asked or written. A default of none is a SET NULL.
-            const bool setDefault = action == 'd' && QByteArray(PQgetvalue(keys.get(), i, 7)) == "t";
-            if (action == 'a' || action == 'r' || setDefault) {
-                if (n > 0)
-                    found.push_back({OthersObject::Kind::Refusing, on, pointing, {}, n});
-                continue;
+    QStringList ownNames = own.keys();
+    std::sort(ownNames.begin(), ownNames.end());
+    for (const QString& table : ownNames)
+        reached << ownPrefix + table;
+    for (qsizetype r = 0; r < reached.size(); ++r)
+        for (const Key& k : all)
+            if (k.action == 'c' && k.target == reached[r] && !reached.contains(k.pointing))
+                reached << k.pointing;
+    const auto qualifiedName = [](const QString& schemaDotTable) {
+        const qsizetype dot = schemaDotTable.indexOf(QLatin1Char('.'));
+        return quoteId(schemaDotTable.left(dot)) + QLatin1Char('.') + quoteId(schemaDotTable.mid(dot + 1));
+    };
+    const auto literal = [](QString s) { return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    // A row `p` whose key holds the values of the row `g` that went.
+    const auto sameAsGone = [&](const Key& k) {
+        QStringList same;
+        for (qsizetype i = 0; i < k.mine.size(); ++i)
+            same << QStringLiteral("to_jsonb(p.%1) = g.r -> %2").arg(quoteId(k.mine[i]), literal(k.theirs[i]));
+        return QStringLiteral("g.rel = %1::oid AND ").arg(k.targetId) + same.join(QStringLiteral(" AND "));
+    };
+    // The rows of `p` that point at a row that goes: every row of an emptied table goes, a row of
+    // a table the cascade reached where the rows collected so far (`gone`) hold it.
+    const auto pointsAtGone = [&](const Key& k) {
+        if (!isOwn(k.target))
+            return QStringLiteral("EXISTS (SELECT 1 FROM gone g WHERE %1)").arg(sameAsGone(k));
+        QStringList same;
+        for (qsizetype i = 0; i < k.mine.size(); ++i)
+            same << QStringLiteral("t.%1 = p.%2").arg(quoteId(k.theirs[i]), quoteId(k.mine[i]));
+        return QStringLiteral("EXISTS (SELECT 1 FROM ONLY %1 t WHERE %2)").arg(qualifiedName(k.target), same.join(QStringLiteral(" AND ")));
+    };
+    // Each row that goes, once however many ways reach it: its table, its place and its values
+    // (by which the rows that point at it are found in turn).
+    QStringList first, further;
+    for (const Key& k : all) {
+        if (k.action != 'c' || !reached.contains(k.target))
+            continue;
+        const QString rowOf = QStringLiteral("SELECT %1::oid AS rel, p.ctid AS id, to_jsonb(p) AS r FROM ONLY %2 p WHERE ")
+                                  .arg(k.pointingId, qualifiedName(k.pointing));
+        if (isOwn(k.target))
+            first << rowOf + pointsAtGone(k);
+        else
+            further << rowOf + sameAsGone(k);
+    }
+    QString gone = QStringLiteral("WITH gone(rel, id, r) AS (SELECT 0::oid, NULL::tid, NULL::jsonb WHERE false) ");
+    if (!first.isEmpty()) {
+        gone = QStringLiteral("WITH RECURSIVE gone(rel, id, r) AS (") + first.join(QStringLiteral(" UNION "));
+        if (!further.isEmpty())
+            gone += QStringLiteral(" UNION SELECT x.rel, x.id, x.r FROM gone g CROSS JOIN LATERAL (") + further.join(QStringLiteral(" UNION ALL "))
+                    + QStringLiteral(") x");
+        gone += QStringLiteral(") ");
+    }
+    QHash<QString, qint64> goneRows;   // by the table's oid
+    {
+        Result n = plain(c, (gone + QStringLiteral("SELECT rel::text, count(DISTINCT id) FROM gone GROUP BY rel")).toUtf8().constData());
+        for (int i = 0; i < PQntuples(n.get()); ++i)
+            goneRows.insert(text(n, i, 0), QByteArray(PQgetvalue(n.get(), i, 1)).toLongLong());
+    }
+    // A table of the office's schema by its name, one the cascade reached as "schema.table".
+    const auto named = [&](const QString& qualified) { return isOwn(qualified) ? qualified.mid(ownPrefix.size()).toLower() : qualified; };
+    QSet<QString> touched;    // "schema.table" of others whose rows a cascade deletes or changes
+    for (const QString& table : reached) {
+        if (isOwn(table))
+            continue;
+        QStringList from;
+        QString id;
+        bool direct = false;
+        for (const Key& k : all)
+            if (k.action == 'c' && k.pointing == table && reached.contains(k.target)) {
+                if (!from.contains(named(k.target)))
+                    from << named(k.target);
+                direct = direct || isOwn(k.target);
+                id = k.pointingId;
             }
-            touched.insert(pointing);
-            found.push_back({OthersObject::Kind::PointingTable, on, pointing,
-                             action == 'c' ? QStringLiteral("CASCADE") : action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"),
-                             n});
-            if (action == 'c' && n > 0 && goes.contains(pointing) && !reached.contains(pointing))
-                reached << pointing;
+        const qint64 n = goneRows.value(id);
+        if (n == 0 && !direct)
+            continue;
+        touched.insert(table);
+        found.push_back({OthersObject::Kind::PointingTable, from.join(QStringLiteral(", ")), table, QStringLiteral("CASCADE"), n});
+    }
+    // The keys that do not take the rows that point: they change them, or refuse the delete, unless
+    // the cascade takes those rows too.
+    for (const Key& k : all) {
+        if (k.action == 'c' || !reached.contains(k.target))
+            continue;
+        const QString pointing = QStringLiteral("FROM ONLY %1 p WHERE %2 AND NOT EXISTS (SELECT 1 FROM gone g WHERE g.rel = %3::oid AND g.id = p.ctid)")
+                                     .arg(qualifiedName(k.pointing), pointsAtGone(k), k.pointingId);
+        Result counted = plain(c, (gone + QStringLiteral("SELECT count(*) ") + pointing).toUtf8().constData());
+        const qint64 n = QByteArray(PQgetvalue(counted.get(), 0, 0)).toLongLong();
+        const QString on = named(k.target);
+        if (k.action == 'a' || k.action == 'r') {
+            // Checked at the commit, every row deleted from an emptied table leaves a check waiting
+            // on it, pointed at or not, and the server refuses the restore's schema step on a table
+            // with such.
+            const bool waits = k.deferredCheck && isOwn(k.target)
+                               && QByteArray(PQgetvalue(plain(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM ONLY %1)")
+                                                                     .arg(qualifiedName(k.target)).toUtf8().constData()).get(), 0, 0)) == "t";
+            if (n == 0 && !waits)
+                continue;
+            OthersObject refusing{OthersObject::Kind::Refusing, on, k.pointing, {}, n};
+            refusing.key = k.name;
+            if (k.deferredCheck)
+                refusing.onDelete = QStringLiteral("DEFERRED");
+            found.push_back(std::move(refusing));
+            continue;
         }
+        // A default that names a row of an emptied table names one the delete removes: the server
+        // refuses the rows set to it, unless it waits for the commit.
+        if (k.action == 'd' && n > 0 && k.setsADefault && !k.deferred && isOwn(k.target)) {
+            OthersObject refusing{OthersObject::Kind::Refusing, on, k.pointing, QStringLiteral("SET DEFAULT"), n};
+            refusing.key = k.name;
+            found.push_back(std::move(refusing));
+            continue;
+        }
+        touched.insert(k.pointing);
+        found.push_back({OthersObject::Kind::PointingTable, on, k.pointing,
+                         k.action == 'n' ? QStringLiteral("SET NULL") : QStringLiteral("SET DEFAULT"), n});
     }
     // The tables that inherit one of them: every plain statement on theirs reads and deletes their rows too.
     Result children = plain(c, "SELECT p.relname, cn.nspname, ch.relname FROM pg_inherits i JOIN pg_class p ON p.oid = i.inhparent "
@@ -286,15 +356,21 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         return touched.contains(reachedTable) ? reachedTable : QString();
     };
     // A view's own rule is what it is.
-    Result rules = plain(c, "SELECT n.nspname, c.relname, r.rulename, r.ev_type FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
-                            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') "
+    Result rules = plain(c, "SELECT n.nspname, c.relname, r.rulename, r.ev_type, r.is_instead FROM pg_rewrite r "
+                            "JOIN pg_class c ON c.oid = r.ev_class JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p') "
                             "AND r.rulename <> '_RETURN' AND r.ev_enabled IN ('O', 'A') ORDER BY n.nspname, c.relname, r.rulename");
     for (int i = 0; i < PQntuples(rules.get()); ++i) {
         const QString table = placeOf(rules, i);
         if (table.isEmpty())
             continue;
         const char event = *PQgetvalue(rules.get(), i, 3);
-        found.push_back({OthersObject::Kind::Rule, table, text(rules, i, 2),
+        // A rule that runs in place of the restore's own delete or insert on an emptied table, or of
+        // the delete or change a key makes on a table the cascade reached, leaves rows the restore
+        // (or the key) counts on: the server or the restore's count after it stops it.
+        const bool emptied = !table.contains(QLatin1Char('.'));
+        const bool inPlace = QByteArray(PQgetvalue(rules.get(), i, 4)) == "t"
+                             && (event == '4' || (emptied ? event == '3' : event == '2'));
+        found.push_back({inPlace ? OthersObject::Kind::InsteadRule : OthersObject::Kind::Rule, table, text(rules, i, 2),
                          event == '4' ? QStringLiteral("DELETE") : event == '3' ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"), 0});
     }
     // Enabled as a session of the program runs them: always, or where the session is no replica.

@@ -252,7 +252,7 @@ DECLARE
 BEGIN
     DROP TABLE IF EXISTS pg_temp.orvalis_altered, pg_temp.orvalis_views, pg_temp.orvalis_readers, pg_temp.orvalis_in_the_way;
     CREATE TEMP TABLE orvalis_in_the_way (seq serial, name text, kind text, owner text, place text, reason text) ON COMMIT DROP;
-    CREATE TEMP TABLE IF NOT EXISTS orvalis_remade (level integer, seq serial, statement text) ON COMMIT DROP;
+    CREATE TEMP TABLE IF NOT EXISTS orvalis_remade (level integer, seq serial, statement text, bare text, acl aclitem[]) ON COMMIT DROP;
     CREATE TEMP TABLE orvalis_altered ON COMMIT DROP AS
         SELECT c.oid AS rel, a.attnum, format('%I.%I', n.nspname, c.relname) AS tab, a.attname,
                format_type(a.atttypid, a.atttypmod) AS type
@@ -351,18 +351,7 @@ BEGIN
         IF one.relowner <> me THEN
             INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format('ALTER VIEW %s OWNER TO %I', one.name, one.owner));
         END IF;
-        -- Made again, a view takes the default privileges of the role that makes it: where it then
-        -- holds other grants than it had, every one of them goes, the table's and the columns', and it
-        -- is given exactly the ones it had (its owner's own, where it had none written).
-        INSERT INTO orvalis_remade (level, statement) VALUES (one.level, format(
-            'DO $r$ DECLARE g record; BEGIN IF (SELECT relacl FROM pg_class WHERE oid = %L::regclass) IS DISTINCT FROM %L::aclitem[] THEN '
-            'FOR g IN SELECT DISTINCT x.grantee FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) x WHERE c.oid = %L::regclass LOOP '
-            'EXECUTE format(%L, CASE WHEN g.grantee = 0 THEN %L ELSE quote_ident(pg_get_userbyid(g.grantee)) END); END LOOP; %s END IF; END $r$',
-            one.name, one.relacl, one.name, format('REVOKE ALL ON %s FROM %%s', one.name), 'PUBLIC',
-            (SELECT string_agg(format('EXECUTE %L;', format('GRANT %s ON %s TO %s%s', g.privilege_type, one.name,
-                                      CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
-                                      CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)), ' ' ORDER BY g.ordinality)
-             FROM aclexplode(coalesce(one.relacl, acldefault('r', one.relowner))) WITH ORDINALITY g)));
+        INSERT INTO orvalis_remade (level, bare, acl) VALUES (one.level, one.name, one.relacl);
         INSERT INTO orvalis_remade (level, statement)
         SELECT one.level, format('COMMENT ON VIEW %s IS %L', one.name, obj_description(one.oid, 'pg_class'))
         WHERE obj_description(one.oid, 'pg_class') IS NOT NULL;
@@ -409,9 +398,32 @@ END $f$)sql";
 const char* const MakeAgain = R"sql(DO $f$
 DECLARE
     r record;
+    g record;
 BEGIN
-    FOR r IN SELECT statement FROM pg_temp.orvalis_remade ORDER BY level, seq LOOP
-        EXECUTE r.statement;
+    FOR r IN SELECT statement, bare, acl FROM pg_temp.orvalis_remade ORDER BY level, seq LOOP
+        IF r.statement IS NOT NULL THEN
+            EXECUTE r.statement;
+            CONTINUE;
+        END IF;
+        -- A view made again holds what the default privileges give a new one: each privilege it
+        -- holds now, on it and on its columns, is taken away, and what it held is given (its
+        -- owner's default where it had none of its own), unless it holds none as it held none.
+        IF r.acl IS NULL AND (SELECT relacl FROM pg_class WHERE oid = r.bare::regclass) IS NULL THEN
+            CONTINUE;
+        END IF;
+        FOR g IN SELECT x.grantee FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) x WHERE c.oid = r.bare::regclass
+                 UNION SELECT x.grantee FROM pg_attribute a CROSS JOIN LATERAL aclexplode(a.attacl) x
+                 WHERE a.attrelid = r.bare::regclass AND a.attnum > 0 LOOP
+            EXECUTE format('REVOKE ALL ON %s FROM %s', r.bare,
+                           CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END);
+        END LOOP;
+        FOR g IN SELECT x.privilege_type, x.grantee, x.is_grantable
+                 FROM aclexplode(coalesce(r.acl, (SELECT acldefault('r', relowner) FROM pg_class WHERE oid = r.bare::regclass)))
+                      WITH ORDINALITY x ORDER BY x.ordinality LOOP
+            EXECUTE format('GRANT %s ON %s TO %s%s', g.privilege_type, r.bare,
+                           CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
+                           CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END);
+        END LOOP;
     END LOOP;
     DROP TABLE pg_temp.orvalis_remade;
 END $f$)sql";
