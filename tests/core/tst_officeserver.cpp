@@ -423,7 +423,7 @@ private slots:
             END $a$)sql"_s);
             before = granted(*main);
             QVERIFY(before.filter(u"estate_basicimages"_s).size() > 1);
-            QVERIFY(before.contains(u"his.ids.cl_id %1>reporter2 SELECT false"_s.arg(main->Scalar(u"SELECT current_user"_s).toString())));
+            QVERIFY(before.contains(u"his.ids.cl_id %1>reporter2 SELECT false"_s.arg(main->Scalar(u"SELECT rolname FROM pg_roles WHERE rolname = current_user"_s).toString())));
             QCOMPARE(before.filter(u"reporter2"_s).size(), 1);
         }
         QTemporaryDir station;
