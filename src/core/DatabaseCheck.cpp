@@ -152,7 +152,7 @@ QString ProgramDatabaseFault(Database& db, DbFile file, DatabaseCheck depth)
         const qint64 version = db.SchemaVersion();
         if (version < 0 || version > SchemaVersion)
             return QStringLiteral("schema version %1 outside 0..%2").arg(version).arg(SchemaVersion);
-        if (version == 0 && EmptiedVersion(db))
+        if (version == 0 && db.VersionEmptied())
             return QStringLiteral("no version in %1.schema_version").arg(db.Schema());
         QString fault = missingDeclared(db, file, int(version));
         if (fault.isEmpty())
@@ -228,18 +228,10 @@ void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth)
     // A server's schema is made whole in one transaction, its version with it: one without a version
     // was never made there (empty, or what a cut move of an earlier version left), and is told as a
     // place not prepared, never as a damaged file to restore.
-    if (OfficePlace::Of(db.Path())->CopiedAsRows() && db.SchemaVersion() == 0 && !EmptiedVersion(db))
+    if (OfficePlace::Of(db.Path())->CopiedAsRows() && db.SchemaVersion() == 0 && !db.VersionEmptied())
         throw ServerFault(ServerFault::Reason::NotOffice, QStringLiteral("no office made (%1): %2").arg(fault, db.Path()));
     throw NotProgramDatabase(SQLITE_NOTADB, QStringLiteral("not a database of the program (%1): %2").arg(fault, db.Path()),
                              ProgramDatabaseFaultText(db, fault));
-}
-
-bool EmptiedVersion(Database& db)
-{
-    // The catalogue's table names leave the version's table out: asked of the server itself.
-    return db.IsServer() && db.SchemaVersion() == 0
-           && db.Scalar(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"), {db.Qualified(QStringLiteral("schema_version"))})
-                      .toInt() == 1;
 }
 
 std::unique_ptr<Database> AttachProgramUser(Database& main, const QString& path)

@@ -43,9 +43,6 @@ void RequireProgramDatabase(Database& db, DbFile file, DatabaseCheck depth = Dat
 // that lost the user's schema since raises NotProgramDatabase naming it, as a lost table is named;
 // a place never made, its ServerFault.
 std::unique_ptr<Database> AttachProgramUser(Database& main, const QString& path);
-// A server's schema whose version table is there and empty: emptied since it was made whole, as
-// the table is written in the transaction that made the schema.
-bool EmptiedVersion(Database& db);
 // A column of a server's office whose type ProgramDatabaseFault found changed, told in Greek with
 // the statement that gives it back its type; empty for any other fault, and on the files.
 QString ColumnTypeText(Database& db, const QString& fault);

@@ -98,7 +98,7 @@ QString OfficeServerFault(const QString& address)
             if (const QString fault = ProgramDatabaseFault(*db, file); !fault.isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(shown), qPrintable(fault));
                 const QString notOffice = ServerFaultText(int(ServerFault::Reason::NotOffice));
-                return version > 0 || EmptiedVersion(*db) ? toRestore(notOffice) : notOffice;
+                return version > 0 || db->VersionEmptied() ? toRestore(notOffice) : notOffice;
             }
         }
     } catch (const NotProgramDatabase& e) {
@@ -225,7 +225,7 @@ ServerSchemas serverSchemas(const QString& address, QString& lost)
             throw;
     }
     // A version table there but emptied was made whole once too: the check names it.
-    const auto made = [](Database& db) { return db.SchemaVersion() > 0 || EmptiedVersion(db); };
+    const auto made = [](Database& db) { return db.SchemaVersion() > 0 || db.VersionEmptied(); };
     const bool mainMade = made(*main), userMade = user && made(*user);
     if (mainMade && userMade) {
         // A column's type changed is no part lost: a restore would not give it back, and the

@@ -312,6 +312,14 @@ QHash<QString, QString> Database::ColumnTypes()
     return m_engine->columnTypes(*this);
 }
 
+bool Database::VersionEmptied()
+{
+    // The catalogue's table names leave the version's table out: asked of the server itself.
+    return IsServer() && SchemaVersion() == 0
+           && Scalar(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"), {Qualified(QStringLiteral("schema_version"))})
+                      .toInt() == 1;
+}
+
 int Database::SchemaVersion()
 {
     return m_engine->schemaVersion(*this);

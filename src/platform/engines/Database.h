@@ -264,6 +264,9 @@ public:
     QHash<QString, QString> ColumnTypes();
     // The version of the program's schema the database holds; 0 when none was recorded.
     int SchemaVersion();
+    // A server's schema whose version table is there and empty: emptied since it was made whole, as
+    // the table is written in the transaction that made the schema. Never on the files.
+    bool VersionEmptied();
     void SetSchemaVersion(int version);
     // The highest number a counted key of the table ever took, also when its rows are gone;
     // found=false when the table never counted one.
