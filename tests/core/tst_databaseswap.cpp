@@ -354,12 +354,17 @@ private slots:
         QTRY_VERIFY(backup != 0);
         QCOMPARE(backup.load(), 1);
         QString told;
-        QTimer::singleShot(1500, [&] {
+        // The backup lets go only once the window was seen, however slow the machine.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == u"RestoreWait"_s && box->isVisible())
+                if (auto* box = qobject_cast<QMessageBox*>(window); backup == 1 && box && box->objectName() == u"RestoreWait"_s && box->isVisible()) {
                     told = box->text();
-            backup = 2;
+                    backup = 2;
+                }
         });
+        poll.start(100);
+        QTimer::singleShot(60 * 1000, [&] { backup = 2; });   // never seen: fail, not hang
         ScriptedMessages messages;
         QVERIFY(OpenDatabases());
         QVERIFY2(told.contains(u"παίρνεται αυτή τη στιγμή ένα αντίγραφο ασφαλείας"_s), qPrintable(told));
@@ -426,7 +431,9 @@ private slots:
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == u"WorkWait"_s && box->isVisible()) {
+                // Once the other station's restore is let go the window turns to the finishing
+                // itself; what it said while waiting is the text under test.
+                if (auto* box = qobject_cast<QMessageBox*>(window); restore && box && box->objectName() == u"WorkWait"_s && box->isVisible()) {
                     told = box->text();
                     faults = ScreenWalk::Shoot(box, u"start-wait"_s);
                     restore.reset();
