@@ -7,6 +7,7 @@
 #include "platform/engines/DatabaseErrorText.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +16,10 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +60,86 @@ ssize_t readFull(int fd, char* data, size_t size)
     }
     return ssize_t(done);
 }
+
+// The office's photo, read for a compare on a thread of its own, one step at a time. While a step
+// runs, `wait` is called every tenth of a second; false leaves the step behind: it ends on its own
+// whenever the share answers, and the descriptor goes with the last of the two to let it go.
+class ShareRead
+{
+public:
+    using Knob = std::function<int(const QString& file, ShareStep step)>;
+
+    ShareRead(const QString& file, Knob knob) : m_state(std::make_shared<State>())
+    {
+        m_state->file = file;
+        m_state->knob = std::move(knob);
+    }
+
+    bool Open(const std::function<bool()>& wait)
+    {
+        return run(wait, [](State& s) {
+            s.fd = ::open(QFile::encodeName(s.file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            struct stat st {};
+            if (s.fd < 0 || ::fstat(s.fd, &st) != 0)
+                s.error = errno;
+            else if (!S_ISREG(st.st_mode))
+                s.error = EISDIR;
+            else
+                s.size = st.st_size;
+        });
+    }
+
+    // The next part of the file, empty at its end; nullopt when `wait` gave up on it.
+    std::optional<QByteArray> Read(size_t size, const std::function<bool()>& wait)
+    {
+        if (!run(wait, [size](State& s) {
+                if ((s.error = s.knob ? s.knob(s.file, ShareStep::Read) : 0) != 0)
+                    return;
+                s.part.resize(qsizetype(size));
+                const ssize_t n = readFull(s.fd, s.part.data(), size);
+                if (n < 0)
+                    s.error = errno;
+                s.part.resize(std::max<qsizetype>(0, n));
+            }))
+            return std::nullopt;
+        return m_state->part;
+    }
+
+    int Error() const { return m_state->error; }
+    qint64 Size() const { return m_state->size; }
+
+private:
+    struct State
+    {
+        QString file;
+        Knob knob;
+        int fd = -1;
+        int error = 0;
+        qint64 size = 0;
+        QByteArray part;
+        ~State()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+
+    bool run(const std::function<bool()>& wait, std::function<void(State&)> step)
+    {
+        std::promise<void> finished;
+        std::future<void> ready = finished.get_future();
+        std::thread([state = m_state, step = std::move(step), finished = std::move(finished)]() mutable {
+            step(*state);
+            finished.set_value();
+        }).detach();
+        while (ready.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            if (!wait())
+                return false;
+        return true;
+    }
+
+    std::shared_ptr<State> m_state;
+};
 
 } // namespace
 
@@ -269,61 +354,64 @@ PhotoStaging::Compared PhotoStaging::compare(const QString& local, const QString
         error = errno;
         return Compared::LocalUnreadable;
     }
-    const int b = ::open(QFile::encodeName(office).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (b < 0) {
-        error = errno;
-        ::close(a);
-        return Compared::OfficeUnreadable;
-    }
-    struct stat first {}, second {};
-    Compared result = Compared::Same;
+    const auto closeLocal = qScopeGuard([a] { ::close(a); });
+    struct stat first {};
     if (::fstat(a, &first) != 0) {
         error = errno;
-        result = Compared::LocalUnreadable;
-    } else if (::fstat(b, &second) != 0 || !S_ISREG(second.st_mode)) {
-        error = S_ISREG(second.st_mode) ? errno : EISDIR;
-        result = Compared::OfficeUnreadable;
-    } else if (first.st_size != second.st_size) {
-        result = Compared::Differ;
+        return Compared::LocalUnreadable;
     }
-    constexpr size_t Chunk = 256 * 1024;
-    std::vector<char> one(Chunk), other(Chunk);
     const qint64 size = first.st_size;
     const auto kib = [](qint64 bytes) { return int(std::min<qint64>(bytes / 1024, INT_MAX)); };
-    if (result == Compared::Same && m_progress)
+    qint64 done = 0;
+    // The office's side is read on a thread of its own: a share that stalls inside one read holds
+    // that thread, never the window, which goes on painting and hears its stop.
+    const auto stopped = [&] {
+        return u"Ο συγχρονισμός σταμάτησε κατά τη σύγκριση της φωτογραφίας \"%1\" με αυτήν του γραφείου· η "
+               "φωτογραφία του υπολογιστή έμεινε όπως ήταν, στο \"%2\"."_s.arg(name, local);
+    };
+    const auto waited = [&] {
+        if (m_knobs.StopAsked && m_knobs.StopAsked())
+            return false;
+        if (m_progress)
+            m_progress(QString(), kib(done), -1);
+        return true;
+    };
+    ShareRead share(office, m_knobs.OfficeShare);
+    if (!share.Open(waited))
+        throw LanReplayError(ObjectKind::Image, QString(), stopped());
+    if (share.Error()) {
+        error = share.Error();
+        return Compared::OfficeUnreadable;
+    }
+    if (share.Size() != size)
+        return Compared::Differ;
+    constexpr size_t Chunk = 256 * 1024;
+    std::vector<char> one(Chunk);
+    if (m_progress)
         m_progress(u"Σύγκριση της φωτογραφίας \"%1\" με αυτήν του γραφείου..."_s.arg(name), 0, std::max(1, kib(size)));
-    for (qint64 done = 0; result == Compared::Same;) {
-        if (m_knobs.StopAsked && m_knobs.StopAsked()) {
-            ::close(a);
-            ::close(b);
-            throw LanReplayError(ObjectKind::Image, QString(),
-                                 u"Ο συγχρονισμός σταμάτησε κατά τη σύγκριση της φωτογραφίας \"%1\" με αυτήν του γραφείου· η "
-                                 "φωτογραφία του υπολογιστή έμεινε όπως ήταν, στο \"%2\"."_s.arg(name, local));
-        }
+    for (;;) {
+        if (m_knobs.StopAsked && m_knobs.StopAsked())
+            throw LanReplayError(ObjectKind::Image, QString(), stopped());
         const ssize_t n = readFull(a, one.data(), Chunk);
         if (n < 0) {
             error = errno;
-            result = Compared::LocalUnreadable;
-            break;
+            return Compared::LocalUnreadable;
         }
-        const int shareError = shareStep(office, ShareStep::Read);
-        const ssize_t m = shareError ? -1 : readFull(b, other.data(), Chunk);
-        if (m < 0) {
-            error = shareError ? shareError : errno;
-            result = Compared::OfficeUnreadable;
-            break;
+        const std::optional<QByteArray> other = share.Read(Chunk, waited);
+        if (!other)
+            throw LanReplayError(ObjectKind::Image, QString(), stopped());
+        if (share.Error()) {
+            error = share.Error();
+            return Compared::OfficeUnreadable;
         }
-        if (n != m || std::memcmp(one.data(), other.data(), size_t(n)) != 0)
-            result = Compared::Differ;
+        if (other->size() != n || std::memcmp(one.data(), other->constData(), size_t(n)) != 0)
+            return Compared::Differ;
         if (n == 0 || size_t(n) < Chunk)
-            break;
+            return Compared::Same;
         done += n;
         if (m_progress)
             m_progress(QString(), kib(done), -1);
     }
-    ::close(a);
-    ::close(b);
-    return result;
 }
 
 void PhotoStaging::putAside(const QString& name, const std::function<void()>& back)

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -532,6 +533,7 @@ private slots:
         QTest::newRow("stopped at the caption-only row") << u"row"_s;
         QTest::newRow("stopped after the group's commit") << u"commit"_s;
         QTest::newRow("stopped during the compare") << u"compare"_s;
+        QTest::newRow("stopped while a read of the office's photo hangs") << u"stall"_s;
         QTest::newRow("the office's photo unreadable") << u"unreadable"_s;
     }
     void aLaptopPhotoGoesAsideOnlyOnceItsRowIsStored()
@@ -551,14 +553,22 @@ private slots:
         std::optional<LanReplay> first;
         first.emplace(*dbMain, *dbUser, *world->officeMain, *world->officeUser, settings().PhotosFolder, world->officePhotos());
         LanReplay& r = *first;
-        bool comparing = false;
-        r.OfficeShare = [&](const QString& on, ShareStep step) {
+        // The share's reads run on a thread of their own; one that hangs is let go only when this
+        // test ends, after the run stopped.
+        const auto comparing = std::make_shared<std::atomic<bool>>(false), hangs = std::make_shared<std::atomic<bool>>(stop == u"stall"_s);
+        const auto answered = qScopeGuard([hangs] { *hangs = false; });
+        r.OfficeShare = [stop, officeFile, comparing, hangs](const QString& on, ShareStep step) {
             if (step != ShareStep::Read || on != officeFile)
                 return 0;
-            comparing = true;
+            *comparing = true;
+            while (*hangs)
+                QThread::msleep(10);
             return stop == u"unreadable"_s ? EIO : 0;
         };
-        r.StopAsked = [&] { return stop == u"compare"_s && comparing; };
+        // The stop is heard only at the fourth time it is asked: the run keeps asking while the
+        // read hangs, as the window keeps painting.
+        int asked = 0;
+        r.StopAsked = [&] { return *comparing && (stop == u"compare"_s || (stop == u"stall"_s && ++asked > 3)); };
         if (stop == u"commit"_s)
             r.GroupCommitted = [] { throw std::runtime_error("stopped after the commit"); };
         QString reason;
