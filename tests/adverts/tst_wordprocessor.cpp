@@ -28,6 +28,10 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 class tst_WordProcessor : public QObject
@@ -287,6 +291,60 @@ private slots:
             QFile::remove(own);
             return told;
         });
+    }
+
+    // A link that leads now to the user's own file, now to the office's database, turned over and
+    // over while «Αποθήκευση ως» and Ctrl+S write through it: whatever it held at each moment, no
+    // byte of the office's files changes, and every save not made is one refusal naming the file.
+    void savingThroughALinkFlippedDuringTheWriteNeverReachesTheOffice()
+    {
+        if (ServerCluster::Selected())
+            QSKIP("the office's records are on its server");
+        AdvertEditor& e = editor();
+        e.AddAdvText(u"Κείμενο"_s);
+        QTemporaryDir elsewhere(QFileInfo(u"/dev/shm"_s).isWritable() ? u"/dev/shm/flipped-XXXXXX"_s : QDir::tempPath() + u"/flipped-XXXXXX"_s);
+        const QString mine = elsewhere.filePath(u"mine.htm"_s), given = elsewhere.filePath(u"x.htm"_s);
+        QVERIFY(QFile::link(mine, given));
+        const QByteArray office = QFile::encodeName(world->folder.file(OwnFileName(OwnName::MainDatabase)));
+        const QMap<QString, QByteArray> before = FilesUnder(world->folder.path());
+        std::atomic<bool> stop{false};
+        std::thread flipper([&] {
+            const QByteArray to[] = {office, QFile::encodeName(mine)};
+            const QByteArray next = QFile::encodeName(elsewhere.filePath(u"next"_s)), name = QFile::encodeName(given);
+            for (int i = 0; !stop; ++i) {
+                ::unlink(next.constData());
+                if (::symlink(to[i % 2].constData(), next.constData()) == 0)
+                    ::rename(next.constData(), name.constData());
+            }
+        });
+        const auto join = qScopeGuard([&] {
+            stop = true;
+            flipper.join();
+        });
+        ScriptedMessages messages;
+        messages.answerAllWith(MsgResult::Yes);
+        int saved = 0, refused = 0;
+        for (int i = 0; i < 300; ++i) {
+            messages.clear();
+            const bool saveAs = i % 2 == 0 || e.DocumentPath() != given;
+            if (saveAs)
+                chosenFiles = QStringList{given};
+            e.AddAdvText(u"."_s);
+            if (e.SaveEditorDocument(saveAs)) {
+                ++saved;
+                continue;
+            }
+            ++refused;
+            const QList<MsgRequest> told = messages.shown();
+            QVERIFY2(!told.isEmpty() && told.last().icon == MsgIcon::Critical
+                         && told.last().text.contains(QDir::toNativeSeparators(given)),
+                     qPrintable(told.isEmpty() ? u"nothing told"_s : told.last().text));
+        }
+        stop = true;
+        const QStringList changed = FilesChanged(before, FilesUnder(world->folder.path()));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u", "_s)));
+        QVERIFY(saved > 0);
+        qInfo("%d saved to the user's file, %d refused", saved, refused);
     }
 
     // Printing to a file refuses a name of the office's own before Qt asks whether to replace it,
