@@ -28,9 +28,6 @@
 #include <QTextEdit>
 #include <QUrl>
 
-#include <atomic>
-#include <thread>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -305,22 +302,9 @@ private slots:
         QTemporaryDir elsewhere(QFileInfo(u"/dev/shm"_s).isWritable() ? u"/dev/shm/flipped-XXXXXX"_s : QDir::tempPath() + u"/flipped-XXXXXX"_s);
         const QString mine = elsewhere.filePath(u"mine.htm"_s), given = elsewhere.filePath(u"x.htm"_s);
         QVERIFY(QFile::link(mine, given));
-        const QByteArray office = QFile::encodeName(world->folder.file(OwnFileName(OwnName::MainDatabase)));
+        const QString office = world->folder.file(OwnFileName(OwnName::MainDatabase));
         const QMap<QString, QByteArray> before = FilesUnder(world->folder.path());
-        std::atomic<bool> stop{false};
-        std::thread flipper([&] {
-            const QByteArray to[] = {office, QFile::encodeName(mine)};
-            const QByteArray next = QFile::encodeName(elsewhere.filePath(u"next"_s)), name = QFile::encodeName(given);
-            for (int i = 0; !stop; ++i) {
-                ::unlink(next.constData());
-                if (::symlink(to[i % 2].constData(), next.constData()) == 0)
-                    ::rename(next.constData(), name.constData());
-            }
-        });
-        const auto join = qScopeGuard([&] {
-            stop = true;
-            flipper.join();
-        });
+        LinkFlipper flipper(given, office, mine);
         ScriptedMessages messages;
         messages.answerAllWith(MsgResult::Yes);
         int saved = 0, refused = 0;
@@ -340,7 +324,7 @@ private slots:
                          && told.last().text.contains(QDir::toNativeSeparators(given)),
                      qPrintable(told.isEmpty() ? u"nothing told"_s : told.last().text));
         }
-        stop = true;
+        flipper.Stop();
         const QStringList changed = FilesChanged(before, FilesUnder(world->folder.path()));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u", "_s)));
         QVERIFY(saved > 0);

@@ -479,20 +479,7 @@ void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
     const QMap<QString, QByteArray> before = FilesUnder(folder.path());
     const QByteArray settingsBefore = bytesOf(SettingsFilePath());
 
-    std::atomic<bool> stop{false};
-    std::thread flipper([&] {
-        const QByteArray to[] = {QFile::encodeName(office), QFile::encodeName(mine)};
-        const QByteArray next = QFile::encodeName(elsewhere.filePath(u"next"_s)), name = QFile::encodeName(link);
-        for (int i = 0; !stop; ++i) {
-            ::unlink(next.constData());
-            if (::symlink(to[i % 2].constData(), next.constData()) == 0)
-                ::rename(next.constData(), name.constData());
-        }
-    });
-    const auto join = qScopeGuard([&] {
-        stop = true;
-        flipper.join();
-    });
+    LinkFlipper flipper(link, office, mine);
     int written = 0, refused = 0;
     for (int i = 0; i < 1000; ++i) {
         QString error;
@@ -511,7 +498,7 @@ void TestCommandLineExport::aLinkFlippedDuringTheWriteNeverReachesTheOffice()
         if (runExportTold(given, &told) != 0)
             QVERIFY2(told.contains(QDir::toNativeSeparators(given)) && told.contains(u"δεν γράφτηκε"_s), qPrintable(told));
     }
-    stop = true;
+    flipper.Stop();
     const QStringList changed = FilesChanged(before, FilesUnder(folder.path()));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u", "_s)));
     QCOMPARE(bytesOf(SettingsFilePath()), settingsBefore);

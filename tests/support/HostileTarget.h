@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <array>
+#include <atomic>
+#include <thread>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -79,3 +83,35 @@ inline QString MakeHostileTarget(const QString& how, const QString& name, const 
         made = ::mkfifo(QFile::encodeName(given).constData(), 0600) == 0;
     return made ? given : QString();
 }
+
+// A link turned over and over, as fast as the system lets it, between two targets until this goes:
+// each turn makes the new link beside it and renames it over, so the name always leads somewhere.
+class LinkFlipper
+{
+public:
+    LinkFlipper(const QString& link, const QString& one, const QString& other)
+        : m_thread([this, link = QFile::encodeName(link), to = std::array{QFile::encodeName(one), QFile::encodeName(other)}] {
+              const QByteArray next = link + ".next";
+              for (int i = 0; !m_stop; ++i) {
+                  ::unlink(next.constData());
+                  if (::symlink(to[size_t(i % 2)].constData(), next.constData()) == 0)
+                      ::rename(next.constData(), link.constData());
+              }
+          })
+    {
+    }
+    ~LinkFlipper() { Stop(); }
+    LinkFlipper(const LinkFlipper&) = delete;
+    LinkFlipper& operator=(const LinkFlipper&) = delete;
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
