@@ -159,14 +159,18 @@ QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const
     return QString();
 }
 
-QStringList LostProgramParts(Database& db, DbFile kind)
+int KnownVersionOf(Database& db)
+{
+    const int version = db.SchemaVersion();
+    return version > 0 && version < SchemaVersion ? version : SchemaVersion;
+}
+
+QStringList LostProgramParts(Database& db, DbFile kind, int version)
 {
     const QHash<QString, QString> tables = tablesOf(db);
     const QHash<QString, QStringList> columns = db.TableColumns();
     QStringList lost;
-    for (const TableDecl& t : DeclaredSchema().tables()) {
-        if (t.file != kind)
-            continue;
+    for (const TableDecl& t : TablesAtVersion(kind, version)) {
         const QString key = t.name.toLower();
         if (!tables.contains(key)) {
             lost << QStringLiteral("table:") + key;

@@ -35,8 +35,12 @@ DatabaseTally TallyOf(Database& db, Database& other);
 QString CompareTallies(const DatabaseTally& from, const DatabaseTally& to, const QString& what);
 
 // The tables and declared columns of the program that `db` lacks, where rows would be: "table:NAME",
-// "column:TABLE.COLUMN", as a backup's manifest keeps them.
-QStringList LostProgramParts(Database& db, DbFile kind);
+// "column:TABLE.COLUMN", as a backup's manifest keeps them. Against the schema of `version` (this
+// release's unless given): an office of an earlier release lacks nothing its version never had.
+QStringList LostProgramParts(Database& db, DbFile kind, int version = SchemaVersion);
+// The version `db` says it is at where this release knows it, else this release's: what its parts
+// are measured against.
+int KnownVersionOf(Database& db);
 // What of the program's schema `db` lacks: a declared table, a declared column of one, an index, a
 // view or a trigger the schema makes, each named in Greek; empty when whole.
 QStringList MissingFromSchema(Database& db, DbFile kind);

@@ -165,9 +165,9 @@ public:
         } else if (lacks) {
             // Read in the same transaction as the rows: the copy is told for what it is, and never
             // taken for the whole office.
-            *lacks = LostProgramParts(*server, DbFile::Main);
+            *lacks = LostProgramParts(*server, DbFile::Main, KnownVersionOf(*server));
             if (serverUser)
-                *lacks += LostProgramParts(*serverUser, DbFile::User);
+                *lacks += LostProgramParts(*serverUser, DbFile::User, KnownVersionOf(*serverUser));
             else
                 *lacks << QStringLiteral("schema:user");
         }

@@ -1225,6 +1225,31 @@ private slots:
         QCOMPARE(OfficePair(place).main->Scalar(u"SELECT count(*) FROM clients"_s).toInt(), 30);
     }
 
+    // An office of an earlier release, whole at its version, is no damaged office: the restore's
+    // copy of it as it is lacks nothing, and is the newest backup "latest" may take.
+    void aCopyOfAnEarlierOfficeLacksNothing()
+    {
+        TestFolder folder;
+        folder.closeDatabases();
+        dbAppointments.reset();
+        const QString server = ServerCluster::Shared().officeDatabase();
+        fill(server, 5);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        QVERIFY2(backup.ok, qPrintable(backup.error));
+        const BackupEntry entry = taken(backup);
+        {
+            // As the release before the identity's copy left the user file.
+            OfficePair o(server);
+            o.user->Execute(u"DROP TABLE %1"_s.arg(o.user->Qualified(u"office_identity"_s)));
+            o.user->SetSchemaVersion(IdentityCopyVersion - 1);
+        }
+        const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600));
+        QVERIFY2(restored.ok, qPrintable(restored.text));
+        const BackupEntry copy = ListBackups(backups()).front();
+        QCOMPARE(copy.manifest.kind, u"before-restore"_s);
+        QCOMPARE(copy.manifest.lacks, QStringList());
+    }
+
     // A restore into the server killed once it committed, as this station's appointments were
     // written beside their file or between its photos: the next "--restore" finishes it from its
     // journal, every photo back and counted, the appointments in place, and no journal left.
