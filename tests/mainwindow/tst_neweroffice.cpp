@@ -40,7 +40,7 @@ QString officeState(const TestFolder& folder)
                         .arg(main->SchemaVersion())
                         .arg(user->SchemaVersion());
     if (!server)
-        for (const QString name : {u"Orvalis.MDB"_s, u"User.MDB"_s}) {
+        for (const QString& name : {u"Orvalis.MDB"_s, u"User.MDB"_s}) {
             QFile file(folder.file(name));
             if (file.open(QIODevice::ReadOnly))
                 state += u' ' + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
