@@ -24,6 +24,7 @@
 #include "support/DecayedBackup.h"
 #include "support/FileBytes.h"
 #include "support/OtherAccount.h"
+#include "support/OtherOffice.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -1466,16 +1467,7 @@ private slots:
         const BackupEntry ours = takeOne();
         const QString a = ours.manifest.identity;
         QTemporaryDir other;
-        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
-        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
-        QString b;
-        {
-            DatabasePair pair(other.filePath(u"Orvalis.MDB"_s), other.filePath(u"User.MDB"_s));
-            GiveOfficeIdentity(*pair.main);
-            pair.main->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
-            pair.main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('b1'), ('b2'), ('b3')"_s);
-            b = OfficeIdentity(*pair.main);
-        }
+        const QString b = MakeOtherOffice(other.path());
         QVERIFY(!a.isEmpty() && !b.isEmpty() && a != b);
         const auto command = [&](const QStringList& arguments, const QByteArray& input) {
             return commandAt(folder->path(), live(u"Orvalis.log"_s), arguments, input);
