@@ -683,8 +683,10 @@ private slots:
 
     // An office two accounts share through a group (a setgid folder, files of the first account,
     // of the group, 0660), restored by the second from a backup whose stored copies are that
-    // account's alone: the restored files are the first account's and the group's as before, and
-    // the first account opens the office, saves and backs it up after the restore.
+    // account's alone: the restored files are the first account's and the group's as before, a photo
+    // put back over one of that account's too, and one the office had lost takes the photos folder's
+    // group and modes narrowed to read and write, as a new database file does; the first account
+    // opens the office, saves and backs it up after the restore.
     void aRestoreKeepsWhoMayOpenTheOffice()
     {
         const OtherAccount first;
@@ -692,7 +694,14 @@ private slots:
         if (!first.valid() || !office || office->gr_gid == first.gid())
             QSKIP("needs root to act as a second account, and a group \"users\"");
         const gid_t shared = office->gr_gid;
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        for (int i = 0; i < 2; ++i) {
+            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i)), photoBytes(i));
+        }
         const BackupEntry entry = takeOne();
+        WriteFileBytes(live(u"PHOTOS/p0.jpg"_s), photoBytes(2));
+        QVERIFY(QFile::remove(live(u"PHOTOS/p1.jpg"_s)));
         QDirIterator stored(entry.path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (stored.hasNext()) {
             const QByteArray path = QFile::encodeName(stored.next());
@@ -707,19 +716,29 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
         };
         share(folder->path(), 02770);
-        share(live(u"PHOTOS"_s), 02770);
+        share(live(u"PHOTOS"_s), 02775);
         const QStringList files{u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s};
         for (const QString& name : files)
             share(live(name), 0660);
+        share(live(u"PHOTOS/p0.jpg"_s), 0640);
 
         const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
         QVERIFY2(r.ok, qPrintable(r.text));
-        for (const QString& name : files) {
+        const struct
+        {
+            QString name;
+            uid_t owner;
+            mode_t mode;
+        } expected[] = {{u"Orvalis.MDB"_s, first.uid(), 0660}, {u"User.MDB"_s, first.uid(), 0660}, {u"Apprem.MDB"_s, first.uid(), 0660},
+                        {u"PHOTOS/p0.jpg"_s, first.uid(), 0640}, {u"PHOTOS/p1.jpg"_s, ::geteuid(), 0660}};
+        for (const auto& [name, owner, mode] : expected) {
             struct stat st {};
             QVERIFY(::stat(QFile::encodeName(live(name)).constData(), &st) == 0);
-            QVERIFY2(st.st_uid == first.uid() && st.st_gid == shared && (st.st_mode & 07777) == 0660,
+            QVERIFY2(st.st_uid == owner && st.st_gid == shared && (st.st_mode & 07777) == mode,
                      qPrintable(u"%1 %2:%3 %4"_s.arg(name).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8)));
         }
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(FileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i))), photoBytes(i));
         QCOMPARE(clients(), 1);
 
         Child saver;
