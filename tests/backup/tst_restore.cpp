@@ -108,13 +108,15 @@ int childMain(const QStringList& args)
         });
     }
     if (mode == u"extract"_s) {
-        // extract FOLDER BACKUP: the main file of BACKUP written back beside FOLDER's main file as a
-        // restore writes it, and what it tells.
+        // extract FOLDER BACKUP: the main file of BACKUP written back beside FOLDER's main file, and
+        // its photo p0.jpg over FOLDER/PHOTOS's, as a restore writes them, and what they tell.
         const std::optional<BackupManifest> manifest = backup::readManifest(args.value(4));
         QStringList told;
-        if (!manifest || !ExtractBackupFile({args.value(4), QFileInfo(args.value(4)).fileName(), *manifest}, u"main"_s,
-                                            folder + u"/restored"_s, folder + u"/Orvalis.MDB"_s, &told))
+        const BackupEntry entry{args.value(4), QFileInfo(args.value(4)).fileName(), manifest.value_or(BackupManifest())};
+        if (!manifest || !ExtractBackupFile(entry, u"main"_s, folder + u"/restored"_s, folder + u"/Orvalis.MDB"_s, &told))
             return 2;
+        const QString photos = folder + u"/PHOTOS"_s;
+        told << PhotosBackText(RestorePhotos(entry, {FileBeforeAt(photos + u"/p0.jpg"_s, u"p0.jpg"_s)}, photos, manifest->identity));
         std::printf("%s\n", qPrintable(told.join(u'\n')));
         return 0;
     }
@@ -757,7 +759,7 @@ private slots:
         folder->openDatabases();
 
         // An account that may not give the office's group (not in it, no setgid folder) is told so,
-        // naming the group and the file, and the file stays its own alone.
+        // naming the group and the file, a database's or a photo's, and the file stays its own alone.
         QTemporaryDir readable;
         QVERIFY(::chmod(QFile::encodeName(readable.path()).constData(), 0755) == 0);
         QVERIFY(QProcess::execute(u"cp"_s, {u"-a"_s, entry.path, readable.path()}) == 0);
@@ -767,16 +769,24 @@ private slots:
         QVERIFY(::chown(QFile::encodeName(own).constData(), first.uid(), first.gid()) == 0);
         QVERIFY(QFile::copy(live(u"Orvalis.MDB"_s), own + u"/Orvalis.MDB"_s));
         share(own + u"/Orvalis.MDB"_s, 0660);
+        QVERIFY(QDir().mkpath(own + u"/PHOTOS"_s));
+        QVERIFY(::chown(QFile::encodeName(own + u"/PHOTOS"_s).constData(), first.uid(), first.gid()) == 0);
+        WriteFileBytes(own + u"/PHOTOS/p0.jpg"_s, photoBytes(2));
+        share(own + u"/PHOTOS/p0.jpg"_s, 0640);
         Child extract;
         extract.start({u"extract"_s, own, readable.filePath(entry.name)}, &first);
         QVERIFY(extract.process->waitForFinished(60000));
         const QString told = QString::fromUtf8(extract.process->readAllStandardOutput());
         QVERIFY2(extract.process->exitCode() == 0, extract.process->readAllStandardError().constData());
-        QVERIFY2(told.contains(u"\"users\""_s) && told.contains(own + u"/Orvalis.MDB"_s), qPrintable(told));
-        struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(own + u"/restored"_s).constData(), &st) == 0);
-        QCOMPARE(int(st.st_mode & 07777), 0600);
-        QCOMPARE(st.st_gid, first.gid());
+        for (const QString& file : {u"Orvalis.MDB"_s, u"PHOTOS/p0.jpg"_s})
+            QVERIFY2(told.contains(u"Το αρχείο \"%1/%2\" δεν δόθηκε στην ομάδα \"users\""_s.arg(own, file)), qPrintable(told));
+        QCOMPARE(FileBytes(own + u"/PHOTOS/p0.jpg"_s), photoBytes(0));
+        for (const QString& file : {u"restored"_s, u"PHOTOS/p0.jpg"_s}) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(own + u"/"_s + file).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 07777), 0600);
+            QCOMPARE(st.st_gid, first.gid());
+        }
     }
 
     // "--backup" and "--restore" at a terminal, over a damaged main file: every line the terminal
