@@ -49,8 +49,10 @@ QStringList KeptAsideFolders(const BackupSources& sources);
 // unless the file there hashes as the backup wrote it (its size and time prove nothing): Missing when
 // the backup lacks it, Damaged when its stored bytes are no longer the ones the backup wrote (the
 // office's file then stays as it was), Unwritten when it could not be written there (`why`, in Greek).
+// The photo written takes the owner, group and mode of the file it replaces, as a restored database
+// file does (ShareAsReplaced); `unshared` gets why, when the group could not be given.
 enum class PhotoBack { Restored, Missing, Damaged, Unwritten };
 PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder, QString* why = nullptr,
-                             const QString& as = {});
+                             const QString& as = {}, QString* unshared = nullptr);
 // Whether the file at `path` holds photo `name` as the backup wrote it, its bytes hashed.
 bool HoldsBackupPhoto(const BackupEntry& entry, const QString& name, const QString& path);

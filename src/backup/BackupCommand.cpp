@@ -112,7 +112,7 @@ int RunBackupCommand(QTextStream& out, QTextStream& err)
         return 1;
     }
     // The station knows the office by it should the office be lost and made anew.
-    if (!IdentityDisputed(sources.databaseFolder, result.office.identity))
+    if (!IdentityDisputed(sources.databaseFolder, result.office.identity, PlaceIdentityCopy(sources.databaseFolder)))
         RememberIdentity(sources.databaseFolder, result.office.identity);
     if (const QString kept = PruneBackups(folder, options.now, CurrentKeepRules(), result.office).Text(); !kept.isEmpty())
         err << kept << Qt::endl;

@@ -1,6 +1,7 @@
 #include "backup/Backup.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupWriter.h"
+#include "backup/RestoreSteps.h"
 #include "core/FileHelpers.h"
 #include "core/PhotosFolder.h"
 #include "core/Settings.h"
@@ -381,7 +382,8 @@ bool HoldsBackupPhoto(const BackupEntry& entry, const QString& name, const QStri
     return photo && holdsPhoto(*photo, path);
 }
 
-PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder, QString* why, const QString& as)
+PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, const QString& photosFolder, QString* why, const QString& as,
+                             QString* unshared)
 {
     const BackupPhoto* photo = photoOf(entry, name);
     if (!photo)
@@ -418,12 +420,20 @@ PhotoBack RestoreBackupPhoto(const BackupEntry& entry, const QString& name, cons
     Hash hash = newHash();
     if (!hash)
         return PhotoBack::Missing;
-    if (!copyFile(from, temp, st, Modes::Of(photosFolder), hash.get()))
+    // This account's alone until it is given who could open the file it replaces.
+    if (!copyFile(from, temp, st, Modes(), hash.get()))
         return unwritten();
     if (!photo->sha256.isEmpty() && hexDigest(hash.get()) != photo->sha256) {
         QFile::remove(temp);
         return PhotoBack::Damaged;
     }
+    const int fd = ::open(native(temp).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return unwritten();
+    const QString told = ShareAsReplaced(fd, to);
+    ::close(fd);
+    if (!told.isEmpty() && unshared)
+        *unshared = told;
     if (::rename(native(temp).constData(), native(to).constData()) != 0)
         return unwritten();
     return PhotoBack::Restored;

@@ -81,20 +81,6 @@ bool keepOfficeIdentity(const OfficeCopy::Staged& staged, const QString& identit
     }
 }
 
-// The identity's copy the office's user database keeps; empty where it can not be read.
-QString identityCopy(const QString& databaseFolder)
-{
-    const auto place = OfficePlace::Of(databaseFolder);
-    try {
-        auto db = place->OpenToRead(UserName);
-        // A server's connection opens at its main schema, which may be the damaged part.
-        if (place->ReachedByConnecting())
-            return IdentityCopy(*db->Attach(place->DatabasePath(UserName), QStringLiteral("user")));
-        return IdentityCopy(*db);
-    } catch (const DatabaseError&) {
-        return QString();
-    }
-}
 QString officeName(Database& main)
 {
     return main.Scalar(QStringLiteral("SELECT comp_name FROM info WHERE info_id = 1")).toString().trimmed();
@@ -111,7 +97,7 @@ QString identityNow(const QString& databaseFolder, QString& name)
             return identity;
     } catch (const DatabaseError&) {
     }
-    return identityCopy(databaseFolder);
+    return PlaceIdentityCopy(databaseFolder);
 }
 
 // A journal of another office (copied in with its folder, or a server replaced by another office's)
@@ -679,7 +665,7 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
     // whichever station took it. Never what this station backed up elsewhere: a station of another
     // office sharing the folder would take that office for this one.
     const bool told = !office.identity.isEmpty();
-    const QString copy = identityCopy(sources.databaseFolder);
+    const QString copy = PlaceIdentityCopy(sources.databaseFolder);
     if (!told)
         office.identity = copy;
     const QStringList remembered = RememberedIdentities(sources.databaseFolder);
@@ -695,7 +681,7 @@ BackupOffice CurrentOffice(const BackupSources& sources, const std::vector<Backu
     office.doubt = identityDoubt(copy, remembered.value(0), taken, entries, office, told);
     // Remembered as the main file told it, and never while in doubt or where this station remembers
     // another office there: that memory is what still tells it.
-    if (told && office.doubt.isEmpty() && !IdentityDisputed(sources.databaseFolder, office.identity))
+    if (told && office.doubt.isEmpty() && !IdentityDisputed(sources.databaseFolder, office.identity, copy))
         RememberIdentity(sources.databaseFolder, office.identity);
     if (office.identity.isEmpty()) {
         office.identity = remembered.isEmpty() ? taken : remembered.front();

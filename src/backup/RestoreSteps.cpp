@@ -410,7 +410,7 @@ PhotosBack RestorePhotos(const BackupEntry& entry, const std::vector<FileBefore>
         if (!path.isEmpty() && !StandsAsBefore(photo, path) && !HoldsBackupPhoto(entry, photo.name, path))
             as = QFileInfo(BackupVersionBeside(path, entry.manifest.time)).fileName();
         QString why;
-        switch (RestoreBackupPhoto(entry, photo.name, photosFolder, &why, as)) {
+        switch (RestoreBackupPhoto(entry, photo.name, photosFolder, &why, as, back.unshared.isEmpty() ? &back.unshared : nullptr)) {
         case PhotoBack::Restored:
             if (as.isEmpty())
                 ++back.restored;
@@ -451,16 +451,12 @@ QString PhotosBackText(const PhotosBack& back)
                     .arg(back.unwritten.join(QStringLiteral(", ")));
     if (!back.folderFault.isEmpty())
         text += QStringLiteral(" Οι φωτογραφίες δεν επαναφέρθηκαν: ") + back.folderFault;
+    if (!back.unshared.isEmpty())
+        text += u' ' + back.unshared;
     return text;
 }
 
-namespace {
-
-// The file open at `fd` given the owner, group and mode of `replaced`, or of its folder where it is
-// gone: who could open the office before the restore opens it after, whoever restores it. Never
-// the backup's own copy's, which are those of whoever took it. Greek, naming the group, when the
-// group could not be given.
-QString shareAsReplaced(int fd, const QString& replaced)
+QString ShareAsReplaced(int fd, const QString& replaced)
 {
     struct stat was;
     mode_t mode = 0;
@@ -490,8 +486,6 @@ QString shareAsReplaced(int fd, const QString& replaced)
     return QString();
 }
 
-} // namespace
-
 bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to, const QString& replaces, QStringList* told)
 {
     QFile::remove(to);
@@ -502,7 +496,7 @@ bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QStr
     if (fd < 0)
         return false;
     if (!replaces.isEmpty()) {
-        if (const QString unshared = shareAsReplaced(fd, replaces); !unshared.isEmpty() && told)
+        if (const QString unshared = ShareAsReplaced(fd, replaces); !unshared.isEmpty() && told)
             *told << unshared;
     }
     const QString fault = readBackupFile(entry.path, *f, fd);

@@ -165,6 +165,7 @@ struct PhotosBack
     QStringList unwritten;    // "name" (why)
     QStringList keptAside;    // changed since the cut: the office's kept, the backup's beside it under this name
     QString folderFault;      // the photos folder not there: nothing was put back
+    QString unshared;         // the first photo that could not be given the office's group: why (ShareAsReplaced)
     // Not all that was owed is in place: the journal stays, and the command says it failed.
     bool failed() const { return !unwritten.isEmpty() || !folderFault.isEmpty(); }
 };
@@ -184,6 +185,12 @@ QString PhotosBackText(const PhotosBack& back);
 // the group could not be given. Without it the file is this account's alone.
 bool ExtractBackupFile(const BackupEntry& entry, const QString& role, const QString& to, const QString& replaces = {},
                        QStringList* told = nullptr);
+// The file open at `fd` given the owner (by an administrator's account), group and mode of
+// `replaced`, or its folder's group and mode, narrowed to read and write, where it is gone: who could
+// open the office before a restore opens it after, whoever restores it. Never the backup's own
+// copy's, which are those of whoever took it. Greek, naming the file and the group, when the group
+// could not be given; the file is then this account's alone.
+QString ShareAsReplaced(int fd, const QString& replaced);
 
 // One current file the restore replaces, and what is wrong with it.
 struct CurrentFile

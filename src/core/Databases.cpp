@@ -452,7 +452,7 @@ void UpgradeDatabase()
     const int from = ApplySchema(*dbMain, DbFile::Main);
     ApplySchema(*dbUser, DbFile::User);
     // A user file made alone (a new office's, or one made again) learns the identity here.
-    if (!IdentityDisputed(DatabaseFolder(), OfficeIdentity(*dbMain)))
+    if (!IdentityDisputed(DatabaseFolder(), OfficeIdentity(*dbMain), IdentityCopy(*dbUser)))
         KeepIdentityCopy(*dbMain, *dbUser);
     if (from > 0 && dbMain->Dialect().KeepsOfficeLog())
         tellOfficeStep(*dbMain, from);

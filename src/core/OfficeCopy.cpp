@@ -539,7 +539,7 @@ void KeepPlaceIdentityCopy(const QString& place)
         // Only into an office the start would open as it is: what it would bring up to date first is
         // left to it, and a damaged one keeps the copy it has, which is what still tells it.
         if (ProgramDatabaseFault(*pair.main, DbFile::Main).isEmpty() && ProgramDatabaseFault(*pair.user, DbFile::User).isEmpty()
-            && pair.user->SchemaVersion() >= IdentityCopyVersion && !IdentityDisputed(place, OfficeIdentity(*pair.main)))
+            && pair.user->SchemaVersion() >= IdentityCopyVersion && !IdentityDisputed(place, OfficeIdentity(*pair.main), IdentityCopy(*pair.user)))
             KeepIdentityCopy(*pair.main, *pair.user);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "office's identity copy not kept at %s: %s\n", qPrintable(at->Shown()), qPrintable(e.message()));

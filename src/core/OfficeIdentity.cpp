@@ -92,6 +92,21 @@ void CopyOfficeIdentity(Database& user)
     writeCopy(user, user.Scalar(QStringLiteral("SELECT office_uid FROM main.info WHERE info_id = 1")).toString());
 }
 
+QString PlaceIdentityCopy(const QString& place)
+{
+    const auto at = OfficePlace::Of(place);
+    const QString name = OwnFileName(OwnName::UserDatabase);
+    try {
+        auto db = at->OpenToRead(name);
+        // A server's connection opens at its main schema, which may be the damaged part.
+        if (at->ReachedByConnecting())
+            return IdentityCopy(*db->Attach(at->DatabasePath(name), QStringLiteral("user")));
+        return IdentityCopy(*db);
+    } catch (const DatabaseError&) {
+        return QString();
+    }
+}
+
 QStringList RememberedIdentities(const QString& place)
 {
     QStringList identities;
@@ -118,8 +133,8 @@ void RememberIdentity(const QString& place, const QString& identity)
         CommitWhole(file);
 }
 
-bool IdentityDisputed(const QString& place, const QString& identity)
+bool IdentityDisputed(const QString& place, const QString& identity, const QString& copy)
 {
     const QString remembered = RememberedIdentities(place).value(0);
-    return !identity.isEmpty() && !remembered.isEmpty() && remembered != identity;
+    return !identity.isEmpty() && ((!remembered.isEmpty() && remembered != identity) || (!copy.isEmpty() && copy != identity));
 }

@@ -24,6 +24,8 @@ constexpr int IdentitySchemaVersion = 6;
 // still tells the office where its main file is damaged, emptied or gone. Empty when it holds none.
 constexpr int IdentityCopyVersion = 8;
 QString IdentityCopy(Database& user);
+// The copy the user's database of the office at `place` keeps; empty where it can not be read.
+QString PlaceIdentityCopy(const QString& place);
 // Makes the user's copy the main file's identity, written only where it differs; nothing where the
 // main file has none. Inside the caller's transaction, if any.
 void KeepIdentityCopy(Database& main, Database& user);
@@ -39,8 +41,8 @@ QStringList RememberedIdentities(const QString& place);
 // Puts `identity` first for the place, the earlier ones kept after it. Nothing for an empty one;
 // the file is written only when that changes it.
 void RememberIdentity(const QString& place, const QString& identity);
-// True where this station remembers another office at `place` than `identity`: the main file was
-// replaced since it last read it there. Until a restore settles which office the place holds, what
-// opens it rewrites neither this memory nor the copy beside the main file: they are what still
-// tells the office that was there.
-bool IdentityDisputed(const QString& place, const QString& identity);
+// True where this station remembers another office at `place` than `identity`, or the copy beside
+// the main file (`copy`, empty where it holds none) names another: the main file was replaced since.
+// Until a restore settles which office the place holds, what opens it rewrites neither this memory
+// nor the copy: they are what still tells the office that was there.
+bool IdentityDisputed(const QString& place, const QString& identity, const QString& copy);

@@ -49,6 +49,21 @@ void upgradeOffice()
         MsgBox(DescribeForUser(e), MsgIcon::Critical);
     }
 }
+
+// A main file of another office than the one its place held is opened as it is (only the user
+// knows which office the place holds now), once told which offices they are and how a restore
+// brings one back.
+void tellIdentityInDoubt()
+{
+    const std::function<QString()>& doubt = StartupHooks::Get().identityInDoubt;
+    if (!doubt)
+        return;
+    if (const QString text = doubt(); !text.isEmpty())
+        MsgBox(text
+                   + QStringLiteral("\nΤο γραφείο ανοίγει τώρα όπως είναι· ό,τι αποθηκευτεί γράφεται στο αρχείο Orvalis.MDB που "
+                                    "βρίσκεται τώρα στον κατάλογο."),
+               MsgIcon::Warning);
+}
 } // namespace
 
 QString StartWaitText(const QString& folder)
@@ -131,11 +146,18 @@ void Main()
         upgradeOffice();
         TellOthersActingOnOffice();
         // The station knows its office by it where the main file is later damaged or made anew.
+        bool disputed = false;
         try {
-            if (dbMain && !IdentityDisputed(DatabaseFolder(), OfficeIdentity(*dbMain)))
-                RememberIdentity(DatabaseFolder(), OfficeIdentity(*dbMain));
+            if (dbMain && dbUser) {
+                const QString identity = OfficeIdentity(*dbMain);
+                disputed = IdentityDisputed(DatabaseFolder(), identity, IdentityCopy(*dbUser));
+                if (!disputed)
+                    RememberIdentity(DatabaseFolder(), identity);
+            }
         } catch (const DatabaseError&) {
         }
+        if (disputed)
+            tellIdentityInDoubt();
     }
 
     if (OfficeConnectionOffered()) {

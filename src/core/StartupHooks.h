@@ -27,6 +27,9 @@ struct StartupHooks
     // Opens the restore window (the main window owns it): offered at start and by the backups where
     // a damaged or missing office file leaves a restore as the way out.
     std::function<void()> offerRestore;
+    // Where the main file names another office than what still tells the place's: why the office is
+    // in doubt, the offices the backups hold and how to restore one; empty when in no doubt.
+    std::function<QString()> identityInDoubt;
     static StartupHooks& Get();
 };
 

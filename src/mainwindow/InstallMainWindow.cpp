@@ -11,6 +11,7 @@
 #include "core/StartupHooks.h"
 #include "images/ImageList.h"
 #include "core/AppState.h"
+#include "core/Databases.h"
 #include "core/Settings.h"
 #include "types/Types.h"
 #include "types/TypeCatalogue.h"
@@ -23,6 +24,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "mainwindow/RestoreDialog.h"
+#include "platform/desktop/AppServices.h"
 #include "platform/desktop/MsgBox.h"
 #include "widgets/SaveWait.h"
 
@@ -56,6 +58,11 @@ void InstallMainWindow()
     };
     parts.offerRestore = [] { RestoreDialog::ShowRestore(nullptr); };
     parts.finishCutRestore = [] { return FinishCutRestore(CurrentBackupSources()); };
+    parts.identityInDoubt = [] {
+        const BackupSources sources = CurrentBackupSources();
+        const std::vector<BackupEntry> all = ListBackups(CurrentBackupFolder());
+        return IdentityDoubtText(all, Now(), CurrentOffice(sources, all), sources.databaseFolder);
+    };
     parts.showSplash = [] {
         g_splash = new SplashScreen;
         g_splash->show();

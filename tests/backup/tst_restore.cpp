@@ -24,6 +24,7 @@
 #include "support/DecayedBackup.h"
 #include "support/FileBytes.h"
 #include "support/OtherAccount.h"
+#include "support/OtherOffice.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFolder.h"
 
@@ -107,13 +108,15 @@ int childMain(const QStringList& args)
         });
     }
     if (mode == u"extract"_s) {
-        // extract FOLDER BACKUP: the main file of BACKUP written back beside FOLDER's main file as a
-        // restore writes it, and what it tells.
+        // extract FOLDER BACKUP: the main file of BACKUP written back beside FOLDER's main file, and
+        // its photo p0.jpg over FOLDER/PHOTOS's, as a restore writes them, and what they tell.
         const std::optional<BackupManifest> manifest = backup::readManifest(args.value(4));
         QStringList told;
-        if (!manifest || !ExtractBackupFile({args.value(4), QFileInfo(args.value(4)).fileName(), *manifest}, u"main"_s,
-                                            folder + u"/restored"_s, folder + u"/Orvalis.MDB"_s, &told))
+        const BackupEntry entry{args.value(4), QFileInfo(args.value(4)).fileName(), manifest.value_or(BackupManifest())};
+        if (!manifest || !ExtractBackupFile(entry, u"main"_s, folder + u"/restored"_s, folder + u"/Orvalis.MDB"_s, &told))
             return 2;
+        const QString photos = folder + u"/PHOTOS"_s;
+        told << PhotosBackText(RestorePhotos(entry, {FileBeforeAt(photos + u"/p0.jpg"_s, u"p0.jpg"_s)}, photos, manifest->identity));
         std::printf("%s\n", qPrintable(told.join(u'\n')));
         return 0;
     }
@@ -682,8 +685,10 @@ private slots:
 
     // An office two accounts share through a group (a setgid folder, files of the first account,
     // of the group, 0660), restored by the second from a backup whose stored copies are that
-    // account's alone: the restored files are the first account's and the group's as before, and
-    // the first account opens the office, saves and backs it up after the restore.
+    // account's alone: the restored files are the first account's and the group's as before, a photo
+    // put back over one of that account's too, and one the office had lost takes the photos folder's
+    // group and modes narrowed to read and write, as a new database file does; the first account
+    // opens the office, saves and backs it up after the restore.
     void aRestoreKeepsWhoMayOpenTheOffice()
     {
         const OtherAccount first;
@@ -691,7 +696,14 @@ private slots:
         if (!first.valid() || !office || office->gr_gid == first.gid())
             QSKIP("needs root to act as a second account, and a group \"users\"");
         const gid_t shared = office->gr_gid;
+        dbMain->Execute(u"INSERT INTO estates (est_uid) VALUES ('e1')"_s);
+        for (int i = 0; i < 2; ++i) {
+            dbMain->Execute(u"INSERT INTO est_images (est_id, img_name) VALUES (1, ?)"_s, {u"p%1.jpg"_s.arg(i)});
+            WriteFileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i)), photoBytes(i));
+        }
         const BackupEntry entry = takeOne();
+        WriteFileBytes(live(u"PHOTOS/p0.jpg"_s), photoBytes(2));
+        QVERIFY(QFile::remove(live(u"PHOTOS/p1.jpg"_s)));
         QDirIterator stored(entry.path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (stored.hasNext()) {
             const QByteArray path = QFile::encodeName(stored.next());
@@ -706,19 +718,29 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
         };
         share(folder->path(), 02770);
-        share(live(u"PHOTOS"_s), 02770);
+        share(live(u"PHOTOS"_s), 02775);
         const QStringList files{u"Orvalis.MDB"_s, u"User.MDB"_s, u"Apprem.MDB"_s};
         for (const QString& name : files)
             share(live(name), 0660);
+        share(live(u"PHOTOS/p0.jpg"_s), 0640);
 
         const RestoreResult r = RestoreBackup(entry, sources(), backups(), T0.addSecs(60));
         QVERIFY2(r.ok, qPrintable(r.text));
-        for (const QString& name : files) {
+        const struct
+        {
+            QString name;
+            uid_t owner;
+            mode_t mode;
+        } expected[] = {{u"Orvalis.MDB"_s, first.uid(), 0660}, {u"User.MDB"_s, first.uid(), 0660}, {u"Apprem.MDB"_s, first.uid(), 0660},
+                        {u"PHOTOS/p0.jpg"_s, first.uid(), 0640}, {u"PHOTOS/p1.jpg"_s, ::geteuid(), 0660}};
+        for (const auto& [name, owner, mode] : expected) {
             struct stat st {};
             QVERIFY(::stat(QFile::encodeName(live(name)).constData(), &st) == 0);
-            QVERIFY2(st.st_uid == first.uid() && st.st_gid == shared && (st.st_mode & 07777) == 0660,
+            QVERIFY2(st.st_uid == owner && st.st_gid == shared && (st.st_mode & 07777) == mode,
                      qPrintable(u"%1 %2:%3 %4"_s.arg(name).arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8)));
         }
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(FileBytes(live(u"PHOTOS/p%1.jpg"_s.arg(i))), photoBytes(i));
         QCOMPARE(clients(), 1);
 
         Child saver;
@@ -737,7 +759,7 @@ private slots:
         folder->openDatabases();
 
         // An account that may not give the office's group (not in it, no setgid folder) is told so,
-        // naming the group and the file, and the file stays its own alone.
+        // naming the group and the file, a database's or a photo's, and the file stays its own alone.
         QTemporaryDir readable;
         QVERIFY(::chmod(QFile::encodeName(readable.path()).constData(), 0755) == 0);
         QVERIFY(QProcess::execute(u"cp"_s, {u"-a"_s, entry.path, readable.path()}) == 0);
@@ -747,16 +769,24 @@ private slots:
         QVERIFY(::chown(QFile::encodeName(own).constData(), first.uid(), first.gid()) == 0);
         QVERIFY(QFile::copy(live(u"Orvalis.MDB"_s), own + u"/Orvalis.MDB"_s));
         share(own + u"/Orvalis.MDB"_s, 0660);
+        QVERIFY(QDir().mkpath(own + u"/PHOTOS"_s));
+        QVERIFY(::chown(QFile::encodeName(own + u"/PHOTOS"_s).constData(), first.uid(), first.gid()) == 0);
+        WriteFileBytes(own + u"/PHOTOS/p0.jpg"_s, photoBytes(2));
+        share(own + u"/PHOTOS/p0.jpg"_s, 0640);
         Child extract;
         extract.start({u"extract"_s, own, readable.filePath(entry.name)}, &first);
         QVERIFY(extract.process->waitForFinished(60000));
         const QString told = QString::fromUtf8(extract.process->readAllStandardOutput());
         QVERIFY2(extract.process->exitCode() == 0, extract.process->readAllStandardError().constData());
-        QVERIFY2(told.contains(u"\"users\""_s) && told.contains(own + u"/Orvalis.MDB"_s), qPrintable(told));
-        struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(own + u"/restored"_s).constData(), &st) == 0);
-        QCOMPARE(int(st.st_mode & 07777), 0600);
-        QCOMPARE(st.st_gid, first.gid());
+        for (const QString& file : {u"Orvalis.MDB"_s, u"PHOTOS/p0.jpg"_s})
+            QVERIFY2(told.contains(u"Το αρχείο \"%1/%2\" δεν δόθηκε στην ομάδα \"users\""_s.arg(own, file)), qPrintable(told));
+        QCOMPARE(FileBytes(own + u"/PHOTOS/p0.jpg"_s), photoBytes(0));
+        for (const QString& file : {u"restored"_s, u"PHOTOS/p0.jpg"_s}) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(own + u"/"_s + file).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 07777), 0600);
+            QCOMPARE(st.st_gid, first.gid());
+        }
     }
 
     // "--backup" and "--restore" at a terminal, over a damaged main file: every line the terminal
@@ -1466,16 +1496,7 @@ private slots:
         const BackupEntry ours = takeOne();
         const QString a = ours.manifest.identity;
         QTemporaryDir other;
-        CreateDatabaseFile(other.filePath(u"Orvalis.MDB"_s), DbFile::Main);
-        CreateDatabaseFile(other.filePath(u"User.MDB"_s), DbFile::User);
-        QString b;
-        {
-            DatabasePair pair(other.filePath(u"Orvalis.MDB"_s), other.filePath(u"User.MDB"_s));
-            GiveOfficeIdentity(*pair.main);
-            pair.main->Execute(u"UPDATE info SET comp_name = 'Γραφείο Β' WHERE info_id = 1"_s);
-            pair.main->Execute(u"INSERT INTO clients (cl_uid) VALUES ('b1'), ('b2'), ('b3')"_s);
-            b = OfficeIdentity(*pair.main);
-        }
+        const QString b = MakeOtherOffice(other.path());
         QVERIFY(!a.isEmpty() && !b.isEmpty() && a != b);
         const auto command = [&](const QStringList& arguments, const QByteArray& input) {
             return commandAt(folder->path(), live(u"Orvalis.log"_s), arguments, input);

@@ -1,4 +1,5 @@
 #include "backup/BackupStore.h"
+#include "backup/BackupCommand.h"
 #include "backup/BackupRestore.h"
 #include "backup/BackupSchedule.h"
 #include "core/AppState.h"
@@ -21,6 +22,7 @@
 #include "support/DecayedBackup.h"
 #include "support/DialogDriver.h"
 #include "support/OthersOnServer.h"
+#include "support/OtherOffice.h"
 #include "support/ScreenWalk.h"
 #include "platform/engines/OfficePlace.h"
 #include "support/ScriptedMessages.h"
@@ -41,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTextStream>
 #include <QTreeWidget>
 
 #include <optional>
@@ -721,6 +724,63 @@ private slots:
         QVERIFY2(shownFolder.contains(u"\"%1\""_s.arg(elsewhere)), qPrintable(shownFolder));
         QCOMPARE(rows, 1);
         QCOMPARE(chosen, u"01/12/2024 09:00:00"_s);
+    }
+
+    // Office B's whole main file in place of office A's, at a station that remembers nothing of the
+    // folder, while A's copy in User.MDB and the backups taken here say A: the start opens B as it is
+    // and says so once, naming both offices and how to restore one by name; neither the start nor
+    // "--backup" after it makes the copy or the station's memory B, and "latest" still asks.
+    void aStartOverAnotherOfficesMainFileTellsIt()
+    {
+        if (ServerCluster::Selected())
+            QSKIP("the office here is the folder's files");
+        const QString a = OfficeIdentity(*dbMain);
+        QTemporaryDir other;
+        const QString b = MakeOtherOffice(other.path());
+        QVERIFY(!a.isEmpty() && !b.isEmpty() && a != b);
+        QCOMPARE(IdentityCopy(*dbUser), a);
+        QVERIFY(SaveSettings());
+        QVERIFY(SaveIniSettings(false));
+        folder->closeDatabases();
+        dbAppointments.reset();
+        QFile::remove(DataFolder() + u"Orvalis.offices"_s);
+        QVERIFY(QFile::remove(folder->file(u"Orvalis.MDB"_s)) && QFile::copy(other.filePath(u"Orvalis.MDB"_s), folder->file(u"Orvalis.MDB"_s)));
+        const auto stillA = [&] {
+            return PlaceIdentityCopy(DatabaseFolder()) == a && !RememberedIdentities(DatabaseFolder()).contains(b);
+        };
+
+        const StartupHooks before = StartupHooks::Get();
+        const auto hooks = qScopeGuard([&before] { StartupHooks::Get() = before; });
+        InstallMainWindow();
+        StartupHooks& parts = StartupHooks::Get();
+        for (std::function<void()>* step : {&parts.showSplash, &parts.closeSplash, &parts.showMainWindow, &parts.initLanguages,
+                                            &parts.loadLocations, &parts.loadTypes, &parts.loadScopes})
+            *step = nullptr;
+        messages->answerAllWith(MsgResult::Ok);
+        Main();
+        QVERIFY(!settings().DBUnavailable);
+        QCOMPARE(OfficeIdentity(*dbMain), b);
+        QVERIFY(stillA());
+        QCOMPARE(messages->count(), 1);
+        const QString told = messages->lastText();
+        QVERIFY2(told.contains(u"«Γραφείο Β» (ταυτότητα %1)"_s.arg(b)) && told.contains(u"User.MDB: %1"_s.arg(a))
+                     && told.contains(ListBackups(CurrentBackupFolder()).front().name) && told.contains(u"2 πελάτες"_s)
+                     && told.contains(u"Orvalis --restore "_s) && told.contains(u"ανοίγει τώρα όπως είναι"_s),
+                 qPrintable(told));
+        QCOMPARE(int(messages->shown().last().icon), int(MsgIcon::Warning));
+
+        folder->closeDatabases();
+        dbAppointments.reset();
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        QCOMPARE(RunBackupCommand(os, es), 0);
+        QVERIFY2(stillA(), qPrintable(RememberedIdentities(DatabaseFolder()).join(u' ')));
+        const std::vector<BackupEntry> all = ListBackups(CurrentBackupFolder());
+        const BackupOffice office = CurrentOffice(CurrentBackupSources(), all);
+        QCOMPARE(NewestOfOffice(all, Now(), office), nullptr);
+        QVERIFY2(IdentityDoubtText(all, Now(), office, DatabaseFolder()).contains(u"«Γραφείο Β» (ταυτότητα %1)"_s.arg(b)),
+                 qPrintable(office.doubt));
+        folder->openDatabases();
     }
 
     void refusedWithoutTheRight()
