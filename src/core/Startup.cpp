@@ -60,8 +60,9 @@ void tellIdentityInDoubt()
         return;
     if (const QString text = doubt(); !text.isEmpty())
         MsgBox(text
-                   + QStringLiteral("\nΤο γραφείο ανοίγει τώρα όπως είναι· ό,τι αποθηκευτεί γράφεται στο αρχείο Orvalis.MDB που "
-                                    "βρίσκεται τώρα στον κατάλογο."),
+                   + QStringLiteral("\nΤο γραφείο ανοίγει τώρα όπως είναι· ό,τι αποθηκευτεί γράφεται στη βάση δεδομένων που "
+                                    "βρίσκεται τώρα στο \"%1\".")
+                         .arg(OfficePlace::Of(DatabaseFolder())->Shown()),
                MsgIcon::Warning);
 }
 } // namespace
