@@ -117,6 +117,11 @@ private slots:
                                   << u"λείπει το ευρετήριο (index) \"main.ix_est_terms_est_id\""_s;
         QTest::newRow("a sequence") << u"DROP SEQUENCE main.est_terms_rowid_seq CASCADE"_s
                                     << u"λείπει η ακολουθία (sequence) \"main.est_terms_rowid_seq\""_s;
+        // Set back by hand: the next row of the table would be refused as a second one.
+        const QString behind = u"η ακολουθία (sequence) \"main.est_terms_rowid_seq\" δίνει αριθμούς που έχουν ήδη εγγραφές του πίνακά της"_s;
+        QTest::newRow("a sequence whose next number a row holds") << u"SELECT setval('main.est_terms_rowid_seq', 1, false)"_s << behind;
+        QTest::newRow("a sequence set back below the rows")
+            << u"INSERT INTO main.est_terms (est_id, guaranty) VALUES (1, 2.5)\nSELECT setval('main.est_terms_rowid_seq', 1)"_s << behind;
         QTest::newRow("the counters' table") << u"DROP TABLE main.orvalis_counters"_s
                                              << u"λείπει ο πίνακας \"main.orvalis_counters\""_s;
         QTest::newRow("the estates' keys")
@@ -165,8 +170,9 @@ private slots:
             QCOMPARE(MissingSchemaObjects(*main, DbFile::Main), QStringList());
             main->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Νέα')"_s);
             QCOMPARE(main->Scalar(u"SELECT max(cl_id) FROM clients"_s).toLongLong(), client + 1);
+            const int terms = main->Scalar(u"SELECT count(*) FROM est_terms"_s).toInt();
             main->Execute(u"INSERT INTO est_terms (est_id, guaranty) VALUES (2, 2.5)"_s);
-            QCOMPARE(main->Scalar(u"SELECT count(DISTINCT rowid) FROM est_terms"_s).toInt(), 2);
+            QCOMPARE(main->Scalar(u"SELECT count(DISTINCT rowid) FROM est_terms"_s).toInt(), terms + 1);
             const QVariant version = main->Scalar(u"SELECT row_version FROM clients WHERE cl_id = ?"_s, {client});
             main->Execute(u"UPDATE clients SET cl_lastname = 'Άλλη' WHERE cl_id = ?"_s, {client});
             QVERIFY(main->Scalar(u"SELECT row_version FROM clients WHERE cl_id = ?"_s, {client}) != version);

@@ -52,9 +52,22 @@ QHash<QString, QStringList> ColumnNames(ServerConnection& c, const QString& sche
 QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema)
 {
     Result res = plain(c,
-                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' WHEN 'S' THEN 'sequence' ELSE 'table' END, "
-                       "c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i', 'S') AND c.relname <> 'schema_version' "
+                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' ELSE 'table' END, c.relname, NULL "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname <> 'schema_version' "
+                       // A sequence a column takes its numbers from, with the question whether its
+                       // next number is one a row of that column already holds (set back by hand,
+                       // or a copy's rows given their numbers): where this session may read both.
+                       "UNION ALL SELECT 'sequence', c.relname, CASE WHEN has_sequence_privilege(c.oid, 'SELECT') "
+                       "AND has_column_privilege(d.refobjid, d.refobjsubid::smallint, 'SELECT') THEN "
+                       "format('(SELECT max(%I) FROM ONLY %I.%I) > (SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END "
+                       "FROM %I.%I)', a.attname, tn.nspname, t.relname, n.nspname, c.relname) END "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "LEFT JOIN pg_depend d ON d.classid = 'pg_class'::regclass AND d.objid = c.oid "
+                       "AND d.refclassid = 'pg_class'::regclass AND d.refobjsubid > 0 AND d.deptype = 'a' "
+                       "LEFT JOIN pg_class t ON t.oid = d.refobjid LEFT JOIN pg_namespace tn ON tn.oid = t.relnamespace "
+                       "LEFT JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid "
+                       "WHERE n.nspname = $1 AND c.relkind = 'S' "
                        // A trigger left off (as a bulk load leaves it), or one that fires only for
                        // a replica, is nothing a session of the program runs.
                        "UNION ALL SELECT CASE WHEN t.tgenabled NOT IN ('O', 'A') THEN 'disabled trigger' "
@@ -65,13 +78,27 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
                        "WHEN t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
                        "AND pg_has_role(p.proowner, 'USAGE') AND pg_has_role(c.relowner, 'USAGE') "
                        "AND NOT coalesce(p.proconfig, '{}') @> '{enable_seqscan=off,enable_bitmapscan=off}') THEN 'earlier trigger' "
-                       "ELSE 'trigger' END, t.tgname "
+                       "ELSE 'trigger' END, t.tgname, NULL "
                        "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
                        {schema.toUtf8()});
     QHash<QString, QString> objects;
-    for (int i = 0; i < PQntuples(res.get()); ++i)
-        objects.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower(), QString::fromUtf8(PQgetvalue(res.get(), i, 0)));
+    QStringList probed, probes;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower();
+        objects.insert(name, QString::fromUtf8(PQgetvalue(res.get(), i, 0)));
+        if (!PQgetisnull(res.get(), i, 2)) {
+            probed << name;
+            probes << QString::fromUtf8(PQgetvalue(res.get(), i, 2));
+        }
+    }
+    // Every sequence in one question: each new row of its table would be refused as a second one.
+    if (!probes.isEmpty()) {
+        Result behind = plain(c, (QStringLiteral("SELECT ") + probes.join(QStringLiteral(", "))).toUtf8().constData());
+        for (qsizetype i = 0; i < probed.size(); ++i)
+            if (QByteArray(PQgetvalue(behind.get(), 0, int(i))) == "t")
+                objects.insert(probed[i], QStringLiteral("sequence behind"));
+    }
     return objects;
 }
 
