@@ -754,25 +754,32 @@ private slots:
     {
         QTest::addColumn<QStringList>("his");   // what the administrator made once the table was dropped, or beside it
         QTest::addColumn<QString>("said");      // the restore's refusal; empty: restored
-        QTest::newRow("the table dropped") << QStringList{u"DROP TABLE main.clients CASCADE"_s} << QString();
-        QTest::newRow("the user schema dropped") << QStringList{u"DROP SCHEMA \"user\" CASCADE"_s} << QString();
+        QTest::addColumn<QString>("remade");    // what of the program's the restore says it made again; empty: nothing said
+        QTest::newRow("the table dropped") << QStringList{u"DROP TABLE main.clients CASCADE"_s} << QString()
+                                           << u"λείπει το έναυσμα (trigger) \"main.clients_row_version_changed\""_s;
+        QTest::newRow("the user schema dropped") << QStringList{u"DROP SCHEMA \"user\" CASCADE"_s} << QString() << QString();
+        QTest::newRow("a trigger of the program off")
+            << QStringList{u"ALTER TABLE main.clients DISABLE TRIGGER clients_row_version_changed"_s} << QString()
+            << u"το έναυσμα (trigger) \"main.clients_row_version_changed\" είναι απενεργοποιημένο"_s;
         QTest::newRow("a view of his in its place")
             << QStringList{u"DROP TABLE main.clients CASCADE"_s, u"CREATE VIEW main.clients AS SELECT 1 AS his"_s}
-            << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: η προβολή (view) \"clients\""_s;
+            << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: η προβολή (view) \"clients\""_s << QString();
         QTest::newRow("a table of his in its place")
             << QStringList{u"DROP TABLE main.estates CASCADE"_s, u"CREATE TABLE main.estates (his_code text, his_price numeric)"_s,
                            u"INSERT INTO main.estates VALUES ('Χ-1', 100), ('Χ-2', 200)"_s}
             << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: ο πίνακας \"estates\" (με τις στήλες "
-                 "his_code, his_price)"_s;
+                 "his_code, his_price)"_s
+            << QString();
         QTest::newRow("a trigger of his swallows the rows")
             << QStringList{u"CREATE FUNCTION main.swallow() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RETURN NULL; END $f$"_s,
                            u"CREATE TRIGGER swallow BEFORE INSERT ON main.clients FOR EACH ROW EXECUTE FUNCTION main.swallow()"_s}
-            << u"ο πίνακας \"clients\" στη νέα θέση έχει 0 εγγραφές αντί για 30"_s;
+            << u"ο πίνακας \"clients\" στη νέα θέση έχει 0 εγγραφές αντί για 30"_s << QString();
     }
     void anOfficeThatLostAProgramTableGetsEveryRowBack()
     {
         QFETCH(QStringList, his);
         QFETCH(QString, said);
+        QFETCH(QString, remade);
         TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -793,6 +800,10 @@ private slots:
             QVERIFY2(r.ok, qPrintable(r.text));
             QVERIFY2(r.text.contains(u"30 πελάτες"_s), qPrintable(r.text));
             QVERIFY2(!r.text.contains(u"δεν τα έφτιαξε το πρόγραμμα"_s), qPrintable(r.text));
+            // Named in one sentence after the counts, only where there was something to make again.
+            const qsizetype told = r.text.indexOf(u"Η επαναφορά έφτιαξε ξανά ή ενεργοποίησε ξανά στο γραφείο \""_s);
+            QVERIFY2(remade.isEmpty() ? told < 0 : told > r.text.indexOf(u"30 πελάτες"_s) && r.text.indexOf(remade, told) > told,
+                     qPrintable(r.text));
             QCOMPARE(differs(entry, server), QString());
             OfficePair o(server);
             QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
