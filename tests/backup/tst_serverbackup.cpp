@@ -438,7 +438,8 @@ private slots:
 
     // A table of his that two cascading keys reach (one to the clients, one to the estates), and
     // his table below it: the question counts every row any path takes, and the count it told is
-    // the count that went.
+    // the count that went. A key of his set to a default that names a row the cascade leaves is
+    // asked about, never refused.
     void theRowsACascadeTakesAreCountedOverEveryPath()
     {
         TestFolder folder;
@@ -460,6 +461,9 @@ private slots:
                 INSERT INTO office.links SELECT 2, NULL, min(est_id) FROM main.estates;
                 INSERT INTO office.link_notes VALUES (1, 'του πελάτη');
                 INSERT INTO office.link_notes SELECT 2, 'του ακινήτου ' || g FROM generate_series(1, 10) g;
+                INSERT INTO office.links VALUES (0, NULL, NULL);
+                CREATE TABLE office.link_marks (link_id bigint DEFAULT 0 REFERENCES office.links (id) ON DELETE SET DEFAULT);
+                INSERT INTO office.link_marks VALUES (1);
             END $h$)sql"_s);
         }
         const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
@@ -473,7 +477,9 @@ private slots:
                  qPrintable(restored.text));
         OfficePair o(server);
         QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.link_notes"_s).toInt(), 0);
-        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.links"_s).toInt(), 0);
+        // The link no program row holds stays, and the mark its default names passes to it.
+        QCOMPARE(o.main->Scalar(u"SELECT string_agg(id::text, ',') FROM office.links"_s).toString(), u"0"_s);
+        QCOMPARE(o.main->Scalar(u"SELECT string_agg(link_id::text, ',') FROM office.link_marks"_s).toString(), u"0"_s);
     }
 
     // A key of his the restore could not pass (one that sets a default naming a client the restore
@@ -1015,7 +1021,7 @@ private slots:
 
     // What of others would make the restore fail is named with the way on before anything is
     // asked, and the office stays as it was, every row of every table: a key whose default names a
-    // client the restore removes, a key checked at the commit (whatever points, even nothing: the
+    // client the restore removes, or a row its cascade takes, a key checked at the commit (whatever points, even nothing: the
     // checks each delete leaves waiting stop the restore's schema step), a rule that takes the
     // place of the restore's delete.
     void whatWouldStopTheRestoreIsRefusedBeforeTheQuestion_data()
@@ -1026,6 +1032,12 @@ private slots:
             << QStringList{u"CREATE TABLE office.holds (cl_id bigint DEFAULT 1 REFERENCES main.clients (cl_id) ON DELETE SET DEFAULT)"_s,
                            u"INSERT INTO office.holds SELECT cl_id FROM ONLY main.clients ORDER BY cl_id DESC LIMIT 3"_s}
             << u"ο πίνακας \"office.holds\" δείχνει με 3 εγγραφές στον πίνακα \"clients\" (ON DELETE SET DEFAULT)"_s;
+        QTest::newRow("a key set to its default, beyond a cascade")
+            << QStringList{u"CREATE TABLE office.links (id bigint PRIMARY KEY, cl_id bigint REFERENCES main.clients (cl_id) ON DELETE CASCADE)"_s,
+                           u"INSERT INTO office.links SELECT cl_id, cl_id FROM ONLY main.clients"_s,
+                           u"CREATE TABLE office.notes (link_id bigint DEFAULT 1 REFERENCES office.links (id) ON DELETE SET DEFAULT)"_s,
+                           u"INSERT INTO office.notes SELECT id FROM office.links ORDER BY id DESC LIMIT 2"_s}
+            << u"ο πίνακας \"office.notes\" δείχνει με 2 εγγραφές στον πίνακα \"office.links\" (ON DELETE SET DEFAULT)"_s;
         QTest::newRow("a key checked at the commit")
             << QStringList{u"CREATE TABLE office.pending (cl_id bigint REFERENCES main.clients (cl_id) DEFERRABLE INITIALLY DEFERRED)"_s,
                            u"INSERT INTO office.pending SELECT cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 3"_s,
