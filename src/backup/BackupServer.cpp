@@ -211,8 +211,10 @@ QString keepServerCurrent(const BackupEntry& entry, const BackupSources& sources
 
 // The backup's rows written over the server's and committed, the journal written before the
 // commit. Empty when committed (`committed`), else why the server stayed as it was, in Greek.
+// `remade`: the program's objects the office held otherwise (DifferingProgramObjects) that the copy
+// made again or turned back on.
 QString writeRows(RestoreRun& run, ServerPair& server, const OfficeCopy& copy, const OfficeCopy::Staged& staged,
-                  const BackupCounts& counts, BackupCounts& restored, QStringList& leftOut, bool& committed)
+                  const BackupCounts& counts, BackupCounts& restored, QStringList& leftOut, QStringList& remade, bool& committed)
 {
     const QString address = run.sources().databaseFolder;
     QString fault;
@@ -229,9 +231,17 @@ QString writeRows(RestoreRun& run, ServerPair& server, const OfficeCopy& copy, c
         server.main->Execute(QStringLiteral("CREATE SCHEMA \"user\""));
         server.user = server.main->Attach(address, QStringLiteral("user"));
     }
+    const std::vector<std::pair<Database*, DbFile>> office{{server.main.get(), DbFile::Main}, {server.user.get(), DbFile::User}};
+    const QStringList differing = DifferingProgramObjects(office);
     fault = copy.Replace(staged, server.main.get(), server.user.get(), &leftOut);
     if (fault.isEmpty())
         fault = RestoredShort(*server.main, counts, restored);
+    if (fault.isEmpty() && !differing.isEmpty()) {
+        const QStringList left = DifferingProgramObjects(office);
+        for (const QString& object : differing)
+            if (!left.contains(object))
+                remade << object;
+    }
     if (!fault.isEmpty())
         return QStringLiteral("Η επαναφορά δεν έγινε, γιατί ο έλεγχος μετά την αντιγραφή βρήκε διαφορά: %1. "
                               "Τα στοιχεία του διακομιστή έμειναν όπως ήταν.")
@@ -327,9 +337,9 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         step(RestoreStep::CurrentKept);
         run.beginJournal();
         run.journal().server = address;
-        QStringList leftOut;
+        QStringList leftOut, remade;
         BackupCounts restored = *counts;
-        result.text = writeRows(run, server, *copy, staged, *counts, restored, leftOut, committed);
+        result.text = writeRows(run, server, *copy, staged, *counts, restored, leftOut, remade, committed);
         fromUser.reset();
         fromMain.reset();
         if (!result.text.isEmpty())
@@ -338,6 +348,10 @@ RestoreResult RestoreIntoServer(const BackupEntry& entry, const BackupSources& s
         run.bringBack(result, counts->appointments, restored,
                       QStringLiteral("Επαναφέρθηκαν στον διακομιστή \"%1\" τα στοιχεία του αντιγράφου ασφαλείας της %2 (σταθμός %3)")
                           .arg(Database::DisplayAddress(address), BackupTimeText(entry.manifest.time), entry.manifest.station));
+        if (!remade.isEmpty())
+            result.text += QStringLiteral("\nΗ επαναφορά έφτιαξε ξανά ή ενεργοποίησε ξανά στο γραφείο \"%1\" όσα δεν ήταν όπως τα "
+                                          "φτιάχνει το πρόγραμμα: %2.")
+                               .arg(Database::DisplayAddress(address), remade.join(QStringLiteral(", ")));
         result.text += serverKeptText(taken, appointmentsAside, leftOut, losses);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "restore into the server failed: %s\n", qPrintable(e.message()));

@@ -203,18 +203,21 @@ QString ProgramObjectsText(const QString& shown, const QStringList& differing)
         .arg(shown, differing.join(QStringLiteral(", ")));
 }
 
-void RequireProgramObjects(const std::vector<std::pair<Database*, DbFile>>& office)
+QStringList DifferingProgramObjects(const std::vector<std::pair<Database*, DbFile>>& office)
 {
     QStringList differing;
-    QString path;
-    for (const auto& [db, file] : office) {
-        if (!db || !OfficePlace::Of(db->Path())->CopiedAsRows() || db->SchemaVersion() != SchemaVersion)
-            continue;
-        differing << DifferingSchemaObjects(*db, file);
-        path = db->Path();
-    }
+    for (const auto& [db, file] : office)
+        if (db && OfficePlace::Of(db->Path())->CopiedAsRows() && db->SchemaVersion() == SchemaVersion)
+            differing << DifferingSchemaObjects(*db, file);
+    return differing;
+}
+
+void RequireProgramObjects(const std::vector<std::pair<Database*, DbFile>>& office)
+{
+    const QStringList differing = DifferingProgramObjects(office);
     if (differing.isEmpty())
         return;
+    const QString path = office.front().first->Path();
     throw NotProgramDatabase(SQLITE_NOTADB, QStringLiteral("the program's objects differ (%1): %2").arg(differing.join(u"; "), path),
                              ProgramObjectsText(Database::DisplayAddress(path), differing));
 }

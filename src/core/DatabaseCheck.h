@@ -49,6 +49,9 @@ QString ColumnTypeText(Database& db, const QString& fault);
 // What of the program's objects beside the tables (DifferingSchemaObjects) a server's office lacks
 // or holds off, told with the setup step as the way on.
 QString ProgramObjectsText(const QString& shown, const QStringList& differing);
+// Those objects (DifferingSchemaObjects) of each of a server's office's databases at this schema
+// version, in Greek; empty for the files and an office of an earlier version.
+QStringList DifferingProgramObjects(const std::vector<std::pair<Database*, DbFile>>& office);
 // Raises NotProgramDatabase (ProgramObjectsText) where a server's office at this schema version
 // lacks such an object or holds one off: a station would save over another's change unseen. An
 // office of an earlier version is left to its upgrade, which makes them; the files' open makes

@@ -37,6 +37,14 @@ QJsonObject readKnown()
     return QJsonDocument::fromJson(file.read(KnownLimit)).object();
 }
 
+void writeKnown(const QJsonObject& known)
+{
+    QDir().mkpath(DataFolder());
+    QSaveFile file(knownFile());
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(known).toJson()) >= 0)
+        CommitWhole(file);
+}
+
 void writeCopy(Database& user, const QString& identity)
 {
     if (identity.isEmpty() || IdentityCopy(user) == identity)
@@ -127,10 +135,26 @@ void RememberIdentity(const QString& place, const QString& identity)
     identities.prepend(identity);
     QJsonObject known = readKnown();
     known.insert(placeKey(place), QJsonArray::fromStringList(identities.mid(0, KeptPerPlace)));
-    QDir().mkpath(DataFolder());
-    QSaveFile file(knownFile());
-    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(known).toJson()) >= 0)
-        CommitWhole(file);
+    writeKnown(known);
+}
+
+QString StationNote(const QString& place, const QString& what)
+{
+    return readKnown().value(what).toObject().value(placeKey(place)).toString();
+}
+
+void KeepStationNote(const QString& place, const QString& what, const QString& note)
+{
+    if (place.isEmpty() || StationNote(place, what) == note)
+        return;
+    QJsonObject known = readKnown();
+    QJsonObject notes = known.value(what).toObject();
+    if (note.isEmpty())
+        notes.remove(placeKey(place));
+    else
+        notes.insert(placeKey(place), note);
+    known.insert(what, notes);
+    writeKnown(known);
 }
 
 bool IdentityDisputed(const QString& place, const QString& identity, const QString& copy)

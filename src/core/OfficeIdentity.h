@@ -41,6 +41,11 @@ QStringList RememberedIdentities(const QString& place);
 // Puts `identity` first for the place, the earlier ones kept after it. Nothing for an empty one;
 // the file is written only when that changes it.
 void RememberIdentity(const QString& place, const QString& identity);
+// What else this station keeps of a place in the same file: a note under the name `what` (one that
+// names no office's place: a word, not a path or an address), empty where it keeps none. Keeping an
+// empty one forgets it; the file is written only when that changes it.
+QString StationNote(const QString& place, const QString& what);
+void KeepStationNote(const QString& place, const QString& what, const QString& note);
 // True where this station remembers another office at `place` than `identity`, or the copy beside
 // the main file (`copy`, empty where it holds none) names another: the main file was replaced since.
 // Until a restore settles which office the place holds, what opens it rewrites neither this memory

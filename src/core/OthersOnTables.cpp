@@ -1,7 +1,11 @@
 #include "core/OthersOnTables.h"
 #include "core/DatabaseHandles.h"
+#include "core/OfficeIdentity.h"
 #include "core/Schema.h"
+#include "core/Settings.h"
 #include "platform/desktop/MsgBox.h"
+
+#include <QCryptographicHash>
 
 QStringList OthersActingOn(Database& db, DbFile file, const QString& table)
 {
@@ -50,11 +54,24 @@ void TellOthersActingOnOffice()
         // An office that can not be asked says so at its first read.
         return;
     }
-    if (lines.isEmpty())
+    // Told once on this station for the set found: at every start it would soon go unread, and a
+    // trigger or rule added, dropped or renamed since is told again.
+    QStringList names = lines;
+    names.sort();
+    const QString place = DatabaseFolder();
+    const QString told = names.isEmpty() ? QString()
+                                         : QString::fromLatin1(QCryptographicHash::hash(names.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex());
+    if (told == StationNote(place, QStringLiteral("others-told")))
         return;
+    if (lines.isEmpty()) {
+        KeepStationNote(place, QStringLiteral("others-told"), told);
+        return;
+    }
     MsgBox(QStringLiteral("Στους πίνακες του γραφείου υπάρχουν, χωρίς να είναι του προγράμματος:\n- ") + lines.join(QStringLiteral("\n- "))
                + QStringLiteral("\nΕκτελούνται σε κάθε αποθήκευση του προγράμματος και μπορεί να αλλάξουν ή να παραλείψουν ό,τι "
                                 "αποθηκεύεται· μια αποθήκευση που δεν κράτησε τίποτα αναφέρεται ως αποτυχία. Αν δεν τα χρειάζεται "
                                 "το γραφείο, ο διαχειριστής της βάσης μπορεί να τα αφαιρέσει."),
            MsgIcon::Warning);
+    // Kept once the box was read: a station ended while it is open tells it again.
+    KeepStationNote(place, QStringLiteral("others-told"), told);
 }

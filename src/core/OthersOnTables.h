@@ -14,5 +14,6 @@ QStringList OthersActingOn(Database& db, DbFile file, const QString& table = {})
 // The same for the table a write stored nothing in, in the open office (schema "user": the user
 // database); none where the office is not open or could not be asked.
 QStringList OthersActingOnTable(const QString& schema, const QString& table);
-// The start's word on them, in a box, where the office has any.
+// The start's word on them, in a box, where the office has any: once on this station for each set
+// of them it finds (their names' fingerprint kept in the station's data, StationNote).
 void TellOthersActingOnOffice();

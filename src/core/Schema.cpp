@@ -213,11 +213,13 @@ QStringList DeclaredTriggers(Database& db, DbFile file)
 
 namespace {
 
-// A trigger there, whether it fires or not: what holds the name is a trigger.
+// A trigger there, whether it fires or not, and a sequence whatever number it is at: what holds
+// the name is of its kind.
 bool sameKind(const QString& found, const QString& declared)
 {
     return found == declared
-           || (declared == QLatin1String("trigger") && (found == QLatin1String("disabled trigger") || found == QLatin1String("earlier trigger")));
+           || (declared == QLatin1String("trigger") && (found == QLatin1String("disabled trigger") || found == QLatin1String("earlier trigger")))
+           || (declared == QLatin1String("sequence") && found == QLatin1String("sequence behind"));
 }
 
 QString kindNamed(const QString& type)
@@ -251,6 +253,8 @@ QStringList DifferingSchemaObjects(Database& db, DbFile file)
             named << QStringLiteral("λείπει %1 %2").arg(kindNamed(o.type), where);
         else if (*found == QLatin1String("disabled trigger") && o.type == QLatin1String("trigger"))
             named << QStringLiteral("%1 %2 είναι απενεργοποιημένο").arg(kindNamed(o.type), where);
+        else if (*found == QLatin1String("sequence behind") && o.type == QLatin1String("sequence"))
+            named << QStringLiteral("%1 %2 δίνει αριθμούς που έχουν ήδη εγγραφές του πίνακά της").arg(kindNamed(o.type), where);
     }
     return named;
 }

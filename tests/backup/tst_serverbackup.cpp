@@ -438,7 +438,8 @@ private slots:
 
     // A table of his that two cascading keys reach (one to the clients, one to the estates), and
     // his table below it: the question counts every row any path takes, and the count it told is
-    // the count that went.
+    // the count that went. A key of his set to a default that names a row the cascade leaves is
+    // asked about, never refused.
     void theRowsACascadeTakesAreCountedOverEveryPath()
     {
         TestFolder folder;
@@ -460,6 +461,9 @@ private slots:
                 INSERT INTO office.links SELECT 2, NULL, min(est_id) FROM main.estates;
                 INSERT INTO office.link_notes VALUES (1, 'του πελάτη');
                 INSERT INTO office.link_notes SELECT 2, 'του ακινήτου ' || g FROM generate_series(1, 10) g;
+                INSERT INTO office.links VALUES (0, NULL, NULL);
+                CREATE TABLE office.link_marks (link_id bigint DEFAULT 0 REFERENCES office.links (id) ON DELETE SET DEFAULT);
+                INSERT INTO office.link_marks VALUES (1);
             END $h$)sql"_s);
         }
         const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
@@ -473,7 +477,9 @@ private slots:
                  qPrintable(restored.text));
         OfficePair o(server);
         QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.link_notes"_s).toInt(), 0);
-        QCOMPARE(o.main->Scalar(u"SELECT count(*) FROM office.links"_s).toInt(), 0);
+        // The link no program row holds stays, and the mark its default names passes to it.
+        QCOMPARE(o.main->Scalar(u"SELECT string_agg(id::text, ',') FROM office.links"_s).toString(), u"0"_s);
+        QCOMPARE(o.main->Scalar(u"SELECT string_agg(link_id::text, ',') FROM office.link_marks"_s).toString(), u"0"_s);
     }
 
     // A key of his the restore could not pass (one that sets a default naming a client the restore
@@ -754,25 +760,32 @@ private slots:
     {
         QTest::addColumn<QStringList>("his");   // what the administrator made once the table was dropped, or beside it
         QTest::addColumn<QString>("said");      // the restore's refusal; empty: restored
-        QTest::newRow("the table dropped") << QStringList{u"DROP TABLE main.clients CASCADE"_s} << QString();
-        QTest::newRow("the user schema dropped") << QStringList{u"DROP SCHEMA \"user\" CASCADE"_s} << QString();
+        QTest::addColumn<QString>("remade");    // what of the program's the restore says it made again; empty: nothing said
+        QTest::newRow("the table dropped") << QStringList{u"DROP TABLE main.clients CASCADE"_s} << QString()
+                                           << u"λείπει το έναυσμα (trigger) \"main.clients_row_version_changed\""_s;
+        QTest::newRow("the user schema dropped") << QStringList{u"DROP SCHEMA \"user\" CASCADE"_s} << QString() << QString();
+        QTest::newRow("a trigger of the program off")
+            << QStringList{u"ALTER TABLE main.clients DISABLE TRIGGER clients_row_version_changed"_s} << QString()
+            << u"το έναυσμα (trigger) \"main.clients_row_version_changed\" είναι απενεργοποιημένο"_s;
         QTest::newRow("a view of his in its place")
             << QStringList{u"DROP TABLE main.clients CASCADE"_s, u"CREATE VIEW main.clients AS SELECT 1 AS his"_s}
-            << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: η προβολή (view) \"clients\""_s;
+            << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: η προβολή (view) \"clients\""_s << QString();
         QTest::newRow("a table of his in its place")
             << QStringList{u"DROP TABLE main.estates CASCADE"_s, u"CREATE TABLE main.estates (his_code text, his_price numeric)"_s,
                            u"INSERT INTO main.estates VALUES ('Χ-1', 100), ('Χ-2', 200)"_s}
             << u"στη θέση πινάκων του προγράμματος βρίσκονται όσα δεν έφτιαξε το πρόγραμμα: ο πίνακας \"estates\" (με τις στήλες "
-                 "his_code, his_price)"_s;
+                 "his_code, his_price)"_s
+            << QString();
         QTest::newRow("a trigger of his swallows the rows")
             << QStringList{u"CREATE FUNCTION main.swallow() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RETURN NULL; END $f$"_s,
                            u"CREATE TRIGGER swallow BEFORE INSERT ON main.clients FOR EACH ROW EXECUTE FUNCTION main.swallow()"_s}
-            << u"ο πίνακας \"clients\" στη νέα θέση έχει 0 εγγραφές αντί για 30"_s;
+            << u"ο πίνακας \"clients\" στη νέα θέση έχει 0 εγγραφές αντί για 30"_s << QString();
     }
     void anOfficeThatLostAProgramTableGetsEveryRowBack()
     {
         QFETCH(QStringList, his);
         QFETCH(QString, said);
+        QFETCH(QString, remade);
         TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
@@ -793,6 +806,10 @@ private slots:
             QVERIFY2(r.ok, qPrintable(r.text));
             QVERIFY2(r.text.contains(u"30 πελάτες"_s), qPrintable(r.text));
             QVERIFY2(!r.text.contains(u"δεν τα έφτιαξε το πρόγραμμα"_s), qPrintable(r.text));
+            // Named in one sentence after the counts, only where there was something to make again.
+            const qsizetype told = r.text.indexOf(u"Η επαναφορά έφτιαξε ξανά ή ενεργοποίησε ξανά στο γραφείο \""_s);
+            QVERIFY2(remade.isEmpty() ? told < 0 : told > r.text.indexOf(u"30 πελάτες"_s) && r.text.indexOf(remade, told) > told,
+                     qPrintable(r.text));
             QCOMPARE(differs(entry, server), QString());
             OfficePair o(server);
             QCOMPARE(MissingFromSchema(*o.main, DbFile::Main), QStringList());
@@ -1004,7 +1021,7 @@ private slots:
 
     // What of others would make the restore fail is named with the way on before anything is
     // asked, and the office stays as it was, every row of every table: a key whose default names a
-    // client the restore removes, a key checked at the commit (whatever points, even nothing: the
+    // client the restore removes, or a row its cascade takes, a key checked at the commit (whatever points, even nothing: the
     // checks each delete leaves waiting stop the restore's schema step), a rule that takes the
     // place of the restore's delete.
     void whatWouldStopTheRestoreIsRefusedBeforeTheQuestion_data()
@@ -1015,6 +1032,12 @@ private slots:
             << QStringList{u"CREATE TABLE office.holds (cl_id bigint DEFAULT 1 REFERENCES main.clients (cl_id) ON DELETE SET DEFAULT)"_s,
                            u"INSERT INTO office.holds SELECT cl_id FROM ONLY main.clients ORDER BY cl_id DESC LIMIT 3"_s}
             << u"ο πίνακας \"office.holds\" δείχνει με 3 εγγραφές στον πίνακα \"clients\" (ON DELETE SET DEFAULT)"_s;
+        QTest::newRow("a key set to its default, beyond a cascade")
+            << QStringList{u"CREATE TABLE office.links (id bigint PRIMARY KEY, cl_id bigint REFERENCES main.clients (cl_id) ON DELETE CASCADE)"_s,
+                           u"INSERT INTO office.links SELECT cl_id, cl_id FROM ONLY main.clients"_s,
+                           u"CREATE TABLE office.notes (link_id bigint DEFAULT 1 REFERENCES office.links (id) ON DELETE SET DEFAULT)"_s,
+                           u"INSERT INTO office.notes SELECT id FROM office.links ORDER BY id DESC LIMIT 2"_s}
+            << u"ο πίνακας \"office.notes\" δείχνει με 2 εγγραφές στον πίνακα \"office.links\" (ON DELETE SET DEFAULT)"_s;
         QTest::newRow("a key checked at the commit")
             << QStringList{u"CREATE TABLE office.pending (cl_id bigint REFERENCES main.clients (cl_id) DEFERRABLE INITIALLY DEFERRED)"_s,
                            u"INSERT INTO office.pending SELECT cl_id FROM ONLY main.clients ORDER BY cl_id LIMIT 3"_s,

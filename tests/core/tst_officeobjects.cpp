@@ -4,6 +4,7 @@
 // same) and by the setup step, which makes it again; a column's type is named and never changed.
 #include "core/DatabaseCheck.h"
 #include "core/Databases.h"
+#include "core/OfficeIdentity.h"
 #include "core/RecordSave.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
@@ -31,9 +32,9 @@ struct Start
     QList<MsgRequest> told;
 };
 
-Start startOn(const QString& address)
+// The start of the station whose program folder (and data) is `folder`.
+Start startAt(const QString& address, TestFolder& folder)
 {
-    TestFolder folder;
     folder.closeDatabases();
     dbAppointments.reset();
     settings().DBFolder = address;
@@ -49,6 +50,22 @@ Start startOn(const QString& address)
     if (start.opened)
         CloseDatabases();
     return start;
+}
+
+Start startOn(const QString& address)
+{
+    TestFolder folder;
+    return startAt(address, folder);
+}
+
+// What a start told of the administrator's triggers and rules on the program's tables.
+QStringList toldOfOthers(const Start& start)
+{
+    QStringList texts;
+    for (const MsgRequest& m : start.told)
+        if (m.text.startsWith(u"Στους πίνακες του γραφείου υπάρχουν"_s))
+            texts << m.text;
+    return texts;
 }
 
 QString says(const ProgramRun& run)
@@ -117,6 +134,11 @@ private slots:
                                   << u"λείπει το ευρετήριο (index) \"main.ix_est_terms_est_id\""_s;
         QTest::newRow("a sequence") << u"DROP SEQUENCE main.est_terms_rowid_seq CASCADE"_s
                                     << u"λείπει η ακολουθία (sequence) \"main.est_terms_rowid_seq\""_s;
+        // Set back by hand: the next row of the table would be refused as a second one.
+        const QString behind = u"η ακολουθία (sequence) \"main.est_terms_rowid_seq\" δίνει αριθμούς που έχουν ήδη εγγραφές του πίνακά της"_s;
+        QTest::newRow("a sequence whose next number a row holds") << u"SELECT setval('main.est_terms_rowid_seq', 1, false)"_s << behind;
+        QTest::newRow("a sequence set back below the rows")
+            << u"INSERT INTO main.est_terms (est_id, guaranty) VALUES (1, 2.5)\nSELECT setval('main.est_terms_rowid_seq', 1)"_s << behind;
         QTest::newRow("the counters' table") << u"DROP TABLE main.orvalis_counters"_s
                                              << u"λείπει ο πίνακας \"main.orvalis_counters\""_s;
         QTest::newRow("the estates' keys")
@@ -165,8 +187,9 @@ private slots:
             QCOMPARE(MissingSchemaObjects(*main, DbFile::Main), QStringList());
             main->Execute(u"INSERT INTO clients (cl_lastname) VALUES ('Νέα')"_s);
             QCOMPARE(main->Scalar(u"SELECT max(cl_id) FROM clients"_s).toLongLong(), client + 1);
+            const int terms = main->Scalar(u"SELECT count(*) FROM est_terms"_s).toInt();
             main->Execute(u"INSERT INTO est_terms (est_id, guaranty) VALUES (2, 2.5)"_s);
-            QCOMPARE(main->Scalar(u"SELECT count(DISTINCT rowid) FROM est_terms"_s).toInt(), 2);
+            QCOMPARE(main->Scalar(u"SELECT count(DISTINCT rowid) FROM est_terms"_s).toInt(), terms + 1);
             const QVariant version = main->Scalar(u"SELECT row_version FROM clients WHERE cl_id = ?"_s, {client});
             main->Execute(u"UPDATE clients SET cl_lastname = 'Άλλη' WHERE cl_id = ?"_s, {client});
             QVERIFY(main->Scalar(u"SELECT row_version FROM clients WHERE cl_id = ?"_s, {client}) != version);
@@ -226,6 +249,41 @@ private slots:
         const ProgramRun setUp = setup(address);
         QVERIFY2(setUp.exitCode == 1 && setUp.err.contains(named) && setUp.err.contains(wayOn), qPrintable(says(setUp)));
         QCOMPARE(typeOf(), u"integer"_s);
+    }
+
+    // The administrator's own trigger or rule on a program table is told at the first start of a
+    // station that finds it, not at every start after; one added since is told again, with the one
+    // told before. The station's memory of its office stays beside it.
+    void othersTriggersAreToldOnceForEachSetFound()
+    {
+        const QString address = ServerCluster::Shared().officeDatabase();
+        const auto dropping = qScopeGuard([&address] { ServerCluster::Shared().drop(address); });
+        const auto administer = [&address](const QString& sql) { Database::Open(address)->Execute(sql); };
+        administer(u"CREATE FUNCTION main.audit() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END'"_s);
+        administer(u"CREATE TRIGGER audit BEFORE UPDATE ON main.clients FOR EACH ROW EXECUTE FUNCTION main.audit()"_s);
+        const QString trigger = u"το έναυσμα (trigger) \"audit\" του πίνακα \"clients\""_s;
+        const QString rule = u"ο κανόνας (rule) \"keep\" του πίνακα \"estates\" (ON DELETE)"_s;
+        {
+            TestFolder station;
+            const Start first = startAt(address, station);
+            QVERIFY(first.opened);
+            QCOMPARE(toldOfOthers(first).size(), 1);
+            QVERIFY2(toldOfOthers(first).first().contains(trigger), qPrintable(toldOfOthers(first).first()));
+            const Start second = startAt(address, station);
+            QVERIFY(second.opened);
+            QCOMPARE(second.told.size(), 0);
+            QCOMPARE(RememberedIdentities(address).size(), 1);
+
+            administer(u"CREATE RULE keep AS ON DELETE TO main.estates DO ALSO NOTIFY estates_gone"_s);
+            const Start third = startAt(address, station);
+            QCOMPARE(toldOfOthers(third).size(), 1);
+            QVERIFY2(toldOfOthers(third).first().contains(trigger) && toldOfOthers(third).first().contains(rule),
+                     qPrintable(toldOfOthers(third).first()));
+            QCOMPARE(startAt(address, station).told.size(), 0);
+            QCOMPARE(RememberedIdentities(address).size(), 1);
+        }
+        // Another station has told nothing yet.
+        QCOMPARE(toldOfOthers(startOn(address)).size(), 1);
     }
 
     // With the change trigger left off no station opens the office; once the setup step turned it

@@ -253,9 +253,10 @@ public:
     bool TableExists(const QString& name);           // exact case
     bool FieldExists(const QString& table, const QString& field);  // exact case
     // The tables, views, indexes and triggers of this database: "table", "view", "index" or
-    // "trigger" by lower-case name; on a server also "sequence", "disabled trigger" for one that a
-    // session of the program does not fire, and "earlier trigger" for an earlier version's counter
-    // that this station may make again.
+    // "trigger" by lower-case name; on a server also "sequence" ("sequence behind" for one whose next
+    // number a row of its column already holds), "disabled trigger" for one that a session of the
+    // program does not fire, and "earlier trigger" for an earlier version's counter that this
+    // station may make again.
     QHash<QString, QString> SchemaObjects();
     // Every table's columns, by lower-case table name, in lower case.
     QHash<QString, QStringList> TableColumns();

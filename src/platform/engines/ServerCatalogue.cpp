@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -52,9 +53,22 @@ QHash<QString, QStringList> ColumnNames(ServerConnection& c, const QString& sche
 QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema)
 {
     Result res = plain(c,
-                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' WHEN 'S' THEN 'sequence' ELSE 'table' END, "
-                       "c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i', 'S') AND c.relname <> 'schema_version' "
+                       "SELECT CASE c.relkind WHEN 'v' THEN 'view' WHEN 'i' THEN 'index' ELSE 'table' END, c.relname, NULL "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'i') AND c.relname <> 'schema_version' "
+                       // A sequence a column takes its numbers from, with the question whether its
+                       // next number is one a row of that column already holds (set back by hand,
+                       // or a copy's rows given their numbers): where this session may read both.
+                       "UNION ALL SELECT 'sequence', c.relname, CASE WHEN has_sequence_privilege(c.oid, 'SELECT') "
+                       "AND has_column_privilege(d.refobjid, d.refobjsubid::smallint, 'SELECT') THEN "
+                       "format('(SELECT max(%I) FROM ONLY %I.%I) > (SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END "
+                       "FROM %I.%I)', a.attname, tn.nspname, t.relname, n.nspname, c.relname) END "
+                       "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "LEFT JOIN pg_depend d ON d.classid = 'pg_class'::regclass AND d.objid = c.oid "
+                       "AND d.refclassid = 'pg_class'::regclass AND d.refobjsubid > 0 AND d.deptype = 'a' "
+                       "LEFT JOIN pg_class t ON t.oid = d.refobjid LEFT JOIN pg_namespace tn ON tn.oid = t.relnamespace "
+                       "LEFT JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid "
+                       "WHERE n.nspname = $1 AND c.relkind = 'S' "
                        // A trigger left off (as a bulk load leaves it), or one that fires only for
                        // a replica, is nothing a session of the program runs.
                        "UNION ALL SELECT CASE WHEN t.tgenabled NOT IN ('O', 'A') THEN 'disabled trigger' "
@@ -65,13 +79,27 @@ QHash<QString, QString> SchemaObjects(ServerConnection& c, const QString& schema
                        "WHEN t.tgname LIKE '%\\_counter' AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = t.tgfoid "
                        "AND pg_has_role(p.proowner, 'USAGE') AND pg_has_role(c.relowner, 'USAGE') "
                        "AND NOT coalesce(p.proconfig, '{}') @> '{enable_seqscan=off,enable_bitmapscan=off}') THEN 'earlier trigger' "
-                       "ELSE 'trigger' END, t.tgname "
+                       "ELSE 'trigger' END, t.tgname, NULL "
                        "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND NOT t.tgisinternal",
                        {schema.toUtf8()});
     QHash<QString, QString> objects;
-    for (int i = 0; i < PQntuples(res.get()); ++i)
-        objects.insert(QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower(), QString::fromUtf8(PQgetvalue(res.get(), i, 0)));
+    QStringList probed, probes;
+    for (int i = 0; i < PQntuples(res.get()); ++i) {
+        const QString name = QString::fromUtf8(PQgetvalue(res.get(), i, 1)).toLower();
+        objects.insert(name, QString::fromUtf8(PQgetvalue(res.get(), i, 0)));
+        if (!PQgetisnull(res.get(), i, 2)) {
+            probed << name;
+            probes << QString::fromUtf8(PQgetvalue(res.get(), i, 2));
+        }
+    }
+    // Every sequence in one question: each new row of its table would be refused as a second one.
+    if (!probes.isEmpty()) {
+        Result behind = plain(c, (QStringLiteral("SELECT ") + probes.join(QStringLiteral(", "))).toUtf8().constData());
+        for (qsizetype i = 0; i < probed.size(); ++i)
+            if (QByteArray(PQgetvalue(behind.get(), 0, int(i))) == "t")
+                objects.insert(probed[i], QStringLiteral("sequence behind"));
+    }
     return objects;
 }
 
@@ -177,7 +205,9 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
                            "JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum), "
                            "con.conrelid::oid::text, con.confrelid::oid::text, con.conname, con.condeferred, "
                            "EXISTS (SELECT 1 FROM unnest(con.conkey) k JOIN pg_attrdef d ON d.adrelid = con.conrelid AND d.adnum = k "
-                           "WHERE pg_get_expr(d.adbin, d.adrelid) !~* '^null(::.*)?$') "
+                           "WHERE pg_get_expr(d.adbin, d.adrelid) !~* '^null(::.*)?$'), "
+                           "(SELECT json_agg(pg_get_expr(d.adbin, d.adrelid) ORDER BY k.n) FROM unnest(con.conkey) WITH ORDINALITY k(attnum, n) "
+                           "LEFT JOIN pg_attrdef d ON d.adrelid = con.conrelid AND d.adnum = k.attnum) "
                            "FROM pg_constraint con JOIN pg_class tc ON tc.oid = con.confrelid "
                            "JOIN pg_namespace tn ON tn.oid = tc.relnamespace JOIN pg_class pc ON pc.oid = con.conrelid "
                            "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
@@ -198,6 +228,7 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         bool deferred = false;
         bool setsADefault = false;   // a column of it has a default that is not Null
         QString name;
+        QStringList defaults;        // its columns' defaults as the server writes them; empty for none
     };
     std::vector<Key> all;
     const QString ownPrefix = schema + QLatin1Char('.');
@@ -208,7 +239,8 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         Key k{text(keys, i, 0) + QLatin1Char('.') + text(keys, i, 1), text(keys, i, 2) + QLatin1Char('.') + text(keys, i, 3),
               text(keys, i, 8), text(keys, i, 9), namesOf(PQgetvalue(keys.get(), i, 6)), namesOf(PQgetvalue(keys.get(), i, 7)),
               *PQgetvalue(keys.get(), i, 4), QByteArray(PQgetvalue(keys.get(), i, 5)) == "t",
-              QByteArray(PQgetvalue(keys.get(), i, 11)) == "t", QByteArray(PQgetvalue(keys.get(), i, 12)) == "t", text(keys, i, 10)};
+              QByteArray(PQgetvalue(keys.get(), i, 11)) == "t", QByteArray(PQgetvalue(keys.get(), i, 12)) == "t", text(keys, i, 10),
+              namesOf(PQgetvalue(keys.get(), i, 13))};
         // A key of the program's own tables among themselves goes with its rows.
         if (!isOwn(k.pointing))
             all.push_back(k);
@@ -295,6 +327,25 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
         touched.insert(table);
         found.push_back({OthersObject::Kind::PointingTable, from.join(QStringLiteral(", ")), table, QStringLiteral("CASCADE"), n});
     }
+    // Whether the row a key's default names stays, in a table the cascade reached: there only the
+    // rows the cascade takes go. A default that is no constant is left to the question.
+    const auto defaultStays = [&](const Key& k) {
+        static const QRegularExpression constant(QStringLiteral("^\\(?('([^']|'')*'|-?[0-9]+(\\.[0-9]+)?)\\)?(::[a-z ]+)*$"));
+        QStringList same;
+        for (qsizetype i = 0; i < k.mine.size(); ++i) {
+            const QString value = k.defaults.value(i);
+            // A part set to Null leaves the key unchecked.
+            if (value.isEmpty() || value.startsWith(QLatin1String("NULL"), Qt::CaseInsensitive) || !constant.match(value).hasMatch())
+                return true;
+            same << QStringLiteral("t.%1 = %2").arg(quoteId(k.theirs[i]), value);
+        }
+        Result stays = plain(c, (gone + QStringLiteral("SELECT EXISTS (SELECT 1 FROM ONLY %1 t WHERE %2 AND NOT EXISTS "
+                                                       "(SELECT 1 FROM gone g WHERE g.rel = %3::oid AND g.id = t.ctid))")
+                                            .arg(qualifiedName(k.target), same.join(QStringLiteral(" AND ")), k.targetId))
+                                    .toUtf8()
+                                    .constData());
+        return QByteArray(PQgetvalue(stays.get(), 0, 0)) == "t";
+    };
     // The keys that do not take the rows that point: they change them, or refuse the delete, unless
     // the cascade takes those rows too.
     for (const Key& k : all) {
@@ -321,9 +372,10 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
             found.push_back(std::move(refusing));
             continue;
         }
-        // A default that names a row of an emptied table names one the delete removes: the server
-        // refuses the rows set to it, unless it waits for the commit.
-        if (k.action == 'd' && n > 0 && k.setsADefault && !k.deferred && isOwn(k.target)) {
+        // A default that names a row of an emptied table names one the delete removes, and one of a
+        // table the cascade reached may: the server refuses the rows set to it, unless it waits for
+        // the commit.
+        if (k.action == 'd' && n > 0 && k.setsADefault && !k.deferred && (isOwn(k.target) || !defaultStays(k))) {
             OthersObject refusing{OthersObject::Kind::Refusing, on, k.pointing, QStringLiteral("SET DEFAULT"), n};
             refusing.key = k.name;
             found.push_back(std::move(refusing));
