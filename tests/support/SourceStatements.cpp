@@ -140,6 +140,7 @@ const OneEngine oneEngine[] = {
     {"CAST(xmin AS text)", true, "the transaction that wrote a row last, which a test reads to see a row left alone"},
     {"GRANT ", true, "the server's privileges, which a test gives to see them kept"},
     {"_privilege(", true, "the server's privileges, which a test reads to see them kept"},
+    {"setval(", true, "the server's sequences, which a test sets back to see them named and mended"},
     {"WHERE 0", false, "the files' write lock, taken by a write that changes nothing"},
     // Brinomel's alarms read and write the station's own appointments file, never a server.
     {"row_version IS ?", false, "the station's own appointments file"},
