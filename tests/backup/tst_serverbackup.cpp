@@ -271,6 +271,17 @@ class tst_ServerBackup : public QObject
             QFile::remove(photoIn(photosFolder, i).first);
         return entry;
     }
+    // The server's office filled with `clients` and backed up at T0; an entry without a path where
+    // the backup failed, its reason told.
+    BackupEntry filledBackup(const TestFolder& folder, const QString& server, int clients) const
+    {
+        fill(server, clients);
+        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
+        if (!backup.ok)
+            qWarning("the backup failed: %s", qPrintable(backup.error));
+        return backup.ok ? taken(backup) : BackupEntry{};
+    }
+
     BackupEntry taken(const BackupResult& r) const
     {
         for (const BackupEntry& e : ListBackups(backups()))
@@ -445,10 +456,8 @@ private slots:
         TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 2);
-        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
-        QVERIFY2(backup.ok, qPrintable(backup.error));
-        const BackupEntry entry = taken(backup);
+        const BackupEntry entry = filledBackup(folder, server, 2);
+        QVERIFY(!entry.path.isEmpty());
         {
             OfficePair o(server);
             o.main->Execute(u"INSERT INTO estates (est_address) VALUES ('Οδός 1')"_s);
@@ -497,10 +506,8 @@ private slots:
         TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 3);
-        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
-        QVERIFY2(backup.ok, qPrintable(backup.error));
-        const BackupEntry entry = taken(backup);
+        const BackupEntry entry = filledBackup(folder, server, 3);
+        QVERIFY(!entry.path.isEmpty());
         const auto state = [&server] {
             OfficePair o(server);
             QStringList values;
@@ -789,10 +796,8 @@ private slots:
         TestFolder folder;
         folder.closeDatabases();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 30);
-        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
-        QVERIFY2(backup.ok, qPrintable(backup.error));
-        const BackupEntry entry = taken(backup);
+        const BackupEntry entry = filledBackup(folder, server, 30);
+        QVERIFY(!entry.path.isEmpty());
         {
             auto db = Database::Open(server);
             db->Execute(u"UPDATE clients SET cl_lastname = 'Άλλος'"_s);
@@ -1256,10 +1261,8 @@ private slots:
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 5);
-        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
-        QVERIFY2(backup.ok, qPrintable(backup.error));
-        const BackupEntry entry = taken(backup);
+        const BackupEntry entry = filledBackup(folder, server, 5);
+        QVERIFY(!entry.path.isEmpty());
         {
             // As the release before the identity's copy left the user file.
             OfficePair o(server);
@@ -1284,10 +1287,8 @@ private slots:
         folder.closeDatabases();
         dbAppointments.reset();
         const QString server = ServerCluster::Shared().officeDatabase();
-        fill(server, 5);
-        const BackupResult backup = TakeBackup(sources(folder, server), backups(), {.now = T0});
-        QVERIFY2(backup.ok, qPrintable(backup.error));
-        const BackupEntry entry = taken(backup);
+        const BackupEntry entry = filledBackup(folder, server, 5);
+        QVERIFY(!entry.path.isEmpty());
         OfficePair(server).main->Execute(u"DELETE FROM clients WHERE cl_uid = 'C1'"_s);
         QVERIFY(!differs(entry, server).isEmpty());
         const RestoreResult restored = RestoreBackup(entry, sources(folder, server), backups(), T0.addSecs(3600), [](RestoreStep s) {
