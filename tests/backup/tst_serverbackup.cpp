@@ -473,6 +473,11 @@ private slots:
                 INSERT INTO office.links VALUES (0, NULL, NULL);
                 CREATE TABLE office.link_marks (link_id bigint DEFAULT 0 REFERENCES office.links (id) ON DELETE SET DEFAULT);
                 INSERT INTO office.link_marks VALUES (1);
+                CREATE TABLE office.tags (code text PRIMARY KEY, cl_id bigint REFERENCES main.clients (cl_id) ON DELETE CASCADE);
+                INSERT INTO office.tags SELECT 'του πελάτη', min(cl_id) FROM main.clients;
+                INSERT INTO office.tags VALUES ('του O''Neil', NULL);
+                CREATE TABLE office.tag_marks (code text DEFAULT 'του O''Neil' REFERENCES office.tags (code) ON DELETE SET DEFAULT);
+                INSERT INTO office.tag_marks VALUES ('του πελάτη');
             END $h$)sql"_s);
         }
         const std::vector<OthersLoss> losses = backup::ServerRestoreLosses(entry, sources(folder, server));
@@ -489,6 +494,8 @@ private slots:
         // The link no program row holds stays, and the mark its default names passes to it.
         QCOMPARE(o.main->Scalar(u"SELECT string_agg(id::text, ',') FROM office.links"_s).toString(), u"0"_s);
         QCOMPARE(o.main->Scalar(u"SELECT string_agg(link_id::text, ',') FROM office.link_marks"_s).toString(), u"0"_s);
+        // So too a text default, quote and all.
+        QCOMPARE(o.main->Scalar(u"SELECT string_agg(code, ',') FROM office.tag_marks"_s).toString(), u"του O'Neil"_s);
     }
 
     // A key of his the restore could not pass (one that sets a default naming a client the restore

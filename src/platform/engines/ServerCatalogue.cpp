@@ -330,20 +330,28 @@ std::vector<OthersObject> OthersOn(ServerConnection& c, const QString& schema, c
     // Whether the row a key's default names stays, in a table the cascade reached: there only the
     // rows the cascade takes go. A default that is no constant is left to the question.
     const auto defaultStays = [&](const Key& k) {
-        static const QRegularExpression constant(QStringLiteral("^\\(?('([^']|'')*'|-?[0-9]+(\\.[0-9]+)?)\\)?(::[a-z ]+)*$"));
+        // A quoted text or a number, cast or not, as the server writes a default: its value is
+        // bound, taking the column's type, never written into the statement.
+        static const QRegularExpression constant(
+            QStringLiteral("^\\(?(?:'((?:[^']|'')*)'|(-?[0-9]+(?:\\.[0-9]+)?))\\)?(?:::[a-z ]+)*$"));
         QStringList same;
+        QList<QByteArray> values;
         for (qsizetype i = 0; i < k.mine.size(); ++i) {
             const QString value = k.defaults.value(i);
+            const QRegularExpressionMatch literal = constant.match(value);
             // A part set to Null leaves the key unchecked.
-            if (value.isEmpty() || value.startsWith(QLatin1String("NULL"), Qt::CaseInsensitive) || !constant.match(value).hasMatch())
+            if (value.isEmpty() || value.startsWith(QLatin1String("NULL"), Qt::CaseInsensitive) || !literal.hasMatch())
                 return true;
-            same << QStringLiteral("t.%1 = %2").arg(quoteId(k.theirs[i]), value);
+            values << (literal.capturedLength(2) > 0 ? literal.captured(2) : literal.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))).toUtf8();
+            same << QStringLiteral("t.%1 = $%2").arg(quoteId(k.theirs[i]), QString::number(values.size()));
         }
-        Result stays = plain(c, (gone + QStringLiteral("SELECT EXISTS (SELECT 1 FROM ONLY %1 t WHERE %2 AND NOT EXISTS "
-                                                       "(SELECT 1 FROM gone g WHERE g.rel = %3::oid AND g.id = t.ctid))")
-                                            .arg(qualifiedName(k.target), same.join(QStringLiteral(" AND ")), k.targetId))
-                                    .toUtf8()
-                                    .constData());
+        Result stays = plain(c,
+                             (gone + QStringLiteral("SELECT EXISTS (SELECT 1 FROM ONLY %1 t WHERE %2 AND NOT EXISTS "
+                                                    "(SELECT 1 FROM gone g WHERE g.rel = %3::oid AND g.id = t.ctid))")
+                                         .arg(qualifiedName(k.target), same.join(QStringLiteral(" AND ")), k.targetId))
+                                 .toUtf8()
+                                 .constData(),
+                             values);
         return QByteArray(PQgetvalue(stays.get(), 0, 0)) == "t";
     };
     // The keys that do not take the rows that point: they change them, or refuse the delete, unless
